@@ -1,0 +1,200 @@
+#include "processor/VeskEQProcessor.h"
+
+#include <new>
+
+namespace vesk
+{
+namespace
+{
+constexpr std::align_val_t analyserAlignment { 32 };
+
+// The parameters whose change asks the timer for a new design, besides every band parameter.
+constexpr const char* rebuildGlobals[] = { GlobalParameterIds::outGain, GlobalParameterIds::agc,
+                                           GlobalParameterIds::zeroLat, GlobalParameterIds::linPhase };
+} // namespace
+
+VeskEQProcessor::VeskEQProcessor (MillisecondClock clockToUse)
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                                .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)),
+      parameters (*this, &undoManager, "PARAMS", createParameterLayout()),
+      clock (clockToUse ? std::move (clockToUse) : MillisecondClock ([] { return juce::Time::getMillisecondCounter(); }))
+{
+    auto* ring = static_cast<float*> (::operator new (sizeof (float) * analyserSize, analyserAlignment));
+    std::fill (ring, ring + analyserSize, 0.0f);
+    analyserRing.store (ring);
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        bandLfoOffset[(size_t) band].store (0.0f);
+        for (int slot : bandListenerOrder())
+            parameters.addParameterListener (bandParamId (band, BandParameterIds::suffixes[(size_t) slot]), this);
+    }
+
+    for (auto* id : rebuildGlobals)
+        parameters.addParameterListener (id, this);
+
+    for (int band = 0; band < numBands; ++band)
+        for (int slot = 0; slot < numBandParams; ++slot)
+            bandParams[(size_t) band][(size_t) slot] =
+                parameters.getRawParameterValue (bandParamId (band, BandParameterIds::suffixes[(size_t) slot]));
+
+    const auto& params = getParameters();
+    parameterBandIndex.assign ((size_t) params.size(), -1);
+    for (int band = 0; band < numBands; ++band)
+    {
+        for (auto* suffix : { "freq", "time" })
+        {
+            if (auto* p = parameters.getParameter (bandParamId (band, suffix)))
+            {
+                parameterBandIndex[(size_t) p->getParameterIndex()] = band;
+                p->addListener (this);
+            }
+        }
+    }
+
+    for (int i = 0; i < numMacros; ++i)
+        macroValues[(size_t) i] = parameters.getRawParameterValue ("macro" + juce::String (i + 1));
+
+    raw.outGain = parameters.getRawParameterValue (GlobalParameterIds::outGain);
+    raw.inGain = parameters.getRawParameterValue (GlobalParameterIds::inGain);
+    raw.agc = parameters.getRawParameterValue (GlobalParameterIds::agc);
+    raw.polarity = parameters.getRawParameterValue (GlobalParameterIds::polarity);
+    raw.bypassAll = parameters.getRawParameterValue (GlobalParameterIds::bypassAll);
+    raw.clipOn = parameters.getRawParameterValue (GlobalParameterIds::clipOn);
+    raw.clipMode = parameters.getRawParameterValue (GlobalParameterIds::clipMode);
+    raw.mix = parameters.getRawParameterValue (GlobalParameterIds::mix);
+
+    for (int i = 0; i < ProcessingOrder::size; ++i)
+        audioOrder[(size_t) i] = i;
+
+    settleUntilMs = nowMs() + 1000;
+    startTimer (33);
+}
+
+VeskEQProcessor::~VeskEQProcessor()
+{
+    stopTimer();
+    for (int band = 0; band < numBands; ++band)
+        for (auto* suffix : { "freq", "time" })
+            if (auto* p = parameters.getParameter (bandParamId (band, suffix)))
+                p->removeListener (this);
+
+    for (int band = 0; band < numBands; ++band)
+        for (int slot : bandListenerOrder())
+            parameters.removeParameterListener (bandParamId (band, BandParameterIds::suffixes[(size_t) slot]), this);
+    for (auto* id : rebuildGlobals)
+        parameters.removeParameterListener (id, this);
+
+    ::operator delete (analyserRing.exchange (nullptr), analyserAlignment);
+}
+
+bool VeskEQProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    if (layouts.getMainInputChannelSet() != out)
+        return false;
+    if (layouts.inputBuses.size() > 1)
+    {
+        const auto side = layouts.inputBuses[1];
+        if (! side.isDisabled() && side != juce::AudioChannelSet::mono() && side != juce::AudioChannelSet::stereo())
+            return false;
+    }
+    return true;
+}
+
+double VeskEQProcessor::getTailLengthSeconds() const
+{
+    // Deliberately a fixed 48 kHz: the kernel length is what hosts need to flush, not the rate.
+    return firLength.load() / 48000.0;
+}
+
+juce::AudioProcessorEditor* VeskEQProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+juce::AudioProcessorParameter* VeskEQProcessor::getBypassParameter() const
+{
+    return parameters.getParameter (GlobalParameterIds::bypassAll);
+}
+
+float VeskEQProcessor::getBandParam (int band, int slot) const noexcept
+{
+    if (band < 0 || band >= numBands || slot < 0 || slot >= numBandParams)
+        return 0.0f;
+    auto* value = bandParams[(size_t) band][(size_t) slot];
+    return value != nullptr ? value->load() : 0.0f;
+}
+
+float VeskEQProcessor::getBandParam (int band, const juce::String& suffix) const noexcept
+{
+    const int slot = BandParameterIds::slotOf (suffix);
+    return getBandParam (band, slot < 0 ? (int) BandParameterIds::used : slot);
+}
+
+void VeskEQProcessor::resetBand (int band)
+{
+    if (band < 0 || band >= numBands)
+        return;
+    for (int slot : bandResetOrder())
+        if (auto* p = parameters.getParameter (bandParamId (band, BandParameterIds::suffixes[(size_t) slot])))
+            p->setValueNotifyingHost (p->getDefaultValue());
+}
+
+int VeskEQProcessor::getLatencySamplesForRate (double rate) const noexcept
+{
+    return juce::roundToInt (latencyMs.load() / 1000.0 * rate);
+}
+
+//==============================================================================
+void VeskEQProcessor::parameterChanged (const juce::String&, float)
+{
+    needsRebuild.store (true);
+}
+
+void VeskEQProcessor::parameterValueChanged (int parameterIndex, float)
+{
+    if (parameterIndex < 0 || parameterIndex >= (int) parameterBandIndex.size())
+        return;
+    const int band = parameterBandIndex[(size_t) parameterIndex];
+    if (band >= 0 && bandGestureCount[(size_t) band].load() == 0)
+        bandAutomationCount[(size_t) band].fetch_add (1);
+}
+
+void VeskEQProcessor::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
+{
+    if (parameterIndex < 0 || parameterIndex >= (int) parameterBandIndex.size())
+        return;
+    const int band = parameterBandIndex[(size_t) parameterIndex];
+    if (band < 0)
+        return;
+    auto& count = bandGestureCount[(size_t) band];
+    if (gestureIsStarting)
+        count.fetch_add (1);
+    else if (count.fetch_sub (1) <= 0)
+        count.store (0);
+}
+
+//==============================================================================
+void VeskEQProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VeskEQProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+} // namespace vesk
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new vesk::VeskEQProcessor();
+}

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "processor/BandDspState.h"
+#include "processor/ModulationTypes.h"
+#include "processor/ParameterLayout.h"
+#include "processor/ProcessingOrder.h"
+#include "processor/dsp/ConvolutionCrossfader.h"
+#include "processor/dsp/DryRing.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace vesk
+{
+/** The plug-in's audio processor. It owns the parameters and their undo manager, the modulation
+    model, every band's audio-thread state, the FIR path, the analyser feed and the control timer.
+
+    Threads: the message thread constructs, destroys, runs the timer, saves and restores state; the
+    audio thread runs prepareToPlay and processBlock; parameter listeners run on whichever thread
+    changes a parameter and touch only atomics. The audio thread takes no lock and allocates
+    nothing. */
+class VeskEQProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorValueTreeState::Listener,
+                        public juce::AudioProcessorParameter::Listener,
+                        public juce::ValueTree::Listener,
+                        public juce::Timer
+{
+public:
+    static constexpr int analyserSize = 4096;
+    static constexpr double initialLatencyMs = 10.0;
+
+    /** The millisecond counter the timer logic reads; tests replace it to step time by hand. */
+    using MillisecondClock = std::function<std::uint32_t()>;
+
+    explicit VeskEQProcessor (MillisecondClock clock = {});
+    ~VeskEQProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "Vesk EQ"; }
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The host's own bypass is our latency-aligned "bypassAll", so a host bypass keeps the
+        output aligned with the reported latency. */
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    //==============================================================================
+    /** Raw value of a band parameter by suffix; an unknown suffix reads the band's "used". */
+    float getBandParam (int band, const juce::String& suffix) const noexcept;
+    float getBandParam (int band, int slot) const noexcept;
+
+    /** Returns a band's parameters other than "used" and "fb" to their defaults. */
+    void resetBand (int band);
+
+    /** Samples of latency the audio thread aligns the dry paths with. */
+    int getLatencySamplesForRate (double rate) const noexcept;
+
+    std::uint32_t nowMs() const { return clock(); }
+
+    /** Largest time range in ms of the used bands not in Freq Shift mode, at least 5. */
+    double getMaxVeskRangeMs() const noexcept;
+    bool isZeroLatency() const noexcept;
+
+    //==============================================================================
+    // Listener callbacks.
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+    void timerCallback() override;
+
+    //==============================================================================
+    // Members, in the order the processor's data model lists them.
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState parameters;
+    std::array<EnvFollower, numEnvFollowers> envFollowers;
+    std::array<std::atomic<float>*, numMacros> macroValues {};
+    std::atomic<bool> editorOpen { false };
+    std::atomic<bool> nodeDragActive { false };
+    // No kernel exists until the first design, so the FIR path starts empty and the output is the
+    // latency-aligned dry signal from the first sample.
+    std::atomic<bool> firEmpty { true };
+    std::vector<int> parameterBandIndex;
+    std::array<std::atomic<int>, numBands> bandAutomationCount {};
+    std::array<std::atomic<int>, numBands> bandGestureCount {};
+    std::array<int, numBands> bandAutomationSeen {};
+    std::array<int, numBands> bandAutomationStreak {};
+    std::array<std::uint32_t, numBands> bandAutomationLastMs {};
+    std::array<bool, numBands> bandAutoSmoothBlocked {};
+    std::array<bool, numBands> bandLastSmooth {};
+    std::array<float, numBands> bandLastLfoDepth {};
+    std::uint32_t settleUntilMs = 0;
+    ConvolutionCrossfader convolution;
+    std::atomic<double> sampleRateHz { 48000.0 };
+    std::atomic<bool> needsRebuild { true };
+    std::atomic<double> latencyMs { initialLatencyMs };
+    std::atomic<int> firLength { 4096 };
+    double autoGainInPower = 1e-6, autoGainOutPower = 1e-6;
+    // Starts fully on the delayed dry path (see firEmpty).
+    float dryBlend = 1.0f;
+    int silentSamples = 0;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainSmoother { 1.0f };
+    std::array<double, numBands> bandWatchFreq {}, bandWatchGain {}, bandWatchQ {}, bandWatchTime {};
+    std::array<std::uint32_t, numBands> bandMotionUntilMs {};
+    std::array<std::atomic<bool>, numBands> bandSmoothRequested {};
+    std::array<bool, numBands> bandSmoothApplied {};
+    // A bit pattern no real design produces, so the first design always counts as a change.
+    double lastFirSignature = std::bit_cast<double> (std::uint64_t { 0xd47d42aea2879f2eULL });
+    std::array<std::atomic<float>, numBands> bandLfoOffset {};
+    std::array<double, numBands> bandLfoPhase {};
+    int rebuildTickCounter = 0;
+    std::uint64_t lastTickMs = 0;
+    bool wasPlaying = false;
+    std::atomic<bool> serialRouting { false };
+    ProcessingOrder processingOrder;
+    // A one-character text no stored order equals, so the first tick always parses the order.
+    juce::String lastSerialOrderText = juce::String::charToString ((juce::juce_wchar) 1);
+    bool lastSerialRouting = false;
+    std::array<GrandLFO, numGrandLfos> lfos;
+    std::vector<ModAssignment> assignments;
+    std::atomic<float> outGainModDb { 0.0f };
+    bool modStateWriting = false;
+    juce::ValueTree watchedState;
+    std::atomic<double> hostTimeSeconds { 0.0 };
+    std::atomic<bool> hostPlaying { false };
+    std::atomic<double> hostBpm { 120.0 };
+    std::atomic<bool> fftModeActive { false };
+    std::array<BandDspState, numBands> bands;
+    std::array<std::array<std::atomic<float>*, numBandParams>, numBands> bandParams {};
+    DryRing dryRing;
+    juce::AudioBuffer<float> dryCopy;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> autoGainSmoother { 1.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother { 1.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother { 1.0f };
+    std::atomic<float> mixMod { 0.0f };
+    std::atomic<float*> analyserRing { nullptr };
+    std::atomic<int> analyserWritePos { 0 };
+
+private:
+    /** Global parameters the audio thread reads, cached once so it never looks one up by id. */
+    struct GlobalRaw
+    {
+        std::atomic<float>* outGain = nullptr;
+        std::atomic<float>* inGain = nullptr;
+        std::atomic<float>* agc = nullptr;
+        std::atomic<float>* polarity = nullptr;
+        std::atomic<float>* bypassAll = nullptr;
+        std::atomic<float>* clipOn = nullptr;
+        std::atomic<float>* clipMode = nullptr;
+        std::atomic<float>* mix = nullptr;
+    };
+
+    void processChunk (juce::AudioBuffer<float>& chunk, int mainChannels);
+    void runBypass (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int latency);
+    void runFirPath (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int latency);
+    void runBands (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
+    void runMasterStage (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int latency);
+    void captureAnalyser (const juce::AudioBuffer<float>& buffer, int numSamples);
+    void captureTransport();
+    void forgetHistory();
+    void updateLatency();
+
+    MillisecondClock clock;
+    GlobalRaw raw;
+    int preparedBlockSize = 0;
+    bool wasBypassed = false;
+    ProcessingOrder::Order audioOrder {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeskEQProcessor)
+};
+} // namespace vesk

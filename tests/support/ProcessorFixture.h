@@ -1,0 +1,90 @@
+#pragma once
+
+#include "processor/VeskEQProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vesk::test
+{
+/** A processor with its timer stopped and a clock the test moves by hand. */
+struct ProcessorHarness
+{
+    std::uint32_t clockMs = 100000;
+    std::unique_ptr<VeskEQProcessor> proc;
+
+    ProcessorHarness()
+        : proc (std::make_unique<VeskEQProcessor> ([this] { return clockMs; }))
+    {
+        proc->stopTimer();
+    }
+
+    VeskEQProcessor& operator*() { return *proc; }
+    VeskEQProcessor* operator->() { return proc.get(); }
+
+    /** Sets a parameter by its plain value, as the editor and hosts do. */
+    void set (const juce::String& id, float plainValue)
+    {
+        auto* p = proc->parameters.getParameter (id);
+        ASSERT_NE (p, nullptr) << id;
+        p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
+    }
+
+    void tick()
+    {
+        clockMs += 33;
+        proc->timerCallback();
+    }
+
+    /** Runs a whole mono or stereo signal through the processor in blocks of blockSize;
+        every channel gets the same input. Returns the output channels. */
+    std::vector<std::vector<float>> run (const std::vector<float>& input, int blockSize, int channels = 2)
+    {
+        std::vector<std::vector<float>> out ((size_t) channels, std::vector<float> (input.size()));
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+        juce::MidiBuffer midi;
+        for (size_t start = 0; start < input.size(); start += (size_t) blockSize)
+        {
+            const int n = (int) std::min ((size_t) blockSize, input.size() - start);
+            buffer.setSize (channels, n, false, false, true);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (c, i, input[start + (size_t) i]);
+            proc->processBlock (buffer, midi);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < n; ++i)
+                    out[(size_t) c][start + (size_t) i] = buffer.getSample (c, i);
+        }
+        return out;
+    }
+};
+
+inline std::vector<float> sine (double freq, double rate, int n, float amplitude)
+{
+    std::vector<float> x ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        x[(size_t) i] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * freq * i / rate);
+    return x;
+}
+
+inline std::vector<float> noise (int n, float amplitude, juce::int64 seed = 1)
+{
+    juce::Random random (seed);
+    std::vector<float> x ((size_t) n);
+    for (auto& v : x)
+        v = amplitude * (2.0f * random.nextFloat() - 1.0f);
+    return x;
+}
+
+inline float peakOf (const std::vector<float>& x, size_t from = 0)
+{
+    float peak = 0.0f;
+    for (size_t i = from; i < x.size(); ++i)
+        peak = std::max (peak, std::abs (x[i]));
+    return peak;
+}
+} // namespace vesk::test

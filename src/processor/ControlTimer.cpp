@@ -45,7 +45,7 @@ void VeskEQProcessor::updateLatency()
     if (std::abs (latency - latencyMs.load()) > 0.01)
     {
         latencyMs.store (latency);
-        const int samples = juce::roundToInt (latency * 0.001 * rate);
+        const int samples = (int) std::lround (latency * 0.001 * rate);
         if (samples != getLatencySamples())
             setLatencySamples (samples);
         needsRebuild.store (true);

@@ -147,7 +147,7 @@ void VeskEQProcessor::resetBand (int band)
 
 int VeskEQProcessor::getLatencySamplesForRate (double rate) const noexcept
 {
-    return juce::roundToInt (latencyMs.load() / 1000.0 * rate);
+    return (int) std::lround (latencyMs.load() / 1000.0 * rate);
 }
 
 //==============================================================================

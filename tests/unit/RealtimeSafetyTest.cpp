@@ -1,0 +1,121 @@
+// The audio thread must never allocate. This binary replaces the global allocation functions so a
+// test can count every allocation made on its thread while it is armed.
+#include "support/ProcessorFixture.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool armed = false;
+thread_local int allocations = 0;
+
+void* allocate (std::size_t size, std::size_t alignment = 0)
+{
+    if (armed)
+        ++allocations;
+    void* p = nullptr;
+    if (alignment > alignof (std::max_align_t))
+    {
+        if (posix_memalign (&p, alignment, size == 0 ? 1 : size) != 0)
+            p = nullptr;
+    }
+    else
+    {
+        p = std::malloc (size == 0 ? 1 : size);
+    }
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, std::align_val_t a) { return allocate (size, (std::size_t) a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocate (size, (std::size_t) a); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+namespace vesk
+{
+namespace
+{
+/** Counts allocations made by processBlock alone; buffers are prepared outside the armed region. */
+int allocationsWhileProcessing (VeskEQProcessor& proc, int numBlocks, int blockSize, int channels = 2)
+{
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+    int count = 0;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (c, i, random.nextFloat() - 0.5f);
+        allocations = 0;
+        armed = true;
+        proc.processBlock (buffer, midi);
+        armed = false;
+        count += allocations;
+    }
+    return count;
+}
+} // namespace
+
+TEST (RealtimeSafety, GuardSeesAllocations)
+{
+    allocations = 0;
+    armed = true;
+    auto* p = new int (3);
+    armed = false;
+    delete p;
+    EXPECT_EQ (allocations, 1);
+}
+
+TEST (RealtimeSafety, ProcessBlockAllocatesNothing)
+{
+    struct Case { const char* what; std::vector<std::pair<const char*, float>> params; int blockSize; };
+    const Case cases[] = {
+        { "defaults", {}, 512 },
+        { "block four times the prepared size", {}, 2048 },
+        { "odd block longer than prepared", {}, 777 },
+        { "master stage busy", { { "agc", 1.0f }, { "mix", 40.0f }, { "clipOn", 1.0f }, { "outGain", 3.0f } }, 512 },
+        { "bypass", { { "bypassAll", 1.0f } }, 512 },
+        { "serial routing", { { "bandsSerial", 1.0f } }, 512 },
+    };
+    for (const auto& c : cases)
+    {
+        test::ProcessorHarness h;
+        for (const auto& [id, v] : c.params)
+            h.set (id, v);
+        h->editorOpen.store (true);
+        h->prepareToPlay (48000.0, 512);
+        h->serialRouting.store (true);
+        EXPECT_EQ (allocationsWhileProcessing (*h, 40, c.blockSize), 0) << c.what;
+    }
+
+    // Leaving bypass in the middle of a stream.
+    test::ProcessorHarness h;
+    h->prepareToPlay (48000.0, 512);
+    h.set ("bypassAll", 1.0f);
+    allocationsWhileProcessing (*h, 4, 512);
+    h.set ("bypassAll", 0.0f);
+    EXPECT_EQ (allocationsWhileProcessing (*h, 4, 512), 0) << "leaving bypass";
+}
+} // namespace vesk

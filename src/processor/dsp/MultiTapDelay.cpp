@@ -1,0 +1,49 @@
+#include "processor/dsp/MultiTapDelay.h"
+
+#include "processor/dsp/FracDelayLine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace vesk
+{
+void MultiTapDelay::prepare (double sampleRate, int minLength)
+{
+    length = nextPowerOfTwoAtLeast (minLength);
+    mask = length - 1;
+    for (auto& line : lines)
+        line.assign ((size_t) length, 0.0f);
+    writePos = 0;
+    std::fill (std::begin (currentDelay), std::end (currentDelay), 0.0f);
+    std::fill (std::begin (targetDelay), std::end (targetDelay), 0.0f);
+    glideRate = (float) (13.0 / sampleRate);
+}
+
+void MultiTapDelay::clear() noexcept
+{
+    for (auto& line : lines)
+        std::fill (line.begin(), line.end(), 0.0f);
+}
+
+void MultiTapDelay::setTargetDelay (int tap, float samples) noexcept
+{
+    targetDelay[tap] = std::clamp (samples, 0.0f, (float) std::max (0, length - 4));
+}
+
+void MultiTapDelay::snapToTargets() noexcept
+{
+    std::copy (std::begin (targetDelay), std::end (targetDelay), std::begin (currentDelay));
+}
+
+void MultiTapDelay::advance() noexcept
+{
+    writePos = (writePos + 1) & mask;
+    for (int t = 0; t < numTaps; ++t)
+    {
+        const float delta = targetDelay[t] - currentDelay[t];
+        const float limit = std::abs (delta) * glideRate + 0.05f;
+        currentDelay[t] += std::clamp (delta, -limit, limit);
+    }
+}
+} // namespace vesk

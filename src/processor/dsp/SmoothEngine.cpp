@@ -1,0 +1,315 @@
+#include "processor/dsp/SmoothEngine.h"
+
+#include "processor/dsp/BandOutputShaping.h"
+#include "processor/dsp/FracDelayLine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace vesk
+{
+namespace
+{
+constexpr float splitQ = 0.707f;
+constexpr float tapSumScale = 0.52f; // four overlapping sub-bands sum to about unity at the centre
+
+/** One of the two equal stages of a shelf whose magnitude is lowGain below and highGain above the
+    frequency, with the same fourth-order transition as the two-section split (lowGain |L| +
+    highGain |H|), but minimum phase and therefore exactly the identity at unity gains. The stage
+    is written as its difference from the identity, so at unity gains its numerator is exactly
+    zero and it outputs nothing. */
+void setShelfErrorStage (CutFilter& stage, float frequencyHz, double rate, float lowGain, float highGain) noexcept
+{
+    const float f = frequencyHz < 10.0f ? 10.0f : std::min (frequencyHz, (float) (0.45 * rate));
+    const float w = 2.0f * 3.14159265f * f / (float) rate;
+    const float c = std::cos (w), sn = std::sin (w);
+    const float alpha = sn / (2.0f * splitQ);
+
+    // Analog stage numerator sqrt(Q) s^2 + (PQ)^(1/4) s / splitQ + sqrt(P) over the split's
+    // Butterworth denominator; minus the denominator, taken through the bilinear transform.
+    const float e2 = std::sqrt (highGain) - 1.0f;
+    const float e1 = (std::sqrt (std::sqrt (lowGain * highGain)) - 1.0f) / splitQ;
+    const float e0 = std::sqrt (lowGain) - 1.0f;
+    const float norm = 1.0f / (1.0f + alpha);
+    const float hi = e2 * (1.0f + c) * 0.5f, lo = e0 * (1.0f - c) * 0.5f, mid = e1 * sn * 0.5f;
+    stage.setTargetCoefficients ((hi + mid + lo) * norm,
+                                 2.0f * (lo - hi) * norm,
+                                 (hi - mid + lo) * norm,
+                                 -2.0f * c * norm,
+                                 (1.0f - alpha) * norm);
+}
+} // namespace
+
+void SmoothEngine::Targets::setBellTaps (float timeMs, float latencyMs, bool notch) noexcept
+{
+    const float qq = std::max (q, 0.3f);
+    for (int i = 0; i < numTaps; ++i)
+    {
+        const float d = 0.5f * (float) i - 0.75f;
+        tapFreq[i] = std::exp2 (d * 0.5f / qq) * freq;
+        tapMs[i] = std::exp (-d * d / 2.0f) * timeMs + latencyMs;
+    }
+    tapQ = 3.0f * qq;
+    wetLevel = notch ? std::min (std::abs (timeMs) * 0.5f, 1.0f) : -1.0f;
+}
+
+void SmoothEngine::prepare (double sampleRate)
+{
+    rate = sampleRate;
+    g4 = 1.0f - std::exp (-1.0f / (0.004f * (float) sampleRate));
+    g5 = 1.0f - std::exp (-1.0f / (0.005f * (float) sampleRate));
+    taps.prepare (sampleRate, 8 + (int) (2.2 * sampleRate));
+    for (auto& s : subBands)
+        s.prepare (sampleRate);
+    for (auto& s : cuts)
+        s.prepare (sampleRate);
+    for (auto& s : shelfError)
+        s.prepare (sampleRate);
+    reset();
+}
+
+void SmoothEngine::reset() noexcept
+{
+    taps.clear();
+    for (auto& s : subBands)
+        s.reset();
+    for (auto& s : cuts)
+        s.clear();
+    for (auto& s : shelfError)
+        s.clear();
+    std::fill (std::begin (feedbackMemory), std::end (feedbackMemory), 0.0f);
+    lastCutType = -1;
+}
+
+void SmoothEngine::snapTapsAndClearFeedback() noexcept
+{
+    taps.snapToTargets();
+    std::fill (std::begin (feedbackMemory), std::end (feedbackMemory), 0.0f);
+}
+
+void SmoothEngine::setUpSections (const Targets& t) noexcept
+{
+    const float f = t.freq;
+    switch (cutType)
+    {
+        case lowShelf:
+        case highShelf:
+        {
+            // Sections 0, 1 split the band off the wet signal; 2, 3 are their twins on the dry.
+            const bool hp = cutType == highShelf;
+            for (int i = 0; i < 4; ++i)
+                cuts[i].setCoefficients (f, splitQ, hp);
+            break;
+        }
+        case tilt:
+            for (int i = 0; i < 8; ++i)
+                cuts[i].setCoefficients (f, splitQ, (i & 2) != 0); // LP, LP, HP, HP on wet, then dry
+            break;
+        case lowCut:
+        case highCut:
+        {
+            static constexpr float butterworthQ[4][3] = {
+                { 0.707f, 0.707f, 0.707f }, { 0.707f, 0.707f, 0.707f }, { 0.541f, 1.307f, 1.307f }, { 0.518f, 0.707f, 1.932f }
+            };
+            const bool hp = cutType == lowCut;
+            cuts[4].setCoefficients (f, std::clamp (t.q, 0.5f, 6.0f), hp);
+            for (int i = 0; i < 3; ++i)
+                cuts[5 + i].setCoefficients (f, butterworthQ[cutOrder - 1][i], hp);
+            cuts[8].setCoefficients (f, splitQ, ! hp);
+            break;
+        }
+        default:
+            for (int p = 0; p < numTaps; ++p)
+            {
+                subBands[p].setTarget (t.tapFreq[p], t.tapQ);
+                subBands[p + numTaps].setTarget (t.tapFreq[p], t.tapQ);
+                taps.setTargetDelay (p, (float) (t.tapMs[p] / 1000.0 * rate));
+            }
+            break;
+    }
+
+    if (cutType >= lowShelf && cutType <= tilt)
+    {
+        const float g = std::max (t.gainLinMinusOne + 1.0f, 1.0e-6f);
+        const float low = cutType == lowShelf ? g : (cutType == tilt ? 1.0f / std::max (g, 0.02f) : 1.0f);
+        const float high = cutType == lowShelf ? 1.0f : g;
+        for (auto& stage : shelfError)
+            setShelfErrorStage (stage, f, rate, low, high);
+    }
+}
+
+void SmoothEngine::beginBlock (const Targets& t, bool entering, float fadeProgress, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
+{
+    cutType = std::clamp (t.cutType, (int) noCut, (int) highCut);
+    cutOrder = std::clamp (t.cutOrder, 1, 4);
+    wetAdds = t.wetLevel >= 0.0f;
+    gainTarget = t.gainLinMinusOne;
+    wetTarget = std::max (t.wetLevel, 0.0f);
+    feedback = t.feedback;
+
+    setUpSections (t);
+
+    if (entering)
+    {
+        transitionGain = t.transitionFlag ? 0.0f : 1.0f;
+        lineB.snapToTarget();
+        lineC.snapToTarget();
+        taps.snapToTargets();
+        smoothedGain = gainTarget;
+        smoothedWet = wetTarget;
+        std::fill (std::begin (feedbackMemory), std::end (feedbackMemory), 0.0f);
+        // The static shelf follows the gain, which has just jumped.
+        for (auto& s : shelfError)
+            s.snapToTarget();
+    }
+
+    if (cutType != lastCutType)
+    {
+        for (auto& s : cuts)
+            s.snapToTarget();
+        for (auto& s : shelfError)
+            s.snapToTarget();
+        std::fill (std::begin (feedbackMemory), std::end (feedbackMemory), 0.0f);
+        lastCutType = cutType;
+    }
+
+    // A band handed over from the FIR fades in as the kernel without it fades in, and fades out
+    // as the kernel that takes it back fades in.
+    if (! t.transitionFlag)
+        transitionTarget = 1.0f;
+    else if (t.transitionDir >= 1)
+        transitionTarget = fadeProgress;
+    else if (t.transitionDir < 0)
+        transitionTarget = 1.0f - fadeProgress;
+    else
+        transitionTarget = t.transitionValue;
+}
+
+float SmoothEngine::shelfStatic (float y, int channel) noexcept
+{
+    const float e1 = shelfError[0].filter (y, channel);
+    const float e2 = shelfError[1].filter (y + e1, channel);
+    return e1 + e2;
+}
+
+float SmoothEngine::bandDifference (float w, float y, int channel, float G, float D, float& s) noexcept
+{
+    switch (cutType)
+    {
+        case lowShelf:
+        case highShelf:
+        {
+            s = cuts[1].filter (cuts[0].filter (w, channel), channel);
+            const float dryBand = cuts[3].filter (cuts[2].filter (y, channel), channel);
+            // The static shelf, plus what moving the band in time changes.
+            return shelfStatic (y, channel) + G * (s - dryBand);
+        }
+        case tilt:
+        {
+            const float lo = cuts[1].filter (cuts[0].filter (w, channel), channel);
+            const float hi = cuts[3].filter (cuts[2].filter (w, channel), channel);
+            const float loDry = cuts[5].filter (cuts[4].filter (y, channel), channel);
+            const float hiDry = cuts[7].filter (cuts[6].filter (y, channel), channel);
+            s = G * hi + D * lo;
+            return shelfStatic (y, channel) + (s - (G * hiDry + D * loDry));
+        }
+        default:
+        {
+            float h = y;
+            for (int k = 0; k < cutOrder; ++k)
+                h = cuts[4 + k].filter (h, channel);
+            s = cuts[8].filter (w, channel);
+            return h - y + s * smoothedWet;
+        }
+    }
+}
+
+float SmoothEngine::tapDifference (int channel, float y, float G, float& s) noexcept
+{
+    float sum = 0.0f, diff = 0.0f;
+    for (int p = 0; p < numTaps; ++p)
+    {
+        const float band = subBands[p].filter (taps.read (channel, p), channel);
+        sum += band;
+        if (! wetAdds)
+            diff += G * band - subBands[p + numTaps].filter (y, channel);
+    }
+    s = tapSumScale * sum;
+    return wetAdds ? s * smoothedWet : tapSumScale * diff;
+}
+
+void SmoothEngine::processFrame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
+{
+    smoothedGain += (gainTarget - smoothedGain) * g4;
+    smoothedWet += (wetTarget - smoothedWet) * g4;
+    transitionGain += (transitionTarget - transitionGain) * g5;
+    const float G = smoothedGain + 1.0f;
+    const float D = 1.0f / std::max (G, 0.02f);
+
+    // Each section's coefficients step once per sample, before its first channel.
+    if (cutType == noCut)
+    {
+        for (int p = 0; p < (wetAdds ? numTaps : 2 * numTaps); ++p)
+            subBands[p].glide();
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const float in = x[c];
+            taps.write (c, in + feedback * feedbackMemory[c]);
+            const float y = lineC.writeAndRead (c, in);
+            float s;
+            const float d = tapDifference (c, y, G, s);
+            feedbackMemory[c] = std::tanh (s);
+            out[c] += shapeBandOutput (d) * transitionGain;
+        }
+        taps.advance();
+        lineC.advance();
+        return;
+    }
+
+    if (cutType == lowCut || cutType == highCut)
+    {
+        for (int k = 0; k < cutOrder; ++k)
+            cuts[4 + k].glide();
+        cuts[8].glide();
+    }
+    else
+    {
+        for (int i = 0; i < (cutType == tilt ? 8 : 4); ++i)
+            cuts[i].glide();
+        for (auto& stage : shelfError)
+            stage.glide();
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const float in = x[c];
+        const float w = lineB.writeAndRead (c, in + feedback * feedbackMemory[c]);
+        const float y = lineC.writeAndRead (c, in);
+        float s;
+        const float d = bandDifference (w, y, c, G, D, s);
+        feedbackMemory[c] = std::tanh (s);
+        out[c] += shapeBandOutput (d) * transitionGain;
+    }
+    lineB.advance();
+    lineC.advance();
+}
+
+void SmoothEngine::process (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
+{
+    channels = std::min (channels, (int) numChannels);
+    float x[numChannels] {}, out[numChannels] {};
+    for (int n = 0; n < numSamples; ++n)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            x[c] = input[c][n];
+            out[c] = 0.0f;
+        }
+        processFrame (x, out, channels, lineB, lineC);
+        for (int c = 0; c < channels; ++c)
+            output[c][n] += out[c];
+    }
+}
+} // namespace vesk

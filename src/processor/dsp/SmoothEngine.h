@@ -1,0 +1,104 @@
+#pragma once
+
+#include "processor/dsp/CutFilter.h"
+#include "processor/dsp/GlideBandpass.h"
+#include "processor/dsp/MultiTapDelay.h"
+
+namespace vesk
+{
+class FracDelayLine;
+
+/** The sample-by-sample engine of a band in Time mode. It splits the band off the signal with
+    gliding filters, delays it by the band's time, applies the band's gain, feeds part of it back
+    and adds the shaped difference it makes to the output.
+
+    The band's two delay lines are owned by the caller and passed in: line B carries the wet
+    (band) signal at the band's delay, line C the dry reference at the alignment delay. Their
+    target delays must be set before beginBlock(). */
+class SmoothEngine
+{
+public:
+    static constexpr int numChannels = 2;
+    static constexpr int numTaps = MultiTapDelay::numTaps;
+
+    enum CutType
+    {
+        noCut = 0, // bell family: four tapped sub-bands
+        lowShelf = 1,
+        highShelf = 2,
+        tilt = 3,
+        lowCut = 4,
+        highCut = 5
+    };
+
+    /** Plain per-band targets, as published by the control timer. */
+    struct Targets
+    {
+        float freq = 1000.0f;
+        float q = 1.0f;
+        float gainLinMinusOne = 0.0f;
+        int cutType = noCut;
+        int cutOrder = 1; // 1..4 cascade sections for the cuts
+        float tapFreq[numTaps] { 1000.0f, 1000.0f, 1000.0f, 1000.0f };
+        float tapMs[numTaps] {};
+        float tapQ = 3.0f;
+        float wetLevel = -1.0f; // < 0: the engine replaces the band; 0..1: adds the delayed band
+        float feedback = 0.0f;  // 0..0.98
+        bool transitionFlag = false;
+        int transitionDir = 0;
+        float transitionValue = 1.0f;
+
+        /** The four taps of a bell-family band: sub-bands spread around the band frequency, the
+            middle ones delayed most. timeMs is the band's signed time, latencyMs the alignment.
+            wetLevel is min(|time| / 2, 1) for a Notch, -1 otherwise. */
+        void setBellTaps (float timeMs, float latencyMs, bool notch) noexcept;
+    };
+
+    /** Sizes the multi-tap line and prepares every section for the rate. Allocates. */
+    void prepare (double sampleRate);
+
+    /** Forgets all audio: delay contents, filter states and feedback memories. */
+    void reset() noexcept;
+
+    /** Routing changed: taps jump to their targets and the feedback memories clear. (Lines B and
+        C are the caller's to snap.) */
+    void snapTapsAndClearFeedback() noexcept;
+
+    /** Per-block set-up. entering: the band's previous engine was not this one; the delays
+        (B, C and the taps) then jump to their targets and the smoothers to theirs.
+        fadeProgress: the FIR crossfade's progress 0..1, followed by the output while the band is
+        handed over between the FIR and this engine. */
+    void beginBlock (const Targets& targets, bool entering, float fadeProgress, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
+
+    /** One sample of every channel: reads x[c] and adds the band's shaped difference to out[c].
+        x and out may be the same array (serial routing). */
+    void processFrame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
+
+    /** processFrame over a block. input and output may be the same channels (serial routing). */
+    void process (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
+
+    float getTransitionGain() const noexcept { return transitionGain; }
+
+private:
+    void setUpSections (const Targets& t) noexcept;
+    float shelfStatic (float y, int channel) noexcept;
+    float bandDifference (float w, float y, int channel, float G, float D, float& s) noexcept;
+    float tapDifference (int channel, float y, float G, float& s) noexcept;
+
+    double rate = 48000.0;
+    float g4 = 0.0f, g5 = 0.0f;
+
+    MultiTapDelay taps;
+    GlideBandpass subBands[2 * numTaps]; // 0..3 on the taps, 4..7 their twins on the dry reference
+    CutFilter cuts[9];
+    CutFilter shelfError[2]; // shelves and tilts: the static response minus the dry, in two stages
+
+    int cutType = noCut, cutOrder = 1, lastCutType = -1;
+    bool wetAdds = false;
+    float gainTarget = 0.0f, smoothedGain = 0.0f;
+    float wetTarget = 0.0f, smoothedWet = 0.0f;
+    float feedback = 0.0f;
+    float feedbackMemory[numChannels] {};
+    float transitionTarget = 1.0f, transitionGain = 1.0f;
+};
+} // namespace vesk

@@ -1,0 +1,181 @@
+#include "processor/ParameterLayout.h"
+#include "processor/dsp/ConvolutionCrossfader.h"
+#include "processor/dsp/FirDesigner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+namespace vesk
+{
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+ResponseBand bell (double freq, double gain, double q)
+{
+    ResponseBand b;
+    b.enabled = true;
+    b.shape = BandShape::bell;
+    b.freq = freq;
+    b.gain = gain;
+    b.q = q;
+    return b;
+}
+
+juce::AudioBuffer<float> kernelFor (std::vector<ResponseBand> bands, double latencyMs)
+{
+    const int length = FirDesigner::kernelLengthFor (0.0, 5.0, latencyMs, rate);
+    return FirDesigner::designKernel (bands.data(), (int) bands.size(), rate, latencyMs, 5.0,
+                                      FirDesigner::designSizeFor (length), length, false);
+}
+
+/** Drives a crossfader with a stereo sine, block by block, like the audio thread. */
+struct SineRig
+{
+    explicit SineRig (double frequency) : step (2.0 * std::numbers::pi * frequency / rate)
+    {
+        crossfader.prepare ({ rate, (juce::uint32) blockSize, 2 });
+    }
+
+    /** One block through the crossfader; returns its RMS over both channels. */
+    double runBlock()
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const float x = 0.5f * (float) std::sin (phase);
+            phase += step;
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, x);
+        }
+        crossfader.process (buffer);
+        samples += blockSize;
+
+        double sum = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const double y = buffer.getSample (c, i);
+                EXPECT_TRUE (std::isfinite (y));
+                sum += y * y;
+            }
+        return std::sqrt (sum / (2 * blockSize));
+    }
+
+    /** Runs until a submitted kernel has been faded in, giving the slot's loader thread time. */
+    void settle()
+    {
+        for (int guard = 0; guard < 2000 && crossfader.isFadePending(); ++guard)
+        {
+            runBlock();
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        ASSERT_FALSE (crossfader.isFadePending());
+    }
+
+    ConvolutionCrossfader crossfader;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    double step;
+    double phase = 0.0;
+    long samples = 0;
+};
+} // namespace
+
+// Kernels swapped in while a band is dragged must never let the output dip: each new slot engine
+// starts with an empty history and is only faded in once it has heard a whole kernel length.
+TEST (ConvolutionCrossfader, SteadySineKeepsItsLevelThroughRepeatedSwaps)
+{
+    constexpr double latencyMs = 100.0;
+    // 750 Hz: 64 samples a cycle, so every block holds whole cycles. The kernels differ only far
+    // from it, so the sine's level and delay are the same through all of them.
+    SineRig rig (750.0);
+    const std::vector<juce::AudioBuffer<float>> kernels {
+        kernelFor ({ bell (8000, 6, 2) }, latencyMs),
+        kernelFor ({ bell (8000, -6, 2) }, latencyMs),
+        kernelFor ({ bell (150, 4, 4), bell (9000, -3, 1) }, latencyMs),
+    };
+
+    rig.crossfader.submitKernel (juce::AudioBuffer<float> (kernels[0]), rate, 1056);
+    rig.settle();
+    for (int i = 0; i < 40; ++i) // let the first kernel's history fill
+        rig.runBlock();
+
+    const double steady = 0.5 / std::sqrt (2.0);
+    const long interval = (long) (0.1 * rate);
+    long nextSwap = rig.samples;
+    int submitted = 0, swaps = 0;
+    int lastActive = rig.crossfader.getActiveSlot();
+    double worstDb = 0.0;
+    while (rig.samples < (long) (4.0 * rate))
+    {
+        if (rig.samples >= nextSwap)
+        {
+            rig.crossfader.submitKernel (juce::AudioBuffer<float> (kernels[(size_t) (++submitted % 3)]), rate, 1056);
+            nextSwap += interval;
+        }
+        const double rms = rig.runBlock();
+        worstDb = std::max (worstDb, std::abs (20.0 * std::log10 (rms / steady)));
+        if (rig.crossfader.getActiveSlot() != lastActive)
+        {
+            ++swaps;
+            lastActive = rig.crossfader.getActiveSlot();
+        }
+        // Real time runs slower than this loop: give the slots' loader threads a chance, as they
+        // would have between audio callbacks.
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    EXPECT_LT (worstDb, 0.5);
+    EXPECT_GE (swaps, 5);
+}
+
+TEST (ConvolutionCrossfader, LoadedKernelBecomesTheOutputOnlyAfterItsFade)
+{
+    SineRig rig (750.0);
+    // A pure 480-sample delay.
+    auto delay = kernelFor ({}, 10.0);
+
+    rig.crossfader.submitKernel (std::move (delay), rate, 1056);
+    EXPECT_TRUE (rig.crossfader.isFadePending());
+    EXPECT_EQ (rig.crossfader.getActiveSlot(), 0);
+
+    std::vector<float> progress;
+    while (rig.crossfader.isFadePending())
+    {
+        rig.runBlock();
+        progress.push_back (rig.crossfader.getFadeProgress());
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        ASSERT_LT (progress.size(), 5000u);
+    }
+    EXPECT_EQ (rig.crossfader.getActiveSlot(), 1);
+    EXPECT_FLOAT_EQ (progress.back(), 1.0f);
+    // Held at 0 while the new engine fills its history (a kernel length), then rising.
+    const auto waiting = std::count (progress.begin(), progress.end(), 0.0f);
+    EXPECT_GE (waiting * blockSize, 4096);
+    EXPECT_TRUE (std::is_sorted (progress.begin(), progress.end()));
+
+    // Output is now the input 480 samples late.
+    rig.runBlock();
+    const double expectedPhase = rig.phase - rig.step * (blockSize + 480);
+    for (int i = 0; i < blockSize; i += 37)
+        EXPECT_NEAR (rig.buffer.getSample (0, i), 0.5 * std::sin (expectedPhase + rig.step * i), 1e-3) << i;
+}
+
+TEST (ConvolutionCrossfader, KernelSubmittedTwiceBeforeTheAudioThreadTookItKeepsTheLatest)
+{
+    SineRig rig (750.0);
+    rig.crossfader.submitKernel (kernelFor ({ bell (750, 12, 1) }, 10.0), rate, 1056);
+    rig.crossfader.submitKernel (kernelFor ({ bell (750, -6, 1) }, 10.0), rate, 1056);
+    rig.settle();
+    for (int i = 0; i < 20; ++i)
+        rig.runBlock();
+    const double rms = rig.runBlock();
+    EXPECT_NEAR (20.0 * std::log10 (rms / (0.5 / std::sqrt (2.0))), -6.0, 0.05);
+}
+} // namespace vesk

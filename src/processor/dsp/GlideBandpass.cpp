@@ -28,21 +28,34 @@ void GlideBandpass::reset() noexcept
     a2 = ta2;
 }
 
+void GlideBandpass::clampTarget (float& frequencyHz, float& q, double sampleRate) noexcept
+{
+    frequencyHz = frequencyHz < 20.0f ? 20.0f : std::min (frequencyHz, (float) (0.45 * sampleRate));
+    q = q < 0.3f ? 0.3f : std::min (q, 12.0f);
+}
+
+GlideBandpass::Coefficients GlideBandpass::design (float frequencyHz, float q, double sampleRate) noexcept
+{
+    const float w = 2.0f * 3.14159265f * frequencyHz / (float) sampleRate;
+    const float alpha = std::sin (w) / (2.0f * q);
+    const float norm = 1.0f / (1.0f + alpha);
+    return { alpha * norm, -alpha * norm, -2.0f * std::cos (w) * norm, (1.0f - alpha) * norm };
+}
+
 void GlideBandpass::setTarget (float frequencyHz, float newQ) noexcept
 {
-    frequency = frequencyHz < 20.0f ? 20.0f : std::min (frequencyHz, (float) (0.45 * rate));
-    q = newQ < 0.3f ? 0.3f : std::min (newQ, 12.0f);
+    clampTarget (frequencyHz, newQ, rate);
+    frequency = frequencyHz;
+    q = newQ;
     updateTarget();
 }
 
 void GlideBandpass::updateTarget() noexcept
 {
-    const float w = 2.0f * 3.14159265f * frequency / (float) rate;
-    const float alpha = std::sin (w) / (2.0f * q);
-    const float norm = 1.0f / (1.0f + alpha);
-    tb0 = alpha * norm;
-    tb2 = -alpha * norm;
-    ta1 = -2.0f * std::cos (w) * norm;
-    ta2 = (1.0f - alpha) * norm;
+    const auto c = design (frequency, q, rate);
+    tb0 = c.b0;
+    tb2 = c.b2;
+    ta1 = c.a1;
+    ta2 = c.a2;
 }
 } // namespace vesk

@@ -55,6 +55,18 @@ public:
     float getFrequency() const noexcept { return frequency; }
     float getQ() const noexcept { return q; }
 
+    struct Coefficients
+    {
+        float b0, b2, a1, a2;
+    };
+
+    /** Frequency below 20 Hz becomes 20, otherwise at most 0.45 x rate; Q below 0.3 becomes 0.3,
+        otherwise at most 12. */
+    static void clampTarget (float& frequencyHz, float& q, double sampleRate) noexcept;
+
+    /** The band-pass (b1 = 0, unity gain at the centre) for an already clamped frequency and Q. */
+    static Coefficients design (float frequencyHz, float q, double sampleRate) noexcept;
+
 private:
     struct ChannelState
     {

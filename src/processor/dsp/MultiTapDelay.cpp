@@ -18,6 +18,8 @@ void MultiTapDelay::prepare (double sampleRate, int minLength)
     std::fill (std::begin (currentDelay), std::end (currentDelay), 0.0f);
     std::fill (std::begin (targetDelay), std::end (targetDelay), 0.0f);
     glideRate = (float) (13.0 / sampleRate);
+    gliding = false;
+    updateReadPositions();
 }
 
 void MultiTapDelay::clear() noexcept
@@ -29,21 +31,36 @@ void MultiTapDelay::clear() noexcept
 void MultiTapDelay::setTargetDelay (int tap, float samples) noexcept
 {
     targetDelay[tap] = std::clamp (samples, 0.0f, (float) std::max (0, length - 4));
+    gliding = gliding || targetDelay[tap] != currentDelay[tap];
 }
 
 void MultiTapDelay::snapToTargets() noexcept
 {
     std::copy (std::begin (targetDelay), std::end (targetDelay), std::begin (currentDelay));
+    gliding = false;
+    updateReadPositions();
 }
 
-void MultiTapDelay::advance() noexcept
+void MultiTapDelay::glideTaps() noexcept
 {
-    writePos = (writePos + 1) & mask;
+    bool moving = false;
     for (int t = 0; t < numTaps; ++t)
     {
         const float delta = targetDelay[t] - currentDelay[t];
         const float limit = std::abs (delta) * glideRate + 0.05f;
         currentDelay[t] += std::clamp (delta, -limit, limit);
+        moving = moving || currentDelay[t] != targetDelay[t];
+    }
+    gliding = moving;
+    updateReadPositions();
+}
+
+void MultiTapDelay::updateReadPositions() noexcept
+{
+    for (int t = 0; t < numTaps; ++t)
+    {
+        whole[t] = (int) currentDelay[t];
+        fraction[t] = currentDelay[t] - (float) whole[t];
     }
 }
 } // namespace vesk

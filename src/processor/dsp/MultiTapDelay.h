@@ -31,24 +31,38 @@ public:
 
     void write (int channel, float input) noexcept { lines[channel][(std::size_t) writePos] = input; }
 
-    /** The sample `current delay of tap` samples before the one last written on this channel. */
-    float read (int channel, int tap) const noexcept
+    /** Fills out[tap] with, for every tap, the sample `current delay of tap` samples before the
+        one last written on this channel, linearly interpolated. */
+    void readTaps (int channel, float* out) const noexcept
     {
         const float* buf = lines[channel].data();
-        const float d = currentDelay[tap];
-        const int i = (int) d;
-        const float f = d - (float) i;
-        const int r = (writePos + length - i) & mask;
-        return (1.0f - f) * buf[r] + f * buf[(r - 1) & mask];
+        for (int t = 0; t < numTaps; ++t)
+        {
+            const int r = (writePos + length - whole[t]) & mask;
+            out[t] = (1.0f - fraction[t]) * buf[r] + fraction[t] * buf[(r - 1) & mask];
+        }
     }
 
     /** Moves the write position on and glides every tap toward its target. */
-    void advance() noexcept;
+    void advance() noexcept
+    {
+        writePos = (writePos + 1) & mask;
+        if (! gliding)
+            return;
+        glideTaps();
+    }
 
 private:
+    void glideTaps() noexcept;
+    void updateReadPositions() noexcept;
+
     std::vector<float> lines[numChannels];
     int length = 0, mask = 0, writePos = 0;
     float currentDelay[numTaps] {}, targetDelay[numTaps] {};
     float glideRate = 0.0f;
+    bool gliding = false; // some tap is not yet at its target
+    // The current delays split into whole samples and fraction, shared by both channels.
+    int whole[numTaps] {};
+    float fraction[numTaps] {};
 };
 } // namespace vesk

@@ -60,8 +60,8 @@ void SmoothEngine::prepare (double sampleRate)
     g4 = 1.0f - std::exp (-1.0f / (0.004f * (float) sampleRate));
     g5 = 1.0f - std::exp (-1.0f / (0.005f * (float) sampleRate));
     taps.prepare (sampleRate, 8 + (int) (2.2 * sampleRate));
-    for (auto& s : subBands)
-        s.prepare (sampleRate);
+    tapBands.prepare (sampleRate);
+    dryTwins.prepare (sampleRate);
     for (auto& s : cuts)
         s.prepare (sampleRate);
     for (auto& s : shelfError)
@@ -72,8 +72,8 @@ void SmoothEngine::prepare (double sampleRate)
 void SmoothEngine::reset() noexcept
 {
     taps.clear();
-    for (auto& s : subBands)
-        s.reset();
+    tapBands.reset();
+    dryTwins.reset();
     for (auto& s : cuts)
         s.clear();
     for (auto& s : shelfError)
@@ -122,8 +122,8 @@ void SmoothEngine::setUpSections (const Targets& t) noexcept
         default:
             for (int p = 0; p < numTaps; ++p)
             {
-                subBands[p].setTarget (t.tapFreq[p], t.tapQ);
-                subBands[p + numTaps].setTarget (t.tapFreq[p], t.tapQ);
+                tapBands.setTarget (p, t.tapFreq[p], t.tapQ);
+                dryTwins.setTarget (p, t.tapFreq[p], t.tapQ);
                 taps.setTargetDelay (p, (float) (t.tapMs[p] / 1000.0 * rate));
             }
             break;
@@ -186,60 +186,60 @@ void SmoothEngine::beginBlock (const Targets& t, bool entering, float fadeProgre
         transitionTarget = t.transitionValue;
 }
 
-float SmoothEngine::shelfStatic (float y, int channel) noexcept
+inline float SmoothEngine::shelfStatic (float y, int channel) noexcept
 {
     const float e1 = shelfError[0].filter (y, channel);
     const float e2 = shelfError[1].filter (y + e1, channel);
     return e1 + e2;
 }
 
-float SmoothEngine::bandDifference (float w, float y, int channel, float G, float D, float& s) noexcept
+template <int type>
+inline float SmoothEngine::bandDifference (float w, float y, int channel, float G, float D, float& s) noexcept
 {
-    switch (cutType)
+    if constexpr (type == lowShelf || type == highShelf)
     {
-        case lowShelf:
-        case highShelf:
-        {
-            s = cuts[1].filter (cuts[0].filter (w, channel), channel);
-            const float dryBand = cuts[3].filter (cuts[2].filter (y, channel), channel);
-            // The static shelf, plus what moving the band in time changes.
-            return shelfStatic (y, channel) + G * (s - dryBand);
-        }
-        case tilt:
-        {
-            const float lo = cuts[1].filter (cuts[0].filter (w, channel), channel);
-            const float hi = cuts[3].filter (cuts[2].filter (w, channel), channel);
-            const float loDry = cuts[5].filter (cuts[4].filter (y, channel), channel);
-            const float hiDry = cuts[7].filter (cuts[6].filter (y, channel), channel);
-            s = G * hi + D * lo;
-            return shelfStatic (y, channel) + (s - (G * hiDry + D * loDry));
-        }
-        default:
-        {
-            float h = y;
-            for (int k = 0; k < cutOrder; ++k)
-                h = cuts[4 + k].filter (h, channel);
-            s = cuts[8].filter (w, channel);
-            return h - y + s * smoothedWet;
-        }
+        s = cuts[1].filter (cuts[0].filter (w, channel), channel);
+        const float dryBand = cuts[3].filter (cuts[2].filter (y, channel), channel);
+        // The static shelf, plus what moving the band in time changes.
+        return shelfStatic (y, channel) + G * (s - dryBand);
+    }
+    else if constexpr (type == tilt)
+    {
+        const float lo = cuts[1].filter (cuts[0].filter (w, channel), channel);
+        const float hi = cuts[3].filter (cuts[2].filter (w, channel), channel);
+        const float loDry = cuts[5].filter (cuts[4].filter (y, channel), channel);
+        const float hiDry = cuts[7].filter (cuts[6].filter (y, channel), channel);
+        s = G * hi + D * lo;
+        return shelfStatic (y, channel) + (s - (G * hiDry + D * loDry));
+    }
+    else
+    {
+        float h = y;
+        for (int k = 0; k < cutOrder; ++k)
+            h = cuts[4 + k].filter (h, channel);
+        s = cuts[8].filter (w, channel);
+        return h - y + s * smoothedWet;
     }
 }
 
-float SmoothEngine::tapDifference (int channel, float y, float G, float& s) noexcept
+inline float SmoothEngine::tapDifference (int channel, float y, float G, float& s) noexcept
 {
-    float sum = 0.0f, diff = 0.0f;
+    alignas (16) float tapped[numTaps], band[numTaps], twin[numTaps];
+    taps.readTaps (channel, tapped);
+    tapBands.filter (tapped, band, channel);
+    s = tapSumScale * (band[0] + band[1] + band[2] + band[3]);
+    if (wetAdds)
+        return s * smoothedWet;
+
+    dryTwins.filter (y, twin, channel);
+    float diff = 0.0f;
     for (int p = 0; p < numTaps; ++p)
-    {
-        const float band = subBands[p].filter (taps.read (channel, p), channel);
-        sum += band;
-        if (! wetAdds)
-            diff += G * band - subBands[p + numTaps].filter (y, channel);
-    }
-    s = tapSumScale * sum;
-    return wetAdds ? s * smoothedWet : tapSumScale * diff;
+        diff += G * band[p] - twin[p];
+    return tapSumScale * diff;
 }
 
-void SmoothEngine::processFrame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
+template <int type>
+inline void SmoothEngine::frame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
 {
     smoothedGain += (gainTarget - smoothedGain) * g4;
     smoothedWet += (wetTarget - smoothedWet) * g4;
@@ -247,58 +247,78 @@ void SmoothEngine::processFrame (const float* x, float* out, int channels, FracD
     const float G = smoothedGain + 1.0f;
     const float D = 1.0f / std::max (G, 0.02f);
 
+    // Per channel, the band signal s (fed back) and the difference d (added); both go through the
+    // tanh together at the end, as one vector of four.
+    alignas (16) float shaped[2 * numChannels] {};
+
     // Each section's coefficients step once per sample, before its first channel.
-    if (cutType == noCut)
+    if constexpr (type == noCut)
     {
-        for (int p = 0; p < (wetAdds ? numTaps : 2 * numTaps); ++p)
-            subBands[p].glide();
+        tapBands.glide();
+        if (! wetAdds)
+            dryTwins.glide();
 
         for (int c = 0; c < channels; ++c)
         {
             const float in = x[c];
             taps.write (c, in + feedback * feedbackMemory[c]);
             const float y = lineC.writeAndRead (c, in);
-            float s;
-            const float d = tapDifference (c, y, G, s);
-            feedbackMemory[c] = std::tanh (s);
-            out[c] += shapeBandOutput (d) * transitionGain;
+            shaped[numChannels + c] = 0.8f * tapDifference (c, y, G, shaped[c]);
         }
         taps.advance();
         lineC.advance();
-        return;
-    }
-
-    if (cutType == lowCut || cutType == highCut)
-    {
-        for (int k = 0; k < cutOrder; ++k)
-            cuts[4 + k].glide();
-        cuts[8].glide();
     }
     else
     {
-        for (int i = 0; i < (cutType == tilt ? 8 : 4); ++i)
-            cuts[i].glide();
-        for (auto& stage : shelfError)
-            stage.glide();
+        if constexpr (type == lowCut || type == highCut)
+        {
+            for (int k = 0; k < cutOrder; ++k)
+                cuts[4 + k].glide();
+            cuts[8].glide();
+        }
+        else
+        {
+            for (int i = 0; i < (type == tilt ? 8 : 4); ++i)
+                cuts[i].glide();
+            for (auto& stage : shelfError)
+                stage.glide();
+        }
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const float in = x[c];
+            const float w = lineB.writeAndRead (c, in + feedback * feedbackMemory[c]);
+            const float y = lineC.writeAndRead (c, in);
+            shaped[numChannels + c] = 0.8f * bandDifference<type> (w, y, c, G, D, shaped[c]);
+        }
+        lineB.advance();
+        lineC.advance();
     }
 
+    static_assert (2 * numChannels == 4);
+    fastTanh4 (shaped);
     for (int c = 0; c < channels; ++c)
     {
-        const float in = x[c];
-        const float w = lineB.writeAndRead (c, in + feedback * feedbackMemory[c]);
-        const float y = lineC.writeAndRead (c, in);
-        float s;
-        const float d = bandDifference (w, y, c, G, D, s);
-        feedbackMemory[c] = std::tanh (s);
-        out[c] += shapeBandOutput (d) * transitionGain;
+        feedbackMemory[c] = shaped[c];
+        out[c] += shaped[numChannels + c] * 1.25f * transitionGain;
     }
-    lineB.advance();
-    lineC.advance();
 }
 
-void SmoothEngine::process (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
+void SmoothEngine::processFrame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
 {
-    channels = std::min (channels, (int) numChannels);
+    switch (cutType)
+    {
+        case noCut: frame<noCut> (x, out, channels, lineB, lineC); break;
+        case lowShelf: frame<lowShelf> (x, out, channels, lineB, lineC); break;
+        case highShelf: frame<highShelf> (x, out, channels, lineB, lineC); break;
+        case tilt: frame<tilt> (x, out, channels, lineB, lineC); break;
+        default: frame<lowCut> (x, out, channels, lineB, lineC); break;
+    }
+}
+
+template <int type>
+void SmoothEngine::run (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
+{
     float x[numChannels] {}, out[numChannels] {};
     for (int n = 0; n < numSamples; ++n)
     {
@@ -307,9 +327,22 @@ void SmoothEngine::process (const float* const* input, float* const* output, int
             x[c] = input[c][n];
             out[c] = 0.0f;
         }
-        processFrame (x, out, channels, lineB, lineC);
+        frame<type> (x, out, channels, lineB, lineC);
         for (int c = 0; c < channels; ++c)
             output[c][n] += out[c];
+    }
+}
+
+void SmoothEngine::process (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
+{
+    channels = std::min (channels, (int) numChannels);
+    switch (cutType)
+    {
+        case noCut: run<noCut> (input, output, channels, numSamples, lineB, lineC); break;
+        case lowShelf: run<lowShelf> (input, output, channels, numSamples, lineB, lineC); break;
+        case highShelf: run<highShelf> (input, output, channels, numSamples, lineB, lineC); break;
+        case tilt: run<tilt> (input, output, channels, numSamples, lineB, lineC); break;
+        default: run<lowCut> (input, output, channels, numSamples, lineB, lineC); break;
     }
 }
 } // namespace vesk

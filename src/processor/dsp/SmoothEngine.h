@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processor/dsp/CutFilter.h"
-#include "processor/dsp/GlideBandpass.h"
+#include "processor/dsp/GlideBandpassQuad.h"
 #include "processor/dsp/MultiTapDelay.h"
 
 namespace vesk
@@ -82,14 +82,20 @@ public:
 private:
     void setUpSections (const Targets& t) noexcept;
     float shelfStatic (float y, int channel) noexcept;
+    template <int type>
     float bandDifference (float w, float y, int channel, float G, float D, float& s) noexcept;
     float tapDifference (int channel, float y, float G, float& s) noexcept;
+    template <int type>
+    void frame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
+    template <int type>
+    void run (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
 
     double rate = 48000.0;
     float g4 = 0.0f, g5 = 0.0f;
 
     MultiTapDelay taps;
-    GlideBandpass subBands[2 * numTaps]; // 0..3 on the taps, 4..7 their twins on the dry reference
+    GlideBandpassQuad tapBands;  // one sub-band per tap
+    GlideBandpassQuad dryTwins; // the same sub-bands on the dry reference
     CutFilter cuts[9];
     CutFilter shelfError[2]; // shelves and tilts: the static response minus the dry, in two stages
 

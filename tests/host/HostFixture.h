@@ -14,7 +14,8 @@ class HostedPlugin
 public:
     static juce::String bundlePath()
     {
-        return juce::File (VESK_VST3_PATH).getChildFile ("Vesk EQ.vst3").getFullPathName();
+        // The module's binary sits in <bundle>/Contents/<architecture>/.
+        return juce::File (VESK_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName();
     }
 
     static juce::PluginDescription describe()
@@ -25,6 +26,20 @@ public:
         if (found.isEmpty())
             return {};
         return *found[0];
+    }
+
+    /** Lets the module's asynchronous notifications (such as a latency change) reach the host. */
+    static void pumpMessages (int milliseconds = 150)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    /** prepareToPlay as a host calls it, then what the module reports afterwards is delivered. */
+    static void prepare (juce::AudioPluginInstance& plugin, double rate, int block)
+    {
+        plugin.releaseResources();
+        plugin.prepareToPlay (rate, block);
+        pumpMessages();
     }
 
     static std::unique_ptr<juce::AudioPluginInstance> instantiate (double rate = 48000.0, int block = 512)

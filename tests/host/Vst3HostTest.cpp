@@ -124,7 +124,7 @@ TEST (Vst3Host, LatencyAndAlignedAudio)
 {
     auto plugin = HostedPlugin::instantiate (48000.0, 512);
     ASSERT_NE (plugin, nullptr);
-    plugin->prepareToPlay (48000.0, 512);
+    HostedPlugin::prepare (*plugin, 48000.0, 512);
     EXPECT_EQ (plugin->getLatencySamples(), 480);
 
     std::vector<float> in;
@@ -149,8 +149,7 @@ TEST (Vst3Host, CleanAudioAcrossRatesAndBlockSizes)
             int maxBlock = 0;
             for (int b : plan)
                 maxBlock = std::max (maxBlock, b);
-            plugin->releaseResources();
-            plugin->prepareToPlay (rate, maxBlock);
+            HostedPlugin::prepare (*plugin, rate, maxBlock);
             EXPECT_EQ (plugin->getLatencySamples(), (int) std::lround (0.01 * rate)) << rate;
             const auto out = runNoise (*plugin, (int) (rate * 0.1), plan);
             ASSERT_EQ (out.size(), (size_t) (int) (rate * 0.1)) << rate << " Hz, first block " << plan[0];

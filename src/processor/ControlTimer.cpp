@@ -54,9 +54,17 @@ void VeskEQProcessor::updateLatency()
 
 void VeskEQProcessor::timerCallback()
 {
-    // Only the latency is evaluated so far; the rest of the control timer (processing order, band
-    // targets and engines, FIR design) is not built in this version, so every band stays on the
-    // FIR path with no kernel.
+    // The processing order, band targets and engines and the FIR design are not built in this
+    // version, so every band stays on the FIR path with no kernel.
+    watchStateTree();
     updateLatency();
+
+    const auto now = nowMs();
+    const ModTick tick { tickSeconds (lastTickMs, now), hostPlaying.load(), hostTimeSeconds.load() };
+    lastTickMs = now;
+
+    advanceGrandLfos (tick);
+    updateMasterModulation();
+    updateEnvelopeFollowers();
 }
 } // namespace vesk

@@ -149,49 +149,6 @@ int VeskEQProcessor::getLatencySamplesForRate (double rate) const noexcept
 {
     return (int) std::lround (latencyMs.load() / 1000.0 * rate);
 }
-
-//==============================================================================
-void VeskEQProcessor::parameterChanged (const juce::String&, float)
-{
-    needsRebuild.store (true);
-}
-
-void VeskEQProcessor::parameterValueChanged (int parameterIndex, float)
-{
-    if (parameterIndex < 0 || parameterIndex >= (int) parameterBandIndex.size())
-        return;
-    const int band = parameterBandIndex[(size_t) parameterIndex];
-    if (band >= 0 && bandGestureCount[(size_t) band].load() == 0)
-        bandAutomationCount[(size_t) band].fetch_add (1);
-}
-
-void VeskEQProcessor::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
-{
-    if (parameterIndex < 0 || parameterIndex >= (int) parameterBandIndex.size())
-        return;
-    const int band = parameterBandIndex[(size_t) parameterIndex];
-    if (band < 0)
-        return;
-    auto& count = bandGestureCount[(size_t) band];
-    if (gestureIsStarting)
-        count.fetch_add (1);
-    else if (count.fetch_sub (1) <= 0)
-        count.store (0);
-}
-
-//==============================================================================
-void VeskEQProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    const auto state = parameters.copyState();
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void VeskEQProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
-}
 } // namespace vesk
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

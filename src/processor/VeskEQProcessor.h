@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/BandDspState.h"
+#include "processor/ModulationSources.h"
 #include "processor/ModulationTypes.h"
 #include "processor/ParameterLayout.h"
 #include "processor/ProcessingOrder.h"
@@ -15,6 +16,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace vesk
@@ -91,10 +93,87 @@ public:
     bool isZeroLatency() const noexcept;
 
     //==============================================================================
+    // Plug-in state and change tracking.
+    juce::String getSerialOrder() const;
+    void setSerialOrder (const juce::String& text);
+    /** The next second counts as settling: band LFO depths arriving with a state or preset load do
+        not switch bands to the smooth engine. */
+    void restartSettleWindow();
+    /** Copies the analyser ring into dest (analyserSize floats), oldest sample first. */
+    void copyDisplayBuffer (float* dest) const;
+
+    /** While one exists, parameter changes are the processor's own state restore (or a preset
+        load), not host automation, and are not counted as such. */
+    class ScopedStateRestore
+    {
+    public:
+        explicit ScopedStateRestore (VeskEQProcessor& p) : processor (p) { processor.stateRestoreDepth.fetch_add (1); }
+        ~ScopedStateRestore() { processor.stateRestoreDepth.fetch_sub (1); }
+
+    private:
+        VeskEQProcessor& processor;
+        JUCE_DECLARE_NON_COPYABLE (ScopedStateRestore)
+    };
+
+    //==============================================================================
+    // Modulation model. Each function takes modelLock itself; out-of-range indices are ignored and
+    // values clamped.
+    void addAssignment (int source, const juce::String& targetId, float depth);
+    void removeAssignment (int index);
+    void setAssignmentTarget (int index, const juce::String& targetId);
+    void setAssignmentSource (int index, int source);
+    void setAssignmentDepth (int index, float depth);
+    void setAssignmentAux (int index, int auxSource, float amount);
+
+    float getModSourceValue (int source) const;
+    float getModSourceDisplayValue (int source) const;
+    float getEffectiveDepth (const ModAssignment& assignment) const;
+    float getModulationFor (const juce::String& targetId) const;
+    float applyBandModulation (int band, const juce::String& suffix, float value) const;
+    bool hasAssignments() const;
+    bool hasActiveAssignment() const;
+    /** A copy of the assignment list, for readers outside the message thread's own calls. */
+    std::vector<ModAssignment> getAssignments() const;
+
+    void setLfoWave (int lfo, int wave);
+    void setLfoRate (int lfo, float hz);
+    void setLfoSync (int lfo, int sync);
+    void setLfoSyncFeel (int lfo, int feel);
+    void setLfoTable (int lfo, std::span<const float> values);
+    void setLfoPoints (int lfo, const juce::String& text);
+    juce::String getLfoPoints (int lfo) const;
+    void setEnvAttack (int follower, float seconds);
+    void setEnvRelease (int follower, float seconds);
+    void setEnvMode (int follower, int mode);
+    void setEnvSidechain (int follower, bool on);
+    void resetModulation();
+
+    // Modulation state tree ("GRANDMOD").
+    void saveModState (juce::UndoManager* undo);
+    void loadModState();
+
+    //==============================================================================
+    // Modulation sources, advanced by the control timer.
+    /** Attaches the tree listener to the current state tree when a state or preset load replaced it. */
+    void watchStateTree();
+    /** Transport-start reset, then the five Grand LFOs. */
+    void advanceGrandLfos (const ModTick& tick);
+    /** outGainModDb and mixMod from the assignments. */
+    void updateMasterModulation();
+    /** Effective attack and release and the active flag of each envelope follower. */
+    void updateEnvelopeFollowers();
+    /** Advances band b's own LFO and publishes bandLfoOffset[b]; rangeValue is the band's range in
+        the unit of its mode. Returns true when the running LFO counts as motion for the tick. */
+    bool advanceBandLfo (int band, double rangeValue, const ModTick& tick);
+
+    //==============================================================================
     // Listener callbacks.
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     void timerCallback() override;
 
     //==============================================================================
@@ -117,7 +196,8 @@ public:
     std::array<bool, numBands> bandAutoSmoothBlocked {};
     std::array<bool, numBands> bandLastSmooth {};
     std::array<float, numBands> bandLastLfoDepth {};
-    std::uint32_t settleUntilMs = 0;
+    // Written by the state calls, which a host may make on its own thread.
+    std::atomic<std::uint32_t> settleUntilMs { 0 };
     ConvolutionCrossfader convolution;
     std::atomic<double> sampleRateHz { 48000.0 };
     std::atomic<bool> needsRebuild { true };
@@ -163,6 +243,15 @@ public:
     std::atomic<float> mixMod { 0.0f };
     std::atomic<float*> analyserRing { nullptr };
     std::atomic<int> analyserWritePos { 0 };
+
+    /** Guards the modulation model (assignments, LFO points and phases) and every read or write of
+        the state tree made by the modulation and state functions, against a host that calls the
+        state functions on its own thread while the timer and editor run on the message thread.
+        Recursive; the audio thread never takes it, and it is never held while waiting for another
+        lock except the parameter state's own (modelLock is always the outer one). */
+    juce::CriticalSection modelLock;
+    /** Above 0 while the processor restores a state (see ScopedStateRestore). */
+    std::atomic<int> stateRestoreDepth { 0 };
 
 private:
     /** Global parameters the audio thread reads, cached once so it never looks one up by id. */

@@ -34,6 +34,13 @@ struct ProcessorHarness
         p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
     }
 
+    /** A parameter's plain value. */
+    float get (const juce::String& id) const
+    {
+        auto* p = proc->parameters.getParameter (id);
+        return p != nullptr ? p->convertFrom0to1 (p->getValue()) : std::nanf ("");
+    }
+
     void tick()
     {
         clockMs += 33;
@@ -62,6 +69,16 @@ struct ProcessorHarness
         return out;
     }
 };
+
+/** A plug-in state block as copyXmlToBinary lays it out, around any text. */
+inline juce::MemoryBlock stateBlockFromText (const juce::String& xmlText)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356); // "VC2!", little-endian
+    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
+    out << xmlText;
+    return out.getMemoryBlock();
+}
 
 inline std::vector<float> sine (double freq, double rate, int n, float amplitude)
 {

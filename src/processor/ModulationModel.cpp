@@ -1,0 +1,416 @@
+#include "processor/ModulationModel.h"
+#include "processor/VeskEQProcessor.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vesk
+{
+namespace
+{
+constexpr const char* bandTargetSuffixes[] = { "freq", "gain", "q", "time", "fb", "aux1", "aux2", "lfoRate", "lfoDepth" };
+
+/** Band slot of a band id ending in "_freq" or "_time", whose modulation the FIR engine cannot
+    follow; -1 for any other target. */
+int smoothRuleBand (const juce::String& target)
+{
+    if (! (target.endsWith ("_freq") || target.endsWith ("_time")) || ! target.startsWithChar ('b'))
+        return -1;
+    const auto number = target.substring (1).upToFirstOccurrenceOf ("_", false, false);
+    if (number.isEmpty() || ! number.containsOnly ("0123456789"))
+        return -1;
+    const int band = number.getIntValue();
+    return band < numBands ? band : -1;
+}
+
+float lfoUnipolar (const GrandLFO& lfo) noexcept
+{
+    return lfo.output.load() * 0.5f + 0.5f;
+}
+} // namespace
+
+//==============================================================================
+int modTargetNumber (const juce::String& target, const char* prefix)
+{
+    if (! target.startsWith (prefix))
+        return -1;
+    const auto digits = target.substring ((int) std::strlen (prefix));
+    if (digits.isEmpty() || digits.length() > 3 || ! digits.containsOnly ("0123456789"))
+        return -1;
+    return digits.getIntValue();
+}
+
+int envFollowerIndexOf (const juce::String& target)
+{
+    const int attack = modTargetNumber (target, "envatk");
+    return attack >= 0 ? attack : modTargetNumber (target, "envrel");
+}
+
+bool isModTarget (const juce::String& target)
+{
+    if (target == GlobalParameterIds::outGain || target == GlobalParameterIds::mix)
+        return true;
+    if (const int n = modTargetNumber (target, "macro"); n >= 1 && n <= numMacros)
+        return true;
+    if (const int n = modTargetNumber (target, "grate"); n >= 0 && n < numGrandLfos)
+        return true;
+    if (const int n = envFollowerIndexOf (target); n >= 0 && n < numEnvFollowers)
+        return true;
+
+    const int band = modTargetNumber (target.upToFirstOccurrenceOf ("_", false, false), "b");
+    if (band < 0 || band >= numBands)
+        return false;
+    for (auto* suffix : bandTargetSuffixes)
+        if (target == bandParamId (band, suffix))
+            return true;
+    return false;
+}
+
+bool isSourceAllowed (int source, const juce::String& target)
+{
+    if (target.startsWith ("macro") && ! isLfoSource (source))
+        return false;
+    const int follower = envFollowerIndexOf (target);
+    return ! (follower >= 0 && source == firstFollowerSource + follower);
+}
+
+bool isAuxAllowed (const ModAssignment& a, int auxSource)
+{
+    if (auxSource == a.source)
+        return false;
+    if (const int n = modTargetNumber (a.target, "macro"); n >= 0 && auxSource == firstMacroSource + n - 1)
+        return false;
+    if (const int n = modTargetNumber (a.target, "grate"); n >= 0 && auxSource == n)
+        return false;
+    if (const int n = envFollowerIndexOf (a.target); n >= 0 && auxSource == firstFollowerSource + n)
+        return false;
+    return true;
+}
+
+//==============================================================================
+float VeskEQProcessor::getModSourceValue (int source) const
+{
+    const juce::ScopedLock sl (modelLock);
+    if (isLfoSource (source))
+        return lfoUnipolar (lfos[(size_t) source]);
+    if (isMacroSource (source))
+    {
+        const int macro = source - firstMacroSource;
+        const auto target = "macro" + juce::String (macro + 1);
+        float value = macroValues[(size_t) macro]->load();
+        for (const auto& a : assignments)
+            if (isLfoSource (a.source) && a.depth != 0.0f && a.target == target)
+                value += lfoUnipolar (lfos[(size_t) a.source]) * a.depth;
+        return std::clamp (value, 0.0f, 1.0f);
+    }
+    if (isFollowerSource (source))
+        return envFollowers[(size_t) (source - firstFollowerSource)].level.load();
+    return 0.0f;
+}
+
+float VeskEQProcessor::getModSourceDisplayValue (int source) const
+{
+    const juce::ScopedLock sl (modelLock);
+    if (isLfoSource (source))
+        return lfos[(size_t) source].output.load();
+    if (isMacroSource (source))
+    {
+        const int macro = source - firstMacroSource;
+        const auto target = "macro" + juce::String (macro + 1);
+        float value = macroValues[(size_t) macro]->load();
+        for (const auto& a : assignments)
+            if (isLfoSource (a.source) && isActive (a) && a.target == target)
+                value += lfoUnipolar (lfos[(size_t) a.source]) * getEffectiveDepth (a);
+        return std::clamp (value, 0.0f, 1.0f);
+    }
+    if (isFollowerSource (source))
+        return envFollowers[(size_t) (source - firstFollowerSource)].level.load();
+    return 0.0f;
+}
+
+float VeskEQProcessor::getEffectiveDepth (const ModAssignment& a) const
+{
+    if (! isModSource (a.auxSource) || a.auxAmount == 0.0f || ! isAuxAllowed (a, a.auxSource))
+        return a.depth;
+    return std::clamp (a.depth + a.auxAmount * getModSourceValue (a.auxSource), -1.0f, 1.0f);
+}
+
+float VeskEQProcessor::getModulationFor (const juce::String& targetId) const
+{
+    const juce::ScopedLock sl (modelLock);
+    float sum = 0.0f;
+    for (const auto& a : assignments)
+    {
+        if (! isActive (a) || a.target != targetId)
+            continue;
+        const float value = isLfoSource (a.source) ? lfoUnipolar (lfos[(size_t) a.source]) : getModSourceDisplayValue (a.source);
+        sum += value * getEffectiveDepth (a);
+    }
+    return sum;
+}
+
+float VeskEQProcessor::applyBandModulation (int band, const juce::String& suffix, float value) const
+{
+    if (! hasAssignments())
+        return value;
+    const auto id = bandParamId (band, suffix);
+    const float sum = getModulationFor (id);
+    if (sum == 0.0f)
+        return value;
+    auto* parameter = parameters.getParameter (id);
+    if (parameter == nullptr)
+        return value;
+    const auto& range = parameter->getNormalisableRange();
+    const float normalised = range.convertTo0to1 (range.snapToLegalValue (value));
+    return range.snapToLegalValue (range.convertFrom0to1 (std::clamp (normalised + sum, 0.0f, 1.0f)));
+}
+
+bool VeskEQProcessor::hasAssignments() const
+{
+    const juce::ScopedLock sl (modelLock);
+    return ! assignments.empty();
+}
+
+bool VeskEQProcessor::hasActiveAssignment() const
+{
+    const juce::ScopedLock sl (modelLock);
+    return std::any_of (assignments.begin(), assignments.end(), [] (const auto& a) { return isActive (a); });
+}
+
+std::vector<ModAssignment> VeskEQProcessor::getAssignments() const
+{
+    const juce::ScopedLock sl (modelLock);
+    return assignments;
+}
+
+//==============================================================================
+namespace
+{
+/** Switches a Time-mode band whose frequency or time becomes a modulation target to the smooth
+    engine, which follows a moving band where a FIR kernel cannot. */
+void applySmoothRule (VeskEQProcessor& processor, const juce::String& target)
+{
+    using Slot = BandParameterIds::Slot;
+    const int band = smoothRuleBand (target);
+    if (band < 0 || processor.getBandParam (band, Slot::veskMode) >= 0.5f || processor.getBandParam (band, Slot::smoothVesk) >= 0.5f)
+        return;
+    if (auto* smooth = processor.parameters.getParameter (bandParamId (band, "smoothVesk")))
+    {
+        smooth->beginChangeGesture();
+        smooth->setValueNotifyingHost (1.0f);
+        smooth->endChangeGesture();
+    }
+}
+} // namespace
+
+void VeskEQProcessor::addAssignment (int source, const juce::String& targetId, float depth)
+{
+    source = std::clamp (source, 0, numModSources - 1);
+    depth = std::clamp (depth, -1.0f, 1.0f);
+    {
+        const juce::ScopedLock sl (modelLock);
+        if (! isSourceAllowed (source, targetId))
+            return;
+        for (auto& a : assignments)
+        {
+            if (a.source == source && a.target == targetId)
+            {
+                a.depth = depth;
+                saveModState (nullptr);
+                return;
+            }
+        }
+        assignments.push_back ({ source, targetId, depth, -1, 0.0f });
+        saveModState (&undoManager);
+        needsRebuild.store (true);
+    }
+    // Outside the lock: writing a parameter notifies the host.
+    applySmoothRule (*this, targetId);
+}
+
+void VeskEQProcessor::removeAssignment (int index)
+{
+    const juce::ScopedLock sl (modelLock);
+    if (index < 0 || index >= (int) assignments.size())
+        return;
+    assignments.erase (assignments.begin() + index);
+    saveModState (&undoManager);
+    needsRebuild.store (true);
+}
+
+void VeskEQProcessor::setAssignmentTarget (int index, const juce::String& targetId)
+{
+    {
+        const juce::ScopedLock sl (modelLock);
+        if (index < 0 || index >= (int) assignments.size() || targetId.isEmpty() || assignments[(size_t) index].target == targetId)
+            return;
+        auto& a = assignments[(size_t) index];
+        a.target = targetId;
+        if (! isSourceAllowed (a.source, targetId))
+            a.source = 0;
+        if (a.auxSource >= 0 && ! isAuxAllowed (a, a.auxSource))
+        {
+            a.auxSource = -1;
+            a.auxAmount = 0.0f;
+        }
+        saveModState (&undoManager);
+        needsRebuild.store (true);
+    }
+    applySmoothRule (*this, targetId);
+}
+
+void VeskEQProcessor::setAssignmentSource (int index, int source)
+{
+    const juce::ScopedLock sl (modelLock);
+    if (index < 0 || index >= (int) assignments.size())
+        return;
+    source = std::clamp (source, 0, numModSources - 1);
+    auto& a = assignments[(size_t) index];
+    if (! isSourceAllowed (source, a.target))
+        return;
+    a.source = source;
+    if (a.auxSource == source)
+    {
+        a.auxSource = -1;
+        a.auxAmount = 0.0f;
+    }
+    saveModState (&undoManager);
+}
+
+void VeskEQProcessor::setAssignmentDepth (int index, float depth)
+{
+    const juce::ScopedLock sl (modelLock);
+    if (index < 0 || index >= (int) assignments.size())
+        return;
+    assignments[(size_t) index].depth = std::clamp (depth, -1.0f, 1.0f);
+    saveModState (nullptr);
+}
+
+void VeskEQProcessor::setAssignmentAux (int index, int auxSource, float amount)
+{
+    const juce::ScopedLock sl (modelLock);
+    if (index < 0 || index >= (int) assignments.size())
+        return;
+    auto& a = assignments[(size_t) index];
+    if (! isModSource (auxSource))
+        auxSource = -1;
+    else if (! isAuxAllowed (a, auxSource))
+        return;
+    const bool sourceChanged = auxSource != a.auxSource;
+    a.auxSource = auxSource;
+    a.auxAmount = std::clamp (amount, -1.0f, 1.0f);
+    saveModState (sourceChanged ? &undoManager : nullptr);
+}
+
+//==============================================================================
+void VeskEQProcessor::setLfoWave (int lfo, int wave)
+{
+    if (lfo < 0 || lfo >= numGrandLfos)
+        return;
+    lfos[(size_t) lfo].wave.store (std::clamp (wave, 0, (int) LfoWave::custom));
+    saveModState (nullptr);
+}
+
+void VeskEQProcessor::setLfoRate (int lfo, float hz)
+{
+    if (lfo < 0 || lfo >= numGrandLfos)
+        return;
+    lfos[(size_t) lfo].rate.store (std::clamp (hz, 0.02f, 20.0f));
+    saveModState (nullptr);
+}
+
+void VeskEQProcessor::setLfoSync (int lfo, int sync)
+{
+    if (lfo < 0 || lfo >= numGrandLfos)
+        return;
+    lfos[(size_t) lfo].sync.store (std::clamp (sync, 0, (int) syncBeatsPerCycle.size()));
+    saveModState (nullptr);
+}
+
+void VeskEQProcessor::setLfoSyncFeel (int lfo, int feel)
+{
+    if (lfo < 0 || lfo >= numGrandLfos)
+        return;
+    lfos[(size_t) lfo].feel.store (std::clamp (feel, 0, 2));
+    saveModState (nullptr);
+}
+
+void VeskEQProcessor::setLfoTable (int lfo, std::span<const float> values)
+{
+    if (lfo < 0 || lfo >= numGrandLfos)
+        return;
+    auto& table = lfos[(size_t) lfo].table;
+    for (size_t i = 0; i < std::min (values.size(), table.size()); ++i)
+        table[i].store (std::clamp (values[i], 0.0f, 1.0f));
+    saveModState (nullptr);
+}
+
+void VeskEQProcessor::setLfoPoints (int lfo, const juce::String& text)
+{
+    if (lfo < 0 || lfo >= numGrandLfos)
+        return;
+    const juce::ScopedLock sl (modelLock);
+    lfos[(size_t) lfo].points = text;
+    saveModState (nullptr);
+}
+
+juce::String VeskEQProcessor::getLfoPoints (int lfo) const
+{
+    if (lfo < 0 || lfo >= numGrandLfos)
+        return {};
+    const juce::ScopedLock sl (modelLock);
+    return lfos[(size_t) lfo].points;
+}
+
+void VeskEQProcessor::setEnvAttack (int follower, float seconds)
+{
+    if (follower < 0 || follower >= numEnvFollowers)
+        return;
+    envFollowers[(size_t) follower].attack.store (std::clamp (seconds, 0.001f, 1.0f));
+    saveModState (nullptr);
+}
+
+void VeskEQProcessor::setEnvRelease (int follower, float seconds)
+{
+    if (follower < 0 || follower >= numEnvFollowers)
+        return;
+    envFollowers[(size_t) follower].release.store (std::clamp (seconds, 0.05f, 5.0f));
+    saveModState (nullptr);
+}
+
+void VeskEQProcessor::setEnvMode (int follower, int mode)
+{
+    if (follower < 0 || follower >= numEnvFollowers)
+        return;
+    envFollowers[(size_t) follower].mode.store (std::clamp (mode, 0, 1));
+    saveModState (nullptr);
+}
+
+void VeskEQProcessor::setEnvSidechain (int follower, bool on)
+{
+    if (follower < 0 || follower >= numEnvFollowers)
+        return;
+    envFollowers[(size_t) follower].sidechain.store (on);
+    saveModState (nullptr);
+}
+
+void VeskEQProcessor::resetModulation()
+{
+    const juce::ScopedLock sl (modelLock);
+    assignments.clear();
+    for (auto& lfo : lfos)
+    {
+        lfo.wave.store (LfoWave::sine);
+        lfo.rate.store (0.25f);
+        lfo.sync.store (0);
+        lfo.points = {};
+        lfo.phase = 0.0;
+        lfo.output.store (0.0f);
+        for (int i = 0; i < customWaveSize; ++i)
+            lfo.table[(size_t) i].store (defaultWaveValue (i));
+    }
+    saveModState (nullptr);
+    // A kernel designed with the old assignments must not outlive them.
+    needsRebuild.store (true);
+}
+} // namespace vesk

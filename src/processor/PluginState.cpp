@@ -1,0 +1,350 @@
+#include "processor/PluginState.h"
+#include "processor/VeskEQProcessor.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace vesk
+{
+namespace
+{
+constexpr std::uint32_t settleWindowMs = 1000;
+
+/** Follows JUCE's XmlDocument over the subset of XML it accepts; see isXmlNestingWithin. */
+class NestingScan
+{
+public:
+    NestingScan (const char* text, std::size_t length) : p (text), end (text + length) {}
+
+    bool within (int maxDepth)
+    {
+        int depth = 0;
+        bool rootSeen = false;
+        while (! atEnd())
+        {
+            // The parser reads one document element and stops there.
+            if (rootSeen && depth == 0)
+                return true;
+
+            if (peek() == '&')
+            {
+                if (! skipEntity())
+                    return false;
+                continue;
+            }
+            if (peek() != '<')
+            {
+                ++p;
+                continue;
+            }
+
+            if (startsWith ("<!--"))
+            {
+                if (! skipPast (4, "-->"))
+                    return true;
+            }
+            else if (startsWith ("<?"))
+            {
+                if (! skipPast (2, "?>"))
+                    return true;
+            }
+            else if (startsWith ("<![CDATA["))
+            {
+                if (! skipPast (9, "]]>"))
+                    return true;
+            }
+            else if (peek (1) == '/')
+            {
+                // The parser leaves the element at the first '>', whatever stands before it.
+                if (--depth <= 0 || ! skipPast (2, ">"))
+                    return true;
+            }
+            else
+            {
+                ++p;
+                if (! isNameChar (peek()))
+                    return false;
+                skipName();
+                rootSeen = true;
+                switch (scanTagRest())
+                {
+                    case Tag::opens:
+                        if (++depth > maxDepth)
+                            return false;
+                        break;
+                    case Tag::empty: break;
+                    case Tag::unfollowable: return false;
+                    case Tag::truncated: return true;
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    enum class Tag { opens, empty, unfollowable, truncated };
+
+    const char* p;
+    const char* end;
+
+    bool atEnd() const noexcept { return p >= end || *p == 0; }
+    char peek (std::size_t ahead = 0) const noexcept { return p + ahead < end ? p[ahead] : '\0'; }
+
+    bool startsWith (const char* s) const noexcept
+    {
+        for (std::size_t i = 0; s[i] != 0; ++i)
+            if (peek (i) != s[i])
+                return false;
+        return true;
+    }
+
+    /** Steps over prefixLength characters and then past the terminator; false when the text ends
+        first (the parser then runs out of data and unwinds without going deeper). */
+    bool skipPast (std::size_t prefixLength, const char* terminator) noexcept
+    {
+        p += prefixLength;
+        while (! atEnd())
+        {
+            if (startsWith (terminator))
+            {
+                p += std::strlen (terminator);
+                return true;
+            }
+            ++p;
+        }
+        return false;
+    }
+
+    // Only ASCII, so a character the parser might not take as part of a name never leads the scan
+    // into a quoted value the parser never opened.
+    static bool isNameChar (char c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+               || c == ':' || c == '.';
+    }
+    static bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    void skipName() noexcept
+    {
+        while (isNameChar (peek()))
+            ++p;
+    }
+    void skipSpace() noexcept
+    {
+        while (isSpace (peek()))
+            ++p;
+    }
+
+    static bool isDigit (char c, bool hex) noexcept
+    {
+        return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    }
+
+    /** The five named entities and character codes, which expand to one character. Any other
+        entity could expand, through the parser, into elements the scan cannot see. */
+    bool skipEntity() noexcept
+    {
+        ++p;
+        for (auto* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        {
+            if (startsWith (named))
+            {
+                p += std::strlen (named);
+                return true;
+            }
+        }
+        if (peek() != '#')
+            return false;
+        ++p;
+        const bool hex = peek() == 'x';
+        if (hex)
+            ++p;
+        int digits = 0;
+        while (isDigit (peek(), hex))
+        {
+            ++p;
+            ++digits;
+        }
+        if (digits == 0 || digits > (hex ? 8 : 12) || peek() != ';')
+            return false;
+        ++p;
+        return true;
+    }
+
+    /** After "<name": attributes, then "/>" or ">". */
+    Tag scanTagRest() noexcept
+    {
+        for (;;)
+        {
+            skipSpace();
+            if (atEnd())
+                return Tag::truncated;
+            if (startsWith ("/>"))
+            {
+                p += 2;
+                return Tag::empty;
+            }
+            if (peek() == '>')
+            {
+                ++p;
+                return Tag::opens;
+            }
+            if (! isNameChar (peek()))
+                return Tag::unfollowable;
+            skipName();
+            skipSpace();
+            if (peek() != '=')
+                return Tag::unfollowable;
+            ++p;
+            skipSpace();
+            const char quote = peek();
+            if (quote != '"' && quote != '\'')
+                return Tag::unfollowable;
+            ++p;
+            for (;;)
+            {
+                if (atEnd())
+                    return Tag::truncated;
+                if (peek() == quote)
+                {
+                    ++p;
+                    break;
+                }
+                if (peek() == '&')
+                {
+                    if (! skipEntity())
+                        return Tag::unfollowable;
+                    continue;
+                }
+                ++p;
+            }
+        }
+    }
+};
+} // namespace
+
+bool isXmlNestingWithin (const char* text, std::size_t length, int maxDepth)
+{
+    return NestingScan (text, length).within (maxDepth);
+}
+
+std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
+{
+    // The block layout of copyXmlToBinary: magic, little-endian text length, UTF-8 text.
+    constexpr std::uint32_t magic = 0x21324356; // "VC2!"
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return nullptr;
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
+    if (textLength <= 0)
+        return nullptr;
+    const auto* text = static_cast<const char*> (data) + 8;
+    if (! isXmlNestingWithin (text, (std::size_t) std::min (sizeInBytes - 8, textLength)))
+        return nullptr;
+    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+}
+
+void replaceNonFiniteParameterValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
+{
+    static const juce::Identifier idProperty { "id" }, valueProperty { "value" };
+    for (auto child : state)
+    {
+        const auto* stored = child.getPropertyPointer (valueProperty);
+        if (stored == nullptr)
+            continue;
+        auto* parameter = parameters.getParameter (child[idProperty].toString());
+        const double value = *stored;
+        if (parameter == nullptr || (std::isfinite (value) && std::abs (value) <= std::numeric_limits<float>::max()))
+            continue;
+        child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+    }
+}
+
+//==============================================================================
+void VeskEQProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::ValueTree state;
+    {
+        const juce::ScopedLock sl (modelLock);
+        state = parameters.copyState();
+    }
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VeskEQProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const juce::ScopedLock sl (modelLock);
+    if (auto xml = parseStateBlock (data, sizeInBytes))
+    {
+        auto state = juce::ValueTree::fromXml (*xml);
+        replaceNonFiniteParameterValues (state, parameters);
+        const ScopedStateRestore restoring (*this);
+        parameters.replaceState (state);
+    }
+    loadModState();
+    restartSettleWindow();
+    needsRebuild.store (true);
+}
+
+juce::String VeskEQProcessor::getSerialOrder() const
+{
+    const juce::ScopedLock sl (modelLock);
+    return parameters.state.getProperty ("serialOrder").toString();
+}
+
+void VeskEQProcessor::setSerialOrder (const juce::String& text)
+{
+    const juce::ScopedLock sl (modelLock);
+    if (parameters.state.isValid())
+        parameters.state.setProperty ("serialOrder", text, &undoManager);
+}
+
+void VeskEQProcessor::restartSettleWindow()
+{
+    settleUntilMs.store (nowMs() + settleWindowMs);
+}
+
+void VeskEQProcessor::copyDisplayBuffer (float* dest) const
+{
+    const float* ring = analyserRing.load();
+    const int start = analyserWritePos.load() & (analyserSize - 1);
+    for (int i = 0; i < analyserSize; ++i)
+        dest[i] = ring[(start + i) & (analyserSize - 1)];
+}
+
+//==============================================================================
+void VeskEQProcessor::parameterChanged (const juce::String&, float)
+{
+    needsRebuild.store (true);
+}
+
+void VeskEQProcessor::parameterValueChanged (int parameterIndex, float)
+{
+    if (parameterIndex < 0 || parameterIndex >= (int) parameterBandIndex.size() || stateRestoreDepth.load() > 0)
+        return;
+    const int band = parameterBandIndex[(size_t) parameterIndex];
+    if (band >= 0 && bandGestureCount[(size_t) band].load() == 0)
+        bandAutomationCount[(size_t) band].fetch_add (1);
+}
+
+void VeskEQProcessor::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
+{
+    if (parameterIndex < 0 || parameterIndex >= (int) parameterBandIndex.size())
+        return;
+    const int band = parameterBandIndex[(size_t) parameterIndex];
+    if (band < 0)
+        return;
+    auto& count = bandGestureCount[(size_t) band];
+    if (gestureIsStarting)
+    {
+        count.fetch_add (1);
+        return;
+    }
+    // One atomic step, so a gesture starting on another thread is never lost to a reset to 0.
+    int open = count.load();
+    while (open > 0 && ! count.compare_exchange_weak (open, open - 1))
+    {
+    }
+}
+} // namespace vesk

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstddef>
+
+namespace vesk
+{
+/** Deepest element nesting accepted from a state block or a preset. Our own tree is three levels
+    deep; JUCE's XML parser recurses once per level, so a hostile block nested tens of thousands of
+    levels deep would overflow the host's stack. */
+constexpr int maxStateNesting = 64;
+
+/** True when the XML text (UTF-8, up to length bytes or a NUL) nests its elements no deeper than
+    maxDepth. The scan follows JUCE's XmlDocument token by token for the XML our writer produces
+    (plus comments, processing instructions and CDATA); anything it cannot follow the way the parser
+    would (a DTD, an entity other than the five named ones and character codes, a stray character
+    inside a tag) counts as too deep, so the answer never understates what the parser would do. */
+bool isXmlNestingWithin (const char* text, std::size_t length, int maxDepth = maxStateNesting);
+
+/** The XML of a plug-in state block made by copyXmlToBinary, or null when the block is not one,
+    does not parse or nests deeper than maxStateNesting. */
+std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
+
+/** Replaces, in a state tree about to be restored, every parameter value that is not a finite
+    number by that parameter's default, so no NaN ever reaches a parameter. */
+void replaceNonFiniteParameterValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters);
+} // namespace vesk

@@ -303,55 +303,55 @@ void VeskEQProcessor::setAssignmentAux (int index, int auxSource, float amount)
 }
 
 //==============================================================================
+namespace
+{
+/** Writes one LFO's or follower's settings (ignoring an index out of range) and saves them
+    without undo: source settings never enter the undo history. */
+template <typename Record, size_t N, typename Write>
+void editSource (VeskEQProcessor& processor, std::array<Record, N>& records, int index, Write&& write)
+{
+    if (index < 0 || index >= (int) N)
+        return;
+    {
+        const juce::ScopedLock sl (processor.modelLock);
+        write (records[(size_t) index]);
+    }
+    processor.saveModState (nullptr);
+}
+} // namespace
+
 void VeskEQProcessor::setLfoWave (int lfo, int wave)
 {
-    if (lfo < 0 || lfo >= numGrandLfos)
-        return;
-    lfos[(size_t) lfo].wave.store (std::clamp (wave, 0, (int) LfoWave::custom));
-    saveModState (nullptr);
+    editSource (*this, lfos, lfo, [wave] (GrandLFO& l) { l.wave.store (std::clamp (wave, 0, (int) LfoWave::custom)); });
 }
 
 void VeskEQProcessor::setLfoRate (int lfo, float hz)
 {
-    if (lfo < 0 || lfo >= numGrandLfos)
-        return;
-    lfos[(size_t) lfo].rate.store (std::clamp (hz, 0.02f, 20.0f));
-    saveModState (nullptr);
+    editSource (*this, lfos, lfo, [hz] (GrandLFO& l) { l.rate.store (std::clamp (hz, 0.02f, 20.0f)); });
 }
 
 void VeskEQProcessor::setLfoSync (int lfo, int sync)
 {
-    if (lfo < 0 || lfo >= numGrandLfos)
-        return;
-    lfos[(size_t) lfo].sync.store (std::clamp (sync, 0, (int) syncBeatsPerCycle.size()));
-    saveModState (nullptr);
+    editSource (*this, lfos, lfo, [sync] (GrandLFO& l) { l.sync.store (std::clamp (sync, 0, (int) syncBeatsPerCycle.size())); });
 }
 
 void VeskEQProcessor::setLfoSyncFeel (int lfo, int feel)
 {
-    if (lfo < 0 || lfo >= numGrandLfos)
-        return;
-    lfos[(size_t) lfo].feel.store (std::clamp (feel, 0, 2));
-    saveModState (nullptr);
+    editSource (*this, lfos, lfo, [feel] (GrandLFO& l) { l.feel.store (std::clamp (feel, 0, 2)); });
 }
 
 void VeskEQProcessor::setLfoTable (int lfo, std::span<const float> values)
 {
-    if (lfo < 0 || lfo >= numGrandLfos)
-        return;
-    auto& table = lfos[(size_t) lfo].table;
-    for (size_t i = 0; i < std::min (values.size(), table.size()); ++i)
-        table[i].store (std::clamp (values[i], 0.0f, 1.0f));
-    saveModState (nullptr);
+    editSource (*this, lfos, lfo, [values] (GrandLFO& l)
+    {
+        for (size_t i = 0; i < std::min (values.size(), l.table.size()); ++i)
+            l.table[i].store (std::clamp (values[i], 0.0f, 1.0f));
+    });
 }
 
 void VeskEQProcessor::setLfoPoints (int lfo, const juce::String& text)
 {
-    if (lfo < 0 || lfo >= numGrandLfos)
-        return;
-    const juce::ScopedLock sl (modelLock);
-    lfos[(size_t) lfo].points = text;
-    saveModState (nullptr);
+    editSource (*this, lfos, lfo, [&text] (GrandLFO& l) { l.points = text; });
 }
 
 juce::String VeskEQProcessor::getLfoPoints (int lfo) const
@@ -364,34 +364,22 @@ juce::String VeskEQProcessor::getLfoPoints (int lfo) const
 
 void VeskEQProcessor::setEnvAttack (int follower, float seconds)
 {
-    if (follower < 0 || follower >= numEnvFollowers)
-        return;
-    envFollowers[(size_t) follower].attack.store (std::clamp (seconds, 0.001f, 1.0f));
-    saveModState (nullptr);
+    editSource (*this, envFollowers, follower, [seconds] (EnvFollower& f) { f.attack.store (std::clamp (seconds, 0.001f, 1.0f)); });
 }
 
 void VeskEQProcessor::setEnvRelease (int follower, float seconds)
 {
-    if (follower < 0 || follower >= numEnvFollowers)
-        return;
-    envFollowers[(size_t) follower].release.store (std::clamp (seconds, 0.05f, 5.0f));
-    saveModState (nullptr);
+    editSource (*this, envFollowers, follower, [seconds] (EnvFollower& f) { f.release.store (std::clamp (seconds, 0.05f, 5.0f)); });
 }
 
 void VeskEQProcessor::setEnvMode (int follower, int mode)
 {
-    if (follower < 0 || follower >= numEnvFollowers)
-        return;
-    envFollowers[(size_t) follower].mode.store (std::clamp (mode, 0, 1));
-    saveModState (nullptr);
+    editSource (*this, envFollowers, follower, [mode] (EnvFollower& f) { f.mode.store (std::clamp (mode, 0, 1)); });
 }
 
 void VeskEQProcessor::setEnvSidechain (int follower, bool on)
 {
-    if (follower < 0 || follower >= numEnvFollowers)
-        return;
-    envFollowers[(size_t) follower].sidechain.store (on);
-    saveModState (nullptr);
+    editSource (*this, envFollowers, follower, [on] (EnvFollower& f) { f.sidechain.store (on); });
 }
 
 void VeskEQProcessor::resetModulation()

@@ -247,8 +247,9 @@ public:
     /** Guards the modulation model (assignments, LFO points and phases) and every read or write of
         the state tree made by the modulation and state functions, against a host that calls the
         state functions on its own thread while the timer and editor run on the message thread.
-        Recursive; the audio thread never takes it, and it is never held while waiting for another
-        lock except the parameter state's own (modelLock is always the outer one). */
+        Recursive; the audio thread never takes it. Lock order: modelLock, then the parameter
+        state's lock. Nothing holding the parameter state's lock waits for modelLock: the tree
+        listener takes it only for changes under "GRANDMOD", which the parameter state never makes. */
     juce::CriticalSection modelLock;
     /** Above 0 while the processor restores a state (see ScopedStateRestore). */
     std::atomic<int> stateRestoreDepth { 0 };

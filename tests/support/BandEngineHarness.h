@@ -123,6 +123,7 @@ struct SmoothBand
     SmoothEngine::Targets targets;
     float delayMs = 0.0f, alignMs = 0.0f;
     bool entering = true;
+    bool perSample = false; // run through processFrame instead of process
     double rate = engineRate;
 
     explicit SmoothBand (double sampleRate = engineRate) : rate (sampleRate)
@@ -154,7 +155,20 @@ struct SmoothBand
         lineC.setTargetDelay ((float) (alignMs / 1000.0 * rate));
         engine.beginBlock (targets, entering, fadeProgress, lineB, lineC);
         entering = false;
-        engine.process (in, out, channels, n, lineB, lineC);
+        if (! perSample)
+        {
+            engine.process (in, out, channels, n, lineB, lineC);
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            float x[2] {}, add[2] {};
+            for (int c = 0; c < channels; ++c)
+                x[c] = in[c][i];
+            engine.processFrame (x, add, channels, lineB, lineC);
+            for (int c = 0; c < channels; ++c)
+                out[c][i] += add[c];
+        }
     }
 };
 

@@ -21,18 +21,59 @@ TEST (SmoothEngine, ZeroDbBellAtTimeZeroIsExactlyTheDryPath)
 {
     struct Case
     {
-        float freq, q;
+        float freq, q, latencyMs;
         int block;
     };
-    for (const auto& k : { Case { 1000.0f, 1.0f, 64 }, Case { 80.0f, 0.3f, 512 }, Case { 12000.0f, 8.0f, 37 } })
+    // Latency 0 (zero-latency mode) puts the taps at no delay at all.
+    for (const auto& k : { Case { 1000.0f, 1.0f, latencyMs, 64 }, Case { 80.0f, 0.3f, latencyMs, 512 },
+                           Case { 12000.0f, 8.0f, latencyMs, 37 }, Case { 1000.0f, 2.0f, 0.0f, 128 } })
     {
         SmoothBand band;
-        band.set (SmoothEngine::noCut, k.freq, 0.0f, k.q, 0.0f, latencyMs);
+        band.set (SmoothEngine::noCut, k.freq, 0.0f, k.q, 0.0f, k.latencyMs);
         const Channels in { whiteNoise (24000, 0.8f, 1), whiteNoise (24000, 0.8f, 2) };
-        const auto out = renderSmoothParallel ({ &band }, in, latency, k.block);
+        const int delay = msToSamples (k.latencyMs);
+        const auto out = renderSmoothParallel ({ &band }, in, delay, k.block);
         for (int c = 0; c < 2; ++c)
-            for (size_t n = (size_t) latency; n < in[0].size(); ++n)
-                ASSERT_EQ (out[(size_t) c][n], in[(size_t) c][n - (size_t) latency]) << k.freq << " Hz, sample " << n;
+            for (size_t n = (size_t) delay; n < in[0].size(); ++n)
+                ASSERT_EQ (out[(size_t) c][n], in[(size_t) c][n - (size_t) delay]) << k.freq << " Hz, sample " << n;
+    }
+}
+
+// Whole blocks take faster routes than one sample at a time; they must give the same samples, for
+// every cut type, while targets, delays and gain move and feedback runs.
+TEST (SmoothEngine, BlocksMatchSampleBySample)
+{
+    struct Case
+    {
+        int cutType;
+        bool notch;
+        float latencyMs;
+    };
+    const Case cases[] = { { SmoothEngine::noCut, false, latencyMs }, { SmoothEngine::noCut, true, latencyMs },
+                           { SmoothEngine::noCut, false, 0.0f },     { SmoothEngine::lowShelf, false, latencyMs },
+                           { SmoothEngine::highShelf, false, 0.0f }, { SmoothEngine::tilt, false, latencyMs },
+                           { SmoothEngine::lowCut, false, latencyMs }, { SmoothEngine::highCut, false, 0.0f } };
+    for (const auto& k : cases)
+    {
+        SmoothBand blocks, samples;
+        samples.perSample = true;
+        const Channels in { whiteNoise (24000, 0.7f, 31), whiteNoise (24000, 0.7f, 32) };
+        Channels out[2];
+        for (int run = 0; run < 2; ++run)
+        {
+            auto& band = run == 0 ? blocks : samples;
+            band.set (k.cutType, 500.0f, 6.0f, 2.0f, 3.0f, k.latencyMs, 0.5f, k.notch);
+            const Channels first { Signal (in[0].begin(), in[0].begin() + 12000), Signal (in[1].begin(), in[1].begin() + 12000) };
+            const Channels second { Signal (in[0].begin() + 12000, in[0].end()), Signal (in[1].begin() + 12000, in[1].end()) };
+            out[run] = renderSmoothParallel ({ &band }, first, 0, 100);
+            band.set (k.cutType, 2000.0f, -4.0f, 1.0f, 8.0f, k.latencyMs, 0.3f, k.notch);
+            const auto rest = renderSmoothParallel ({ &band }, second, 0, 100);
+            for (int c = 0; c < 2; ++c)
+                out[run][(size_t) c].insert (out[run][(size_t) c].end(), rest[(size_t) c].begin(), rest[(size_t) c].end());
+        }
+        for (int c = 0; c < 2; ++c)
+            for (size_t n = 0; n < in[0].size(); ++n)
+                ASSERT_EQ (out[0][(size_t) c][n], out[1][(size_t) c][n]) << "cut type " << k.cutType << " channel " << c << " sample " << n;
     }
 }
 

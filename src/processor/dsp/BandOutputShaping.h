@@ -1,7 +1,9 @@
 #pragma once
 
+#include "processor/dsp/Lane4.h"
+
 #include <algorithm>
-#include <cstring>
+#include <type_traits>
 
 namespace vesk
 {
@@ -9,10 +11,20 @@ namespace detail
 {
 // The [11/10] continued-fraction approximant of tanh, as a polynomial ratio in y = x^2.
 template <typename T>
+inline T constant (float k) noexcept
+{
+    if constexpr (std::is_same_v<T, float>)
+        return k;
+    else
+        return lane4Fill (k);
+}
+
+template <typename T>
 inline T tanhRatio (T x, T y) noexcept
 {
-    const T num = 1.0f + y * (1.0f / 7.0f + y * (4.0f / 855.0f + y * (1.0f / 20349.0f + y * (1.0f / 6409935.0f + y * (1.0f / 13749310575.0f)))));
-    const T den = 1.0f + y * (10.0f / 21.0f + y * (4.0f / 133.0f + y * (8.0f / 14535.0f + y * (1.0f / 305235.0f + y * (2.0f / 416645775.0f)))));
+    const auto c = constant<T>;
+    const T num = c (1.0f) + y * (c (1.0f / 7.0f) + y * (c (4.0f / 855.0f) + y * (c (1.0f / 20349.0f) + y * (c (1.0f / 6409935.0f) + y * c (1.0f / 13749310575.0f)))));
+    const T den = c (1.0f) + y * (c (10.0f / 21.0f) + y * (c (4.0f / 133.0f) + y * (c (8.0f / 14535.0f) + y * (c (1.0f / 305235.0f) + y * c (2.0f / 416645775.0f)))));
     return x * num / den;
 }
 } // namespace detail
@@ -26,25 +38,12 @@ inline float fastTanh (float x) noexcept
     return std::min (std::max (detail::tanhRatio (x, x * x), -1.0f), 1.0f);
 }
 
-/** fastTanh of four values at once, as one vector where the compiler offers one. */
+/** fastTanh of four values at once, as one vector. */
 inline void fastTanh4 (float* v) noexcept
 {
-#if defined(__GNUC__)
-    using Float4 = float __attribute__ ((vector_size (16)));
-    Float4 x;
-    std::memcpy (&x, v, sizeof (x));
-    const Float4 lo { -9.0f, -9.0f, -9.0f, -9.0f }, hi { 9.0f, 9.0f, 9.0f, 9.0f };
-    const Float4 one { 1.0f, 1.0f, 1.0f, 1.0f };
-    x = x < lo ? lo : x;
-    x = x > hi ? hi : x;
-    Float4 t = detail::tanhRatio (x, x * x);
-    t = t > one ? one : t;
-    t = t < -one ? -one : t;
-    std::memcpy (v, &t, sizeof (t));
-#else
-    for (int i = 0; i < 4; ++i)
-        v[i] = fastTanh (v[i]);
-#endif
+    const Lane4 one = lane4Fill (1.0f), limit = lane4Fill (9.0f);
+    const Lane4 x = lane4Min (lane4Max (lane4Load (v), -limit), limit);
+    lane4Store (v, lane4Min (lane4Max (detail::tanhRatio (x, x * x), -one), one));
 }
 
 /** Every band's output passes this soft limiter before it is added to the signal: about unity for

@@ -14,13 +14,9 @@ void GlideBandpassQuad::reset() noexcept
     for (auto& s : state)
         s = {};
     for (int i = 0; i < numSections; ++i)
-    {
         setTarget (i, frequency[i], q[i]);
-        b0[i] = tb0[i];
-        b2[i] = tb2[i];
-        a1[i] = ta1[i];
-        a2[i] = ta2[i];
-    }
+    for (int k = 0; k < 4; ++k)
+        current[k] = target[k];
     settled = true;
 }
 
@@ -30,11 +26,31 @@ void GlideBandpassQuad::setTarget (int section, float frequencyHz, float newQ) n
     frequency[section] = frequencyHz;
     q[section] = newQ;
     const auto c = GlideBandpass::design (frequencyHz, newQ, rate);
-    if (c.b0 != tb0[section] || c.b2 != tb2[section] || c.a1 != ta1[section] || c.a2 != ta2[section])
-        settled = false;
-    tb0[section] = c.b0;
-    tb2[section] = c.b2;
-    ta1[section] = c.a1;
-    ta2[section] = c.a2;
+    const float values[4] { c.b0, c.b2, c.a1, c.a2 };
+    for (int k = 0; k < 4; ++k)
+    {
+        settled = settled && target[k][section] == values[k];
+        target[k][section] = values[k];
+    }
+}
+
+void GlideBandpassQuad::processStretch (const float* const* in, float* const* out, int channels, int numSamples) noexcept
+{
+    for (int n = 0; n < numSamples; ++n)
+    {
+        glide();
+        for (int c = 0; c < channels; ++c)
+            filter (in[c] + numSections * n, out[c] + numSections * n, c);
+    }
+}
+
+void GlideBandpassQuad::processStretchSameInput (const float* const* in, float* const* out, int channels, int numSamples) noexcept
+{
+    for (int n = 0; n < numSamples; ++n)
+    {
+        glide();
+        for (int c = 0; c < channels; ++c)
+            filter (in[c][n], out[c] + numSections * n, c);
+    }
 }
 } // namespace vesk

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "processor/dsp/GlideBandpass.h"
+#include "processor/dsp/Lane4.h"
 
 namespace vesk
 {
-/** Four GlideBandpass sections side by side, each with its own frequency, Q and input, stepped in
-    lockstep so the compiler can run the four as one vector. Same coefficients, glide and
-    arithmetic as GlideBandpass. */
+/** Four GlideBandpass sections side by side, each with its own frequency, Q and input, run as one
+    four-lane vector. Same coefficients, glide and arithmetic as GlideBandpass. */
 class GlideBandpassQuad
 {
 public:
@@ -28,51 +28,52 @@ public:
         // Once a step no longer changes any coefficient, none will until a target moves: skip.
         if (settled)
             return;
-        bool changed = false;
-        for (int i = 0; i < numSections; ++i)
+        bool same = true;
+        for (int k = 0; k < 4; ++k)
         {
-            const float n0 = b0[i] + (tb0[i] - b0[i]) * glideFactor;
-            const float n2 = b2[i] + (tb2[i] - b2[i]) * glideFactor;
-            const float n3 = a1[i] + (ta1[i] - a1[i]) * glideFactor;
-            const float n4 = a2[i] + (ta2[i] - a2[i]) * glideFactor;
-            changed |= (n0 != b0[i]) | (n2 != b2[i]) | (n3 != a1[i]) | (n4 != a2[i]);
-            b0[i] = n0;
-            b2[i] = n2;
-            a1[i] = n3;
-            a2[i] = n4;
+            const Lane4 next = current[k] + (target[k] - current[k]) * lane4Fill (glideFactor);
+            same = same && lane4Equal (next, current[k]);
+            current[k] = next;
         }
-        settled = ! changed;
+        settled = same;
     }
 
     /** Section i filters in[i] into out[i]. */
-    void filter (const float* in, float* out, int channel) noexcept
-    {
-        auto& s = state[channel];
-        for (int i = 0; i < numSections; ++i)
-        {
-            const float y = b0[i] * in[i] + b2[i] * s.x2[i] - a1[i] * s.y1[i] - a2[i] * s.y2[i];
-            s.x2[i] = s.x1[i];
-            s.x1[i] = in[i];
-            s.y2[i] = s.y1[i];
-            s.y1[i] = y;
-            out[i] = y;
-        }
-    }
+    void filter (const float* in, float* out, int channel) noexcept { lane4Store (out, filter (lane4Load (in), channel)); }
 
     /** Every section filters the same input. */
-    void filter (float in, float* out, int channel) noexcept
-    {
-        alignas (16) const float same[numSections] { in, in, in, in };
-        filter (same, out, channel);
-    }
+    void filter (float in, float* out, int channel) noexcept { lane4Store (out, filter (lane4Fill (in), channel)); }
+
+    /** A stretch of samples: for each sample glide(), then each channel's four inputs
+        in[c][4 n .. 4 n + 3] into out[c][4 n .. 4 n + 3]. Same results as sample by sample. */
+    void processStretch (const float* const* in, float* const* out, int channels, int numSamples) noexcept;
+
+    /** As processStretch, with one input per channel and sample, in[c][n], for all four sections. */
+    void processStretchSameInput (const float* const* in, float* const* out, int channels, int numSamples) noexcept;
 
 private:
+    enum Coefficient
+    {
+        b0,
+        b2,
+        a1,
+        a2
+    };
+
+    Lane4 filter (Lane4 x, int channel) noexcept
+    {
+        auto& s = state[channel];
+        const Lane4 y = current[b0] * x + current[b2] * s.x2 - current[a1] * s.y1 - current[a2] * s.y2;
+        s.x2 = s.x1;
+        s.x1 = x;
+        s.y2 = s.y1;
+        s.y1 = y;
+        return y;
+    }
+
     struct ChannelState
     {
-        alignas (16) float x1[numSections] {};
-        alignas (16) float x2[numSections] {};
-        alignas (16) float y1[numSections] {};
-        alignas (16) float y2[numSections] {};
+        Lane4 x1 {}, x2 {}, y1 {}, y2 {};
     };
 
     double rate = 48000.0;
@@ -80,14 +81,7 @@ private:
     bool settled = false;
     float frequency[numSections] { 1000.0f, 1000.0f, 1000.0f, 1000.0f };
     float q[numSections] { 1.0f, 1.0f, 1.0f, 1.0f };
-    alignas (16) float b0[numSections] {};
-    alignas (16) float b2[numSections] {};
-    alignas (16) float a1[numSections] {};
-    alignas (16) float a2[numSections] {};
-    alignas (16) float tb0[numSections] {};
-    alignas (16) float tb2[numSections] {};
-    alignas (16) float ta1[numSections] {};
-    alignas (16) float ta2[numSections] {};
+    Lane4 current[4] {}, target[4] {}; // b0, b2, a1, a2 of the four sections
     ChannelState state[numChannels];
 };
 } // namespace vesk

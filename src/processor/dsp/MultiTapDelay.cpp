@@ -41,6 +41,14 @@ void MultiTapDelay::snapToTargets() noexcept
     updateReadPositions();
 }
 
+float MultiTapDelay::getMinimumDelay() const noexcept
+{
+    float d = currentDelay[0];
+    for (int t = 0; t < numTaps; ++t)
+        d = std::min ({ d, currentDelay[t], targetDelay[t] });
+    return d;
+}
+
 void MultiTapDelay::glideTaps() noexcept
 {
     bool moving = false;

@@ -31,16 +31,32 @@ public:
 
     void write (int channel, float input) noexcept { lines[channel][(std::size_t) writePos] = input; }
 
-    /** Fills out[tap] with, for every tap, the sample `current delay of tap` samples before the
-        one last written on this channel, linearly interpolated. */
+    /** Writes the sample of the position the line had samplesAgo advances back, for callers that
+        read a stretch of samples first and write them afterwards. */
+    void writeAgo (int channel, int samplesAgo, float input) noexcept
+    {
+        lines[channel][(std::size_t) ((writePos - samplesAgo) & mask)] = input;
+    }
+
+    /** The shortest delay any tap has now or will glide through toward its target. */
+    float getMinimumDelay() const noexcept;
+
+    /** Fills out[c][tap] for channels 0..channels-1 with the sample `current delay of tap`
+        samples before the one last written on that channel, linearly interpolated. */
+    void readTaps (float* const* out, int channels) const noexcept
+    {
+        int newer[numTaps], older[numTaps];
+        tapPositions (newer, older);
+        for (int c = 0; c < channels; ++c)
+            interpolate (c, newer, older, out[c]);
+    }
+
+    /** readTaps for one channel. */
     void readTaps (int channel, float* out) const noexcept
     {
-        const float* buf = lines[channel].data();
-        for (int t = 0; t < numTaps; ++t)
-        {
-            const int r = (writePos + length - whole[t]) & mask;
-            out[t] = (1.0f - fraction[t]) * buf[r] + fraction[t] * buf[(r - 1) & mask];
-        }
+        int newer[numTaps], older[numTaps];
+        tapPositions (newer, older);
+        interpolate (channel, newer, older, out);
     }
 
     /** Moves the write position on and glides every tap toward its target. */
@@ -53,6 +69,22 @@ public:
     }
 
 private:
+    void tapPositions (int* newer, int* older) const noexcept
+    {
+        for (int t = 0; t < numTaps; ++t)
+        {
+            newer[t] = (writePos + length - whole[t]) & mask;
+            older[t] = (newer[t] - 1) & mask;
+        }
+    }
+
+    void interpolate (int channel, const int* newer, const int* older, float* out) const noexcept
+    {
+        const float* buf = lines[channel].data();
+        for (int t = 0; t < numTaps; ++t)
+            out[t] = (1.0f - fraction[t]) * buf[newer[t]] + fraction[t] * buf[older[t]];
+    }
+
     void glideTaps() noexcept;
     void updateReadPositions() noexcept;
 

@@ -333,12 +333,108 @@ void SmoothEngine::run (const float* const* input, float* const* output, int cha
     }
 }
 
+void SmoothEngine::runBellStretch (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineC) noexcept
+{
+    constexpr int S = stretchLength;
+    constexpr int T = numTaps;
+    alignas (16) float dry[numChannels][S];
+    alignas (16) float tapped[numChannels][T * S], band[numChannels][T * S], twin[numChannels][T * S];
+    alignas (16) float gain[S], wetLevel[S], transition[S];
+    // s and 0.8 d per channel, rounded up to whole vectors of four for the tanh.
+    alignas (16) float fed[numChannels][S] {}, added[numChannels][S] {};
+
+    // Every tap reads audio written before this stretch, so all reads can come first.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (int c = 0; c < channels; ++c)
+            dry[c][i] = lineC.writeAndRead (c, input[c][i]);
+        float* tappedOut[numChannels] { tapped[0] + T * i, tapped[1] + T * i };
+        taps.readTaps (tappedOut, channels);
+        lineC.advance();
+        taps.advance();
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        smoothedGain += (gainTarget - smoothedGain) * g4;
+        smoothedWet += (wetTarget - smoothedWet) * g4;
+        transitionGain += (transitionTarget - transitionGain) * g5;
+        gain[i] = smoothedGain + 1.0f;
+        wetLevel[i] = smoothedWet;
+        transition[i] = transitionGain;
+    }
+
+    const float* tapIn[numChannels] { tapped[0], tapped[1] };
+    float* bandOut[numChannels] { band[0], band[1] };
+    tapBands.processStretch (tapIn, bandOut, channels, numSamples);
+    if (! wetAdds)
+    {
+        const float* dryIn[numChannels] { dry[0], dry[1] };
+        float* twinOut[numChannels] { twin[0], twin[1] };
+        dryTwins.processStretchSameInput (dryIn, twinOut, channels, numSamples);
+    }
+
+    for (int c = 0; c < channels; ++c)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float* b = band[c] + T * i;
+            const float s = tapSumScale * (b[0] + b[1] + b[2] + b[3]);
+            float d;
+            if (wetAdds)
+            {
+                d = s * wetLevel[i];
+            }
+            else
+            {
+                const float* tw = twin[c] + T * i;
+                float diff = 0.0f;
+                for (int p = 0; p < T; ++p)
+                    diff += gain[i] * b[p] - tw[p];
+                d = tapSumScale * diff;
+            }
+            fed[c][i] = s;
+            added[c][i] = 0.8f * d;
+        }
+        for (int i = 0; i < numSamples; i += 4)
+        {
+            fastTanh4 (fed[c] + i);
+            fastTanh4 (added[c] + i);
+        }
+
+        // The wet input of each sample feeds back the band of the sample before.
+        float memory = feedbackMemory[c];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            taps.writeAgo (c, numSamples - i, input[c][i] + feedback * memory);
+            memory = fed[c][i];
+            output[c][i] += added[c][i] * 1.25f * transition[i];
+        }
+        feedbackMemory[c] = memory;
+    }
+}
+
 void SmoothEngine::process (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
 {
     channels = std::min (channels, (int) numChannels);
+    if (cutType == noCut)
+    {
+        for (int start = 0; start < numSamples;)
+        {
+            const int n = std::min (stretchLength, numSamples - start);
+            const float* in[numChannels] { input[0] + start, input[channels - 1] + start };
+            float* out[numChannels] { output[0] + start, output[channels - 1] + start };
+            if (taps.getMinimumDelay() >= (float) n)
+                runBellStretch (in, out, channels, n, lineC);
+            else
+                run<noCut> (in, out, channels, n, lineB, lineC);
+            start += n;
+        }
+        return;
+    }
+
     switch (cutType)
     {
-        case noCut: run<noCut> (input, output, channels, numSamples, lineB, lineC); break;
         case lowShelf: run<lowShelf> (input, output, channels, numSamples, lineB, lineC); break;
         case highShelf: run<highShelf> (input, output, channels, numSamples, lineB, lineC); break;
         case tilt: run<tilt> (input, output, channels, numSamples, lineB, lineC); break;

@@ -87,8 +87,13 @@ private:
     float tapDifference (int channel, float y, float G, float& s) noexcept;
     template <int type>
     void frame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
+    void runBellStretch (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineC) noexcept;
     template <int type>
     void run (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
+
+    // Bell-family bands whose taps are all at least this long run a stretch of samples stage by
+    // stage rather than sample by sample; the results are the same.
+    static constexpr int stretchLength = 32;
 
     double rate = 48000.0;
     float g4 = 0.0f, g5 = 0.0f;

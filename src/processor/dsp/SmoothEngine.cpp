@@ -26,8 +26,8 @@ void setShelfErrorStage (CutFilter& stage, float frequencyHz, double rate, float
     const float c = std::cos (w), sn = std::sin (w);
     const float alpha = sn / (2.0f * splitQ);
 
-    // Analog stage numerator sqrt(Q) s^2 + (PQ)^(1/4) s / splitQ + sqrt(P) over the split's
-    // Butterworth denominator; minus the denominator, taken through the bilinear transform.
+    // Analog stage: numerator sqrt(high) s^2 + (low high)^(1/4) s / splitQ + sqrt(low) over the
+    // split's Butterworth denominator, minus that denominator, through the bilinear transform.
     const float e2 = std::sqrt (highGain) - 1.0f;
     const float e1 = (std::sqrt (std::sqrt (lowGain * highGain)) - 1.0f) / splitQ;
     const float e0 = std::sqrt (lowGain) - 1.0f;

@@ -40,7 +40,8 @@ TEST (SmoothEngine, ZeroDbBellAtTimeZeroIsExactlyTheDryPath)
 }
 
 // Whole blocks take faster routes than one sample at a time; they must give the same samples, for
-// every cut type, while targets, delays and gain move and feedback runs.
+// every cut type, while targets, delays and gain move and feedback runs. Without latency the bell
+// taps start too short for the fast route and glide into it.
 TEST (SmoothEngine, BlocksMatchSampleBySample)
 {
     struct Case
@@ -62,7 +63,7 @@ TEST (SmoothEngine, BlocksMatchSampleBySample)
         for (int run = 0; run < 2; ++run)
         {
             auto& band = run == 0 ? blocks : samples;
-            band.set (k.cutType, 500.0f, 6.0f, 2.0f, 3.0f, k.latencyMs, 0.5f, k.notch);
+            band.set (k.cutType, 500.0f, 6.0f, 2.0f, 0.5f, k.latencyMs, 0.5f, k.notch);
             const Channels first { Signal (in[0].begin(), in[0].begin() + 12000), Signal (in[1].begin(), in[1].begin() + 12000) };
             const Channels second { Signal (in[0].begin() + 12000, in[0].end()), Signal (in[1].begin() + 12000, in[1].end()) };
             out[run] = renderSmoothParallel ({ &band }, first, 0, 100);

@@ -78,6 +78,28 @@ TEST (SmoothEngine, BlocksMatchSampleBySample)
     }
 }
 
+// Under serial routing the band reads and writes the running buffer itself.
+TEST (SmoothEngine, InPlaceMatchesSeparateBuffers)
+{
+    for (int cutType : { (int) SmoothEngine::noCut, (int) SmoothEngine::tilt })
+    {
+        SmoothBand separate, inPlace;
+        for (auto* band : { &separate, &inPlace })
+            band->set (cutType, 800.0f, 5.0f, 1.0f, 4.0f, latencyMs, 0.4f);
+        const Channels in { whiteNoise (9600, 0.7f, 41), whiteNoise (9600, 0.7f, 42) };
+        Channels a = in, b = in;
+        for (size_t start = 0; start < in[0].size(); start += 96)
+        {
+            const float* x[2] { in[0].data() + start, in[1].data() + start };
+            float* outA[2] { a[0].data() + start, a[1].data() + start };
+            float* outB[2] { b[0].data() + start, b[1].data() + start };
+            separate.runBlock (x, outA, 2, 96, 1.0f);
+            inPlace.runBlock (outB, outB, 2, 96, 1.0f);
+        }
+        EXPECT_EQ (a, b) << "cut type " << cutType;
+    }
+}
+
 // The band's content arrives at its time relative to the latency-aligned dry; what is outside the
 // band stays aligned.
 TEST (SmoothEngine, TimeMovesTheBandEarlyOrLate)

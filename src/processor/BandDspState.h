@@ -1,7 +1,11 @@
 #pragma once
 
 #include "processor/dsp/FracDelayLine.h"
+#include "processor/dsp/ParallelEngine.h"
+#include "processor/dsp/SmoothEngine.h"
+#include "processor/dsp/TransientEngine.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 
@@ -29,6 +33,10 @@ struct BandDspState
     // Delay line B carries the band's own delay, C the latency alignment of its dry reference.
     FracDelayLine delayB, delayC;
 
+    SmoothEngine smooth;
+    ParallelEngine parallel;
+    TransientEngine transient;
+
     std::atomic<int> engineKind { (int) EngineKind::fir };
     int previousKind = (int) EngineKind::fir; // last kind other than FIR that ran the band
     float smoothedGain = 0.0f;
@@ -43,6 +51,23 @@ struct BandDspState
     std::atomic<float> targetQ { 1.0f };
     std::atomic<float> targetAux1 { 0.0f };
     std::atomic<float> targetAux2 { 0.5f };
+    std::atomic<int> fftOrderRequest { 11 };
+    std::atomic<int> transientStyle { 0 };
+
+    // FIR/smooth hand-over: whether the band follows a changeover, its direction (+1 onto the smooth
+    // engine, -1 back to FIR, 0 none) and the fixed gain used while the direction is 0.
+    std::atomic<std::uint8_t> transitionFlag { 0 };
+    std::atomic<int> transitionDir { 0 };
+    std::atomic<float> transitionValue { 1.0f };
+
+    // Smooth-engine settings (kind 7 only).
+    std::atomic<int> cutType { 0 };
+    std::atomic<int> cutOrder { 1 };
+    std::array<std::atomic<float>, 4> tapFreq {};
+    std::array<std::atomic<float>, 4> tapMs {};
+    std::atomic<float> tapQ { 3.0f };
+    std::atomic<float> wetLevel { -1.0f };
+    std::atomic<float> feedback { 0.0f };
 
     // Published for the display.
     std::atomic<float> brownianWanderOct { 0.0f };
@@ -56,6 +81,9 @@ struct BandDspState
     {
         delayB.prepare (sampleRate, 8 + (int) (2.2 * sampleRate));
         delayC.prepare (sampleRate, 8 + (int) (1.2 * sampleRate));
+        smooth.prepare (sampleRate);
+        parallel.prepare (sampleRate);
+        transient.prepare (sampleRate);
         historyStale = false;
     }
 
@@ -63,6 +91,9 @@ struct BandDspState
     {
         delayB.clear();
         delayC.clear();
+        smooth.reset();
+        parallel.reset();
+        transient.reset();
         historyStale = false;
     }
 
@@ -71,6 +102,30 @@ struct BandDspState
     {
         delayB.snapToTarget();
         delayC.snapToTarget();
+        smooth.snapTapsAndClearFeedback();
+    }
+
+    /** The smooth engine's view of the published targets. */
+    SmoothEngine::Targets smoothTargets() const noexcept
+    {
+        SmoothEngine::Targets t;
+        t.freq = targetFreq.load();
+        t.q = targetQ.load();
+        t.gainLinMinusOne = gainLinMinusOne.load();
+        t.cutType = cutType.load();
+        t.cutOrder = cutOrder.load();
+        for (size_t i = 0; i < 4; ++i)
+        {
+            t.tapFreq[i] = tapFreq[i].load();
+            t.tapMs[i] = tapMs[i].load();
+        }
+        t.tapQ = tapQ.load();
+        t.wetLevel = wetLevel.load();
+        t.feedback = feedback.load();
+        t.transitionFlag = transitionFlag.load() != 0;
+        t.transitionDir = transitionDir.load();
+        t.transitionValue = transitionValue.load();
+        return t;
     }
 };
 } // namespace vesk

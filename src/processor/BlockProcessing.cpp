@@ -1,4 +1,5 @@
 #include "processor/VeskEQProcessor.h"
+#include "processor/dsp/BandOutputShaping.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,6 +116,8 @@ void VeskEQProcessor::processChunk (juce::AudioBuffer<float>& buffer, int C)
             buffer.getWritePointer (c)[i] *= g;
     }
 
+    measureEnvelopeFollowers (buffer, C, N, rate);
+
     const bool bypassed = raw.bypassAll->load() > 0.5f;
     if (wasBypassed && ! bypassed)
         forgetHistory();
@@ -160,6 +163,39 @@ void VeskEQProcessor::processChunk (juce::AudioBuffer<float>& buffer, int C)
     runBands (buffer, C, N);
     runMasterStage (buffer, C, N, latency);
     captureAnalyser (buffer, N);
+}
+
+void VeskEQProcessor::measureEnvelopeFollowers (juce::AudioBuffer<float>& buffer, int C, int N, double rate)
+{
+    // The sidechain is read from its own bus; the main source has the main bus's channels only.
+    const auto side = getBusBuffer (buffer, true, 1);
+    for (auto& f : envFollowers)
+    {
+        if (! f.active.load())
+        {
+            f.level.store (f.detector.idle());
+            continue;
+        }
+        const float* a;
+        const float* b;
+        if (f.sidechain.load() && side.getNumChannels() > 0)
+        {
+            a = side.getReadPointer (0);
+            b = side.getReadPointer (side.getNumChannels() > 1 ? 1 : 0);
+        }
+        else if (C > 0)
+        {
+            a = buffer.getReadPointer (0);
+            b = buffer.getReadPointer (C > 1 ? 1 : 0);
+        }
+        else
+        {
+            f.level.store (f.detector.idle());
+            continue;
+        }
+        f.level.store (f.detector.process (a, b, N, (float) rate, f.effectiveAttack.load(), f.effectiveRelease.load(),
+                                           f.mode.load()));
+    }
 }
 
 void VeskEQProcessor::runBypass (juce::AudioBuffer<float>& buffer, int C, int N, int latency)
@@ -214,13 +250,18 @@ void VeskEQProcessor::runFirPath (juce::AudioBuffer<float>& buffer, int C, int N
     }
 }
 
-void VeskEQProcessor::runBands (juce::AudioBuffer<float>&, int, int)
+void VeskEQProcessor::runBands (juce::AudioBuffer<float>& buffer, int C, int N)
 {
     const bool serial = serialRouting.load();
     if (serial)
         processingOrder.read (audioOrder);
 
     const double rate = sampleRateHz.load();
+    // Parallel routing feeds every band the block's dry copy; serial routing the running signal.
+    const juce::AudioBuffer<float>& source = serial ? buffer : dryCopy;
+    const float* in[2] = { source.getReadPointer (0), source.getReadPointer (C > 1 ? 1 : 0) };
+    float* out[2] = { buffer.getWritePointer (0), buffer.getWritePointer (C > 1 ? 1 : 0) };
+
     for (int i = 0; i < numBands; ++i)
     {
         auto& band = bands[(size_t) (serial ? audioOrder[(size_t) i] : i)];
@@ -233,8 +274,34 @@ void VeskEQProcessor::runBands (juce::AudioBuffer<float>&, int, int)
 
         band.delayB.setTargetDelay ((float) (band.delayMs.load() / 1000.0 * rate));
         band.delayC.setTargetDelay ((float) (band.latencyAlignMs.load() / 1000.0 * rate));
-        // No band engine is built into this version yet: every non-FIR band is silent until its
-        // engine exists, so there is nothing further to run.
+
+        switch (kind)
+        {
+            case (int) EngineKind::smooth:
+                band.smooth.beginBlock (band.smoothTargets(), band.previousKind != kind, convolution.getFadeProgress(),
+                                        band.delayB, band.delayC);
+                band.previousKind = kind;
+                band.smooth.process (in, out, C, N, band.delayB, band.delayC);
+                break;
+
+            case (int) EngineKind::parallel:
+                band.parallel.setTargets (band.targetFreq.load(), band.targetQ.load());
+                runBandLoop (band, kind, in, out, C, N, true,
+                             [&band] (float x, int c) { return band.parallel.processSample (x, c); });
+                break;
+
+            case (int) EngineKind::transient:
+                band.transient.setTargets (band.targetFreq.load(), band.targetQ.load(), band.modeAmount.load(),
+                                           band.transientStyle.load(), band.gainLinMinusOne.load());
+                runBandLoop (band, kind, in, out, C, N, false,
+                             [&band] (float x, int c) { return band.transient.processSample (x, c); });
+                break;
+
+            default:
+                // Brownian, Runaway Res, Freq Shift, Shep and FFT bands have no engine in this
+                // version and stay silent.
+                break;
+        }
     }
 }
 

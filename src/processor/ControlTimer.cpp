@@ -2,6 +2,7 @@
 #include "processor/VeskEQProcessor.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace vesk
 {
@@ -21,7 +22,7 @@ double VeskEQProcessor::getMaxVeskRangeMs() const noexcept
 
 bool VeskEQProcessor::isZeroLatency() const noexcept
 {
-    return parameters.getRawParameterValue (GlobalParameterIds::zeroLat)->load() > 0.5f;
+    return raw.zeroLat->load() > 0.5f;
 }
 
 void VeskEQProcessor::updateLatency()
@@ -52,19 +53,62 @@ void VeskEQProcessor::updateLatency()
     }
 }
 
+void VeskEQProcessor::updateProcessingOrder()
+{
+    const auto text = getSerialOrder();
+    if (text == lastSerialOrderText)
+        return;
+    lastSerialOrderText = text;
+    processingOrder.publish (parseSerialOrder (text));
+}
+
+ProcessingOrder::Order parseSerialOrder (const juce::String& text)
+{
+    ProcessingOrder::Order order {};
+    std::array<bool, ProcessingOrder::size> taken {};
+    int n = 0;
+    for (const auto& token : juce::StringArray::fromTokens (text, ",", ""))
+    {
+        // Read the way atoi reads: leading spaces skipped, no digits gives 0.
+        const int slot = std::atoi (token.toRawUTF8());
+        if (slot >= 0 && slot < ProcessingOrder::size && ! taken[(size_t) slot])
+        {
+            taken[(size_t) slot] = true;
+            order[(size_t) n++] = slot;
+        }
+    }
+    for (int slot = 0; slot < ProcessingOrder::size; ++slot)
+        if (! taken[(size_t) slot])
+            order[(size_t) n++] = slot;
+    return order;
+}
+
 void VeskEQProcessor::timerCallback()
 {
-    // The processing order, band targets and engines and the FIR design are not built in this
-    // version, so every band stays on the FIR path with no kernel.
     watchStateTree();
     updateLatency();
 
     const auto now = nowMs();
-    const ModTick tick { tickSeconds (lastTickMs, now), hostPlaying.load(), hostTimeSeconds.load() };
+    BandTick tick;
+    tick.mod = { tickSeconds (lastTickMs, now), hostPlaying.load(), hostTimeSeconds.load() };
     lastTickMs = now;
+    tick.serial = raw.bandsSerial->load() > 0.5f;
+    serialRouting.store (tick.serial);
+    tick.zeroLatency = isZeroLatency();
+    tick.latencyMs = latencyMs.load();
 
-    advanceGrandLfos (tick);
+    updateProcessingOrder();
+
+    tick.motion = hasActiveAssignment();
+    advanceGrandLfos (tick.mod);
     updateMasterModulation();
     updateEnvelopeFollowers();
+
+    tick.modulated = hasAssignments();
+    for (int b = 0; b < numBands; ++b)
+        updateBand (b, tick);
+
+    // The FIR designer is not built in this version: no kernel is designed, so bands on the FIR
+    // engine stay silent.
 }
 } // namespace vesk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/EnvelopeDetector.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -67,6 +69,6 @@ struct EnvFollower
     std::atomic<bool> sidechain { false };
     std::atomic<float> level { 0.0f };
     std::atomic<bool> active { false };
-    float fastEnv = 0.0f, slowEnv = 0.0f; // audio thread only
+    EnvelopeDetector detector; // audio thread only
 };
 } // namespace vesk

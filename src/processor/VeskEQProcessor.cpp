@@ -9,7 +9,8 @@ namespace
 constexpr std::align_val_t analyserAlignment { 32 };
 
 // The parameters whose change asks the timer for a new design, besides every band parameter.
-constexpr const char* rebuildGlobals[] = { GlobalParameterIds::outGain, GlobalParameterIds::agc,
+// The routing decides which bands the kernel holds, so it asks for a new design too.
+constexpr const char* rebuildGlobals[] = { GlobalParameterIds::outGain, GlobalParameterIds::agc, GlobalParameterIds::bandsSerial,
                                            GlobalParameterIds::zeroLat, GlobalParameterIds::linPhase };
 } // namespace
 
@@ -65,6 +66,8 @@ VeskEQProcessor::VeskEQProcessor (MillisecondClock clockToUse)
     raw.clipOn = parameters.getRawParameterValue (GlobalParameterIds::clipOn);
     raw.clipMode = parameters.getRawParameterValue (GlobalParameterIds::clipMode);
     raw.mix = parameters.getRawParameterValue (GlobalParameterIds::mix);
+    raw.zeroLat = parameters.getRawParameterValue (GlobalParameterIds::zeroLat);
+    raw.bandsSerial = parameters.getRawParameterValue (GlobalParameterIds::bandsSerial);
 
     for (int i = 0; i < ProcessingOrder::size; ++i)
         audioOrder[(size_t) i] = i;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "processor/BandDspState.h"
+#include "processor/BandSnapshot.h"
 #include "processor/ModulationSources.h"
 #include "processor/ModulationTypes.h"
 #include "processor/ParameterLayout.h"
 #include "processor/ProcessingOrder.h"
 #include "processor/dsp/ConvolutionCrossfader.h"
+#include "processor/dsp/BandOutputShaping.h"
 #include "processor/dsp/DryRing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -28,6 +30,10 @@ namespace vesk
     audio thread runs prepareToPlay and processBlock; parameter listeners run on whichever thread
     changes a parameter and touch only atomics. The audio thread takes no lock and allocates
     nothing. */
+/** The serial order a "serialOrder" text stands for: slots in the text's order (each once,
+    0..19 only), then every slot not named, ascending. */
+ProcessingOrder::Order parseSerialOrder (const juce::String& text);
+
 class VeskEQProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
                         public juce::AudioProcessorParameter::Listener,
@@ -91,6 +97,16 @@ public:
     /** Largest time range in ms of the used bands not in Freq Shift mode, at least 5. */
     double getMaxVeskRangeMs() const noexcept;
     bool isZeroLatency() const noexcept;
+
+    /** The effective state of all twenty band slots (message thread). */
+    void getBandSnapshots (std::array<BandSnapshot, numBands>& out) const;
+    /** A band's range in the unit of a vesk mode (ms, Hz, cycles per second, or 1). */
+    double rangeValueForMode (int band, int mode) const noexcept;
+    /** Zero latency or serial routing: no latency to spend, so Time-mode bands only move late. */
+    bool isLateOnly() const noexcept;
+
+    /** The engine a used, switched-on band runs on, before the motion watch's hand-over. */
+    static int chooseEngineKind (int shape, int mode, bool parallel, bool smooth, bool serial, float fb) noexcept;
 
     //==============================================================================
     // Plug-in state and change tracking.
@@ -266,17 +282,73 @@ private:
         std::atomic<float>* clipOn = nullptr;
         std::atomic<float>* clipMode = nullptr;
         std::atomic<float>* mix = nullptr;
+        std::atomic<float>* zeroLat = nullptr;
+        std::atomic<float>* bandsSerial = nullptr;
     };
 
     void processChunk (juce::AudioBuffer<float>& chunk, int mainChannels);
+    void measureEnvelopeFollowers (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, double rate);
     void runBypass (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int latency);
     void runFirPath (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int latency);
     void runBands (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
+
+    /** The band loop shared by every engine but the smooth one: the engine's sample function,
+        the band's smoothed gain (unless the engine applies its own), the output shaping, then
+        delay line B (and, for the parallel engine, C as well, averaged) added to the output. */
+    template <typename SampleFn>
+    void runBandLoop (BandDspState& band, int kind, const float* const* in, float* const* out, int C, int N,
+                      bool scaleByGain, SampleFn&& engine) noexcept
+    {
+        const float g = 1.0f - std::exp (-1.0f / (0.004f * (float) sampleRateHz.load()));
+        const float target = band.gainLinMinusOne.load();
+        if (kind != band.previousKind)
+        {
+            band.smoothedGain = target;
+            band.previousKind = kind;
+        }
+        const bool both = kind == (int) EngineKind::parallel;
+        for (int n = 0; n < N; ++n)
+        {
+            band.smoothedGain += (target - band.smoothedGain) * g;
+            float w[2];
+            for (int c = 0; c < C; ++c)
+            {
+                float o = engine (in[c][n], c);
+                if (scaleByGain)
+                    o *= band.smoothedGain;
+                w[c] = shapeBandOutput (o);
+            }
+            for (int c = 0; c < C; ++c)
+            {
+                float y = band.delayB.writeAndRead (c, w[c]);
+                if (both)
+                    y = 0.5f * (y + band.delayC.writeAndRead (c, w[c]));
+                out[c][n] += y;
+            }
+            band.delayB.advance();
+            if (both)
+                band.delayC.advance();
+        }
+    }
     void runMasterStage (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int latency);
     void captureAnalyser (const juce::AudioBuffer<float>& buffer, int numSamples);
     void captureTransport();
     void forgetHistory();
     void updateLatency();
+    void updateProcessingOrder();
+
+    /** What one tick of the control timer knows while it walks the bands. */
+    struct BandTick
+    {
+        ModTick mod;
+        bool serial = false;
+        bool zeroLatency = false;
+        double latencyMs = 10.0;
+        bool modulated = false; // any assignment exists
+        bool motion = false;    // something moves: the kernel is redesigned periodically
+    };
+    void updateBand (int band, BandTick& tick);
+    void publishTargets (int band, int kind, double rangeValue, float timeModulation, const BandTick& tick);
 
     MillisecondClock clock;
     GlobalRaw raw;

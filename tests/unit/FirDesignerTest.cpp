@@ -1,4 +1,5 @@
 #include "processor/ParameterLayout.h"
+#include "processor/dsp/DesignMath.h"
 #include "processor/dsp/FirDesigner.h"
 
 #include <gtest/gtest.h>
@@ -289,5 +290,62 @@ TEST (FirDesigner, MembershipFollowsEngineAndRouting)
         s.serialRouting = row.serial;
         EXPECT_EQ (! designer.rebuild (std::vector<FirBandInput> { row.band }, s).empty, row.member) << row.name;
     }
+}
+
+// The designer evaluates the response with its own vectorisable math; a kernel of many shapes
+// must still measure as the response model draws it.
+TEST (FirDesigner, MixedBandsMeasureAsTheResponseModel)
+{
+    std::vector<FirBandInput> bands {
+        slot (BandShape::bell, 250, 4, 1.5),
+        slot (BandShape::flatBell, 1200, -5, 1),
+        slot (BandShape::ripple, 3000, 3, 0.8),
+        slot (BandShape::lowShelf, 80, 3, 0.7),
+        slot (BandShape::highShelf, 9000, -4, 1),
+        slot (BandShape::tilt, 2000, 1.5, 0.5),
+        slot (BandShape::highCut, 16000, 0, 0.7),
+        slot (BandShape::notch, 6000, 0, 2),
+    };
+    bands[1].aux2 = 0.8;
+    bands[2].aux1 = 0.4;
+    bands[6].aux2Raw = 0.5;
+    FirDesigner designer;
+    const auto design = designer.rebuild (bands, settings (10));
+
+    std::vector<ResponseBand> model;
+    for (const auto& b : bands)
+    {
+        ResponseBand r;
+        r.enabled = true;
+        r.shape = b.shape;
+        r.freq = b.freq;
+        r.gain = b.gain;
+        r.q = b.q;
+        r.rings = b.aux1 * 5.0 + 1.0;
+        r.slope = cutSlopeForAux (b.aux2Raw);
+        r.flatness = b.aux2;
+        model.push_back (r);
+    }
+    for (double f = 40.0; f < 18000.0; f *= std::pow (2.0, 1.0 / 6.0))
+        if (std::abs (f - 6000.0) > 600.0) // the notch is deeper than a 4096-sample kernel resolves
+            EXPECT_NEAR (measure (design.kernel, f).dB, totalResponseDb (f, model.data(), (int) model.size()), 0.05) << f << " Hz";
+}
+
+TEST (DesignMath, MatchesTheLibraryFunctions)
+{
+    double worstExp = 0.0, worstLog = 0.0, worstTanh = 0.0, worstTrig = 0.0;
+    for (double x = -700.0; x <= 700.0; x += 0.0137)
+        worstExp = std::max (worstExp, std::abs (designmath::exp (x) / std::exp (x) - 1.0));
+    for (double x = 1e-300; x < 1e300; x *= 1.37)
+        worstLog = std::max (worstLog, std::abs (designmath::log (x) - std::log (x)) / std::max (1.0, std::abs (std::log (x))));
+    for (double x = -25.0; x <= 25.0; x += 0.00731)
+        worstTanh = std::max (worstTanh, std::abs (designmath::tanh (x) - std::tanh (x)));
+    for (double a = -2.0e5; a <= 2.0e5; a += 0.731)
+        worstTrig = std::max ({ worstTrig, std::abs (designmath::cos (a) - std::cos (a)), std::abs (designmath::sin (a) - std::sin (a)) });
+    EXPECT_LT (worstExp, 1e-14);
+    EXPECT_LT (worstLog, 1e-15);
+    EXPECT_LT (worstTanh, 1e-15);
+    EXPECT_LT (worstTrig, 1e-10);
+    EXPECT_EQ (designmath::exp (-1000.0), 0.0);
 }
 } // namespace vesk

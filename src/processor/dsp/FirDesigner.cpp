@@ -1,6 +1,9 @@
+#pragma GCC optimize ("no-trapping-math")
 #include "processor/dsp/FirDesigner.h"
 
 #include "processor/ParameterLayout.h"
+#include "processor/dsp/DesignMath.h"
+#include "processor/dsp/ResponseFormulas.h"
 
 #include <fftw3.h>
 
@@ -50,8 +53,9 @@ struct DesignScratch
 {
     FftwArray<double> signal;          // N real samples: cepstrum, then the kernel
     FftwArray<fftw_complex> spectrum;  // N/2 + 1 bins
+    std::vector<double> logFrequency;  // log2 of each bin's frequency
     std::vector<double> logMagnitude;  // natural log of the target magnitude per bin
-    std::vector<double> offsetMs;      // time move per bin
+    std::vector<double> offsetMs;      // time move per bin, then the bin's phase
 };
 
 DesignScratch& designScratch()
@@ -95,64 +99,219 @@ double softLimitDb (double dB) noexcept
     return dB;
 }
 
-bool isCutOrNotch (int shape) noexcept
-{
-    return shape == BandShape::lowCut || shape == BandShape::highCut || shape == BandShape::notch;
-}
+using VMath = formulas::VectorMath;
 
-/** A band with what the per-bin loop needs precomputed. */
-struct BinBand
+#define VESK_DESIGN_INLINE [[gnu::always_inline]] inline
+
+// Shapes as small function objects, so they inline into the vectorised bin loops.
+struct Gaussian
 {
-    const ResponseBand* band;
-    double logCentre;
-    double scale;
-    bool dbFromFrequency; // cuts and notches have their own dB curves; the rest scale the shape
+    VESK_DESIGN_INLINE double operator() (double x) const noexcept { return formulas::gaussian<VMath> (x); }
 };
 
-/** Target log magnitude and time move for bins 0..N/2. */
-void evaluateBins (const ResponseBand* bands, int count, double binHz, int half, double latencyMs,
-                   double shiftLimitMs, double* logMagnitude, double* offsetMs)
+struct FlatBell
 {
-    std::vector<BinBand> active;
-    active.reserve ((size_t) count);
+    double exponent;
+    VESK_DESIGN_INLINE double operator() (double x) const noexcept { return formulas::flatBell<VMath> (x, exponent); }
+};
+
+struct Ripple
+{
+    double rings;
+    VESK_DESIGN_INLINE double operator() (double x) const noexcept { return formulas::ripple<VMath> (x, rings); }
+};
+
+struct LowShelf
+{
+    VESK_DESIGN_INLINE double operator() (double x) const noexcept { return formulas::lowShelf<VMath> (x); }
+};
+
+struct HighShelf
+{
+    VESK_DESIGN_INLINE double operator() (double x) const noexcept { return formulas::highShelf<VMath> (x); }
+};
+
+struct Tilt
+{
+    VESK_DESIGN_INLINE double operator() (double x) const noexcept { return formulas::tilt<VMath> (x); }
+};
+
+// Octave distances beyond which a shape is constant to double precision: bells fall below 1e−16
+// (e^−37), shelves and tilts saturate (tanh of ±19).
+constexpr double bellReach = 8.6;
+constexpr double shelfReach = 16.0;
+
+/** Adds a band's shape, scaled by gain, to the dB sum of every bin, and its time move weighted by
+    the shape to the bins' time moves. Within reach of the centre the shape is computed; below and
+    above it takes the constant values given. */
+template <typename Shape>
+VESK_DESIGN_INLINE void addShaped (const ResponseBand& band, double gain, double reach, double below, double above, int bins,
+                                   const double* logFrequency, double* dB, double* offsetMs, Shape shape)
+{
+    const double centre = std::log2 (band.freq);
+    const double scale = octaveScale (band);
+    const double time = band.time;
+    const int first = (int) (std::lower_bound (logFrequency, logFrequency + bins, centre - reach / scale) - logFrequency);
+    const int last = (int) (std::upper_bound (logFrequency + first, logFrequency + bins, centre + reach / scale) - logFrequency);
+
+    const auto addConstant = [&] (int from, int to, double v)
+    {
+        const double dBStep = gain * v;
+        const double timeStep = std::min (std::abs (v), 1.0) * time;
+        for (int i = from; i < to; ++i)
+        {
+            dB[i] += dBStep;
+            offsetMs[i] += timeStep;
+        }
+    };
+    if (below != 0.0)
+        addConstant (0, first, below);
+    if (above != 0.0)
+        addConstant (last, bins, above);
+
+    if (time == 0.0)
+    {
+        for (int i = first; i < last; ++i)
+            dB[i] += gain * shape ((logFrequency[i] - centre) * scale);
+        return;
+    }
+    for (int i = first; i < last; ++i)
+    {
+        const double v = shape ((logFrequency[i] - centre) * scale);
+        dB[i] += gain * v;
+        offsetMs[i] += std::min (std::abs (v), 1.0) * time;
+    }
+}
+
+template <formulas::CutKind kind>
+VESK_DESIGN_INLINE void addCut (const ResponseBand& band, int bins, double binHz, double* dB)
+{
+    const double order = formulas::cutOrder (band.slope);
+    const double q = band.q;
+    const double corner = band.freq;
+    if (band.shape == BandShape::lowCut)
+        for (int i = 0; i < bins; ++i)
+        {
+            const double c = corner / std::max (i * binHz, 1.0);
+            dB[i] += formulas::cutDb<VMath, kind> (c * c, q, order);
+        }
+    else
+        for (int i = 0; i < bins; ++i)
+        {
+            const double c = std::max (i * binHz, 1.0) * (1.0 / corner);
+            dB[i] += formulas::cutDb<VMath, kind> (c * c, q, order);
+        }
+}
+
+VESK_DESIGN_INLINE void addNotch (const ResponseBand& band, int bins, double binHz, double* dB)
+{
+    const double q = band.q;
+    const double centre = band.freq;
+    for (int i = 0; i < bins; ++i)
+    {
+        const double ratio = std::max (i * binHz, 1.0) * (1.0 / centre);
+        dB[i] += formulas::notchDb<VMath> (ratio * ratio, q);
+    }
+}
+
+VESK_DESIGN_INLINE void addBand (const ResponseBand& band, int bins, double binHz, const double* logFrequency, double* dB,
+                                 double* offsetMs)
+{
+    const double gain = band.gain;
+    switch (band.shape)
+    {
+        case BandShape::lowCut:
+        case BandShape::highCut:
+            switch (formulas::cutKind (formulas::cutOrder (band.slope)))
+            {
+                case formulas::CutKind::firstOrder: addCut<formulas::CutKind::firstOrder> (band, bins, binHz, dB); break;
+                case formulas::CutKind::secondOrder: addCut<formulas::CutKind::secondOrder> (band, bins, binHz, dB); break;
+                case formulas::CutKind::higherOrder: addCut<formulas::CutKind::higherOrder> (band, bins, binHz, dB); break;
+            }
+            break;
+        case BandShape::notch:
+            addNotch (band, bins, binHz, dB);
+            break;
+        case BandShape::flatBell:
+            addShaped (band, gain, bellReach, 0.0, 0.0, bins, logFrequency, dB, offsetMs, FlatBell { formulas::flatBellExponent (band.flatness) });
+            return;
+        case BandShape::ripple:
+        {
+            const double rings = std::clamp (band.rings, 1.0, 6.0);
+            addShaped (band, gain, bellReach * ((rings - 1.0) * 0.5 + 1.0), 0.0, 0.0, bins, logFrequency, dB, offsetMs, Ripple { rings });
+            return;
+        }
+        case BandShape::lowShelf:
+            addShaped (band, gain, shelfReach, 1.0, 0.0, bins, logFrequency, dB, offsetMs, LowShelf {});
+            return;
+        case BandShape::highShelf:
+            addShaped (band, gain, shelfReach, 0.0, 1.0, bins, logFrequency, dB, offsetMs, HighShelf {});
+            return;
+        case BandShape::tilt:
+            addShaped (band, gain, shelfReach, -1.0, 1.0, bins, logFrequency, dB, offsetMs, Tilt {});
+            return;
+        default:
+            addShaped (band, gain, bellReach, 0.0, 0.0, bins, logFrequency, dB, offsetMs, Gaussian {});
+            return;
+    }
+
+    // Cuts and notches have their own dB curves; their time move is weighted by the bell shape.
+    if (band.time != 0.0)
+        addShaped (band, 0.0, bellReach, 0.0, 0.0, bins, logFrequency, dB, offsetMs, Gaussian {});
+}
+
+/** Target log magnitude and time move for bins 0..N/2. Built for AVX2 where the processor has it. */
+__attribute__ ((target_clones ("avx2", "default"))) void evaluateBins (const ResponseBand* bands, int count, double binHz,
+                                                                      int half, double latencyMs, double shiftLimitMs,
+                                                                      double* logFrequency, double* dB, double* offsetMs)
+{
+    const int bins = half + 1;
+    for (int i = 0; i < bins; ++i)
+    {
+        logFrequency[i] = designmath::log (std::max (i * binHz, 1.0)) * designmath::log2e;
+        dB[i] = 0.0;
+        offsetMs[i] = 0.0;
+    }
+
     for (int b = 0; b < count; ++b)
         if (bands[b].enabled)
-            active.push_back ({ &bands[b], std::log2 (bands[b].freq), octaveScale (bands[b]), isCutOrNotch (bands[b].shape) });
+            addBand (bands[b], bins, binHz, logFrequency, dB, offsetMs);
 
     // A move earlier than the latency would need a non-causal kernel; at least 0.5 ms of total
     // delay stays.
     const double earliestMs = latencyMs > 0.5 ? 0.5 - latencyMs : 0.0;
-
-    for (int i = 0; i <= half; ++i)
+    const double latestMs = std::max (earliestMs, shiftLimitMs);
+    for (int i = 0; i < bins; ++i)
     {
-        const double f = std::max (i * binHz, 1.0);
-        const double logF = std::log2 (f);
-        double dB = 0.0;
-        double offset = 0.0;
-        for (const auto& bb : active)
-        {
-            const auto& band = *bb.band;
-            const double x = (logF - bb.logCentre) * bb.scale;
-            double shape;
-            if (bb.dbFromFrequency)
-            {
-                dB += bandResponseDb (f, band);
-                if (band.time == 0.0)
-                    continue;
-                shape = shapeAtDistance (x, band);
-            }
-            else
-            {
-                shape = shapeAtDistance (x, band);
-                dB += band.gain * shape;
-            }
-            if (band.time != 0.0)
-                offset += std::min (std::abs (shape), 1.0) * band.time;
-        }
-        logMagnitude[i] = softLimitDb (dB) * dbToNeper;
-        offsetMs[i] = std::clamp (offset, earliestMs, std::max (earliestMs, shiftLimitMs));
+        dB[i] = softLimitDb (dB[i]) * dbToNeper;
+        offsetMs[i] = std::clamp (offsetMs[i], earliestMs, latestMs);
     }
 }
+
+VESK_DESIGN_INLINE void setBin (fftw_complex& bin, double logMagnitude, double angle)
+{
+    const double r = designmath::reduceAngle (angle);
+    const double magnitude = designmath::exp (logMagnitude);
+    bin[0] = magnitude * designmath::cosReduced (r);
+    bin[1] = magnitude * designmath::sinReduced (r);
+}
+
+/** Bins 0..N/2 from log magnitude and phase (plus, for minimum phase, the angle already in the
+    bins' imaginary parts). */
+__attribute__ ((target_clones ("avx2", "default"))) void setBins (int half, const double* logMagnitude, const double* phase,
+                                                                 bool addAngle, fftw_complex* spectrum)
+{
+    if (addAngle)
+        for (int i = 0; i <= half; ++i)
+            setBin (spectrum[i], logMagnitude[i], phase[i] + spectrum[i][1]);
+    else
+        for (int i = 0; i <= half; ++i)
+            setBin (spectrum[i], logMagnitude[i], phase[i]);
+    spectrum[0][1] = 0.0;
+    spectrum[half][1] = 0.0;
+}
+
+#undef VESK_DESIGN_INLINE
 
 /** Phase of the minimum-phase filter with the given log magnitude, via the folded real cepstrum. */
 void minimumPhaseAngles (int n, const double* logMagnitude, double* signal, fftw_complex* spectrum,
@@ -189,13 +348,14 @@ juce::AudioBuffer<float> FirDesigner::designKernel (const ResponseBand* bands, i
     auto& scratch = designScratch();
     double* signal = scratch.signal.reserve ((size_t) n);
     fftw_complex* spectrum = scratch.spectrum.reserve ((size_t) half + 1);
+    scratch.logFrequency.resize ((size_t) half + 1);
     scratch.logMagnitude.resize ((size_t) half + 1);
     scratch.offsetMs.resize ((size_t) half + 1);
-    double* logMagnitude = scratch.logMagnitude.data();
-    double* offsetMs = scratch.offsetMs.data();
     const auto plans = plansFor (n, signal, spectrum);
 
-    evaluateBins (bands, count, binHz, half, latencyMs, shiftLimitMs, logMagnitude, offsetMs);
+    double* logMagnitude = scratch.logMagnitude.data();
+    double* phase = scratch.offsetMs.data();
+    evaluateBins (bands, count, binHz, half, latencyMs, shiftLimitMs, scratch.logFrequency.data(), logMagnitude, phase);
 
     // After this the spectrum's imaginary parts hold the minimum-phase angle of each bin.
     if (minimumPhase)
@@ -204,16 +364,15 @@ juce::AudioBuffer<float> FirDesigner::designKernel (const ResponseBand* bands, i
     // Group delay at each bin is the latency plus the bin's time move; the phase is its running
     // integral over frequency.
     const double phaseStep = twoPi * binHz / 1000.0;
-    double phase = 0.0;
-    for (int i = 0; i <= half; ++i)
+    double running = 0.0;
+    for (int i = 1; i <= half; ++i)
     {
-        if (i > 0)
-            phase -= phaseStep * (offsetMs[i] + latencyMs);
-        const double angle = phase + (minimumPhase ? spectrum[i][1] : 0.0);
-        const double magnitude = std::exp (logMagnitude[i]);
-        spectrum[i][0] = magnitude * std::cos (angle);
-        spectrum[i][1] = (i == 0 || i == half) ? 0.0 : magnitude * std::sin (angle);
+        running -= phaseStep * (phase[i] + latencyMs);
+        phase[i] = running;
     }
+    phase[0] = 0.0;
+
+    setBins (half, logMagnitude, phase, minimumPhase, spectrum);
     fftw_execute_dft_c2r (plans.toSignal, spectrum, signal);
 
     juce::AudioBuffer<float> kernel (1, kernelLength);

@@ -1,6 +1,7 @@
 #include "processor/dsp/ResponseModel.h"
 
 #include "processor/ParameterLayout.h"
+#include "processor/dsp/ResponseFormulas.h"
 
 #include <algorithm>
 #include <array>
@@ -10,39 +11,34 @@ namespace vesk
 {
 namespace
 {
-constexpr double cutFloorDb = -120.0;
-constexpr double notchFloorDb = -90.0;
+using Math = formulas::LibraryMath;
 
-double cutDb (double f, const ResponseBand& band) noexcept
+double bandResponseDb (double frequency, const ResponseBand& band) noexcept
 {
-    const double c = band.shape == BandShape::lowCut ? band.freq / f : f / band.freq;
-    const double c2 = c * c;
-    const double order = std::min (std::max (band.slope, 6.0), 96.0) / 6.0;
-
-    double dB;
-    if (order <= 1.5)
+    const double f = std::max (frequency, 1.0);
+    switch (band.shape)
     {
-        dB = -10.0 * std::log10 (c2 + 1.0);
+        case BandShape::lowCut:
+        case BandShape::highCut:
+        {
+            const double c = band.shape == BandShape::lowCut ? band.freq / f : f / band.freq;
+            const double order = formulas::cutOrder (band.slope);
+            switch (formulas::cutKind (order))
+            {
+                case formulas::CutKind::firstOrder: return formulas::cutDb<Math, formulas::CutKind::firstOrder> (c * c, band.q, order);
+                case formulas::CutKind::secondOrder: return formulas::cutDb<Math, formulas::CutKind::secondOrder> (c * c, band.q, order);
+                case formulas::CutKind::higherOrder: break;
+            }
+            return formulas::cutDb<Math, formulas::CutKind::higherOrder> (c * c, band.q, order);
+        }
+        case BandShape::notch:
+        {
+            const double ratio = f / band.freq;
+            return formulas::notchDb<Math> (ratio * ratio, band.q);
+        }
+        default:
+            return band.gain * shapeResponse (f, band);
     }
-    else
-    {
-        // A resonant second-order section, then plain first-order roll-off for the rest.
-        const double d = std::max (band.q, 0.3);
-        const double oneMinus = 1.0 - c2;
-        dB = -10.0 * std::log10 (c2 / (d * d) + oneMinus * oneMinus);
-        if (order - 2.0 > 0.01)
-            dB -= 10.0 * std::log10 (std::pow (c2, order - 2.0) + 1.0);
-    }
-    return std::max (dB, cutFloorDb);
-}
-
-double notchDb (double f, const ResponseBand& band) noexcept
-{
-    const double ratio = f / band.freq;
-    const double e = ratio * ratio;
-    const double num = (1.0 - e) * (1.0 - e);
-    const double d = std::max (band.q, 0.3) * 1.2;
-    return std::max (10.0 * std::log10 (std::max (num, 1e-9) / (e / (d * d) + num)), notchFloorDb);
 }
 } // namespace
 
@@ -58,54 +54,23 @@ double octaveScale (const ResponseBand& band) noexcept
     return 2.0 * std::max (band.q, 0.05);
 }
 
-double shapeAtDistance (double x, const ResponseBand& band) noexcept
+double shapeResponse (double frequency, const ResponseBand& band) noexcept
 {
+    const double x = std::log2 (std::max (frequency, 1.0) / band.freq) * octaveScale (band);
     switch (band.shape)
     {
         case BandShape::flatBell:
-        {
-            const double p = std::clamp (band.flatness, 0.0, 1.0);
-            const double e = p < 0.5 ? 2.0 * p + 1.0 : (p - 0.5) * 12.0 + 2.0;
-            return std::exp (-0.5 * std::pow (x * x, e));
-        }
+            return formulas::flatBell<Math> (x, formulas::flatBellExponent (band.flatness));
         case BandShape::ripple:
-        {
-            const double r = std::clamp (band.rings, 1.0, 6.0);
-            const double spread = x / ((r - 1.0) * 0.5 + 1.0);
-            return std::cos (r * 2.2 * x) * std::exp (-0.5 * spread * spread);
-        }
+            return formulas::ripple<Math> (x, band.rings);
         case BandShape::lowShelf:
-            return (1.0 - std::tanh (1.2 * x)) * 0.5;
+            return formulas::lowShelf<Math> (x);
         case BandShape::highShelf:
-            return (std::tanh (1.2 * x) + 1.0) * 0.5;
+            return formulas::highShelf<Math> (x);
         case BandShape::tilt:
-            return std::tanh (1.2 * x);
+            return formulas::tilt<Math> (x);
         default:
-            return std::exp (-0.5 * x * x);
-    }
-}
-
-double shapeResponse (double frequency, const ResponseBand& band) noexcept
-{
-    const double f = std::max (frequency, 1.0);
-    return shapeAtDistance (std::log2 (f / band.freq) * octaveScale (band), band);
-}
-
-double bandResponseDb (double frequency, const ResponseBand& band) noexcept
-{
-    if (! band.enabled)
-        return 0.0;
-
-    const double f = std::max (frequency, 1.0);
-    switch (band.shape)
-    {
-        case BandShape::lowCut:
-        case BandShape::highCut:
-            return cutDb (f, band);
-        case BandShape::notch:
-            return notchDb (f, band);
-        default:
-            return band.gain * shapeResponse (f, band);
+            return formulas::gaussian<Math> (x);
     }
 }
 
@@ -113,7 +78,8 @@ double totalResponseDb (double frequency, const ResponseBand* bands, int count) 
 {
     double sum = 0.0;
     for (int i = 0; i < count; ++i)
-        sum += bandResponseDb (frequency, bands[i]);
+        if (bands[i].enabled)
+            sum += bandResponseDb (frequency, bands[i]);
     return sum;
 }
 } // namespace vesk

@@ -28,12 +28,6 @@ double octaveScale (const ResponseBand& band) noexcept;
     Ripple. Gain is not applied. Frequencies below 1 Hz count as 1 Hz. */
 double shapeResponse (double frequency, const ResponseBand& band) noexcept;
 
-/** The normalised shape at an octave distance x = log2(f / centre) × octaveScale. */
-double shapeAtDistance (double x, const ResponseBand& band) noexcept;
-
-/** What one band adds in dB at a frequency (0 for a disabled band). */
-double bandResponseDb (double frequency, const ResponseBand& band) noexcept;
-
 /** Summed response in dB of the enabled bands; an empty set gives 0 dB. */
 double totalResponseDb (double frequency, const ResponseBand* bands, int count) noexcept;
 } // namespace vesk

@@ -110,6 +110,34 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothing)
         EXPECT_EQ (allocationsWhileProcessing (*h, 40, c.blockSize), 0) << c.what;
     }
 
+    // Bands on their engines, with the timer publishing targets between blocks.
+    {
+        test::ProcessorHarness h;
+        const float settings[][4] = { // shape, mode, parallel, fb
+            { BandShape::bell, VeskMode::time, 0, 0.3f },   { BandShape::lowShelf, VeskMode::time, 0, 0 },
+            { BandShape::tilt, VeskMode::time, 0, 0.5f },   { BandShape::lowCut, VeskMode::time, 0, 0 },
+            { BandShape::notch, VeskMode::time, 0, 0 },     { BandShape::bell, VeskMode::time, 1, 0 },
+            { BandShape::bell, VeskMode::transient, 0, 0 }, { BandShape::ripple, VeskMode::time, 0, 0.9f },
+        };
+        for (int b = 0; b < 8; ++b)
+        {
+            h.set (bandParamId (b, "used"), 1.0f);
+            h.set (bandParamId (b, "shape"), settings[b][0]);
+            h.set (bandParamId (b, "veskMode"), settings[b][1]);
+            h.set (bandParamId (b, "parallel"), settings[b][2]);
+            h.set (bandParamId (b, "fb"), settings[b][3]);
+            h.set (bandParamId (b, "gain"), 6.0f);
+            h.set (bandParamId (b, "time"), b % 2 == 0 ? 7.0f : -7.0f);
+        }
+        h->prepareToPlay (48000.0, 512);
+        for (int round = 0; round < 6; ++round)
+        {
+            h.set ("bandsSerial", round % 2 == 0 ? 0.0f : 1.0f);
+            h.tick();
+            EXPECT_EQ (allocationsWhileProcessing (*h, 8, round == 3 ? 1500 : 512), 0) << "engines, round " << round;
+        }
+    }
+
     // Leaving bypass in the middle of a stream.
     test::ProcessorHarness h;
     h->prepareToPlay (48000.0, 512);

@@ -79,6 +79,14 @@ struct SineRig
         ASSERT_FALSE (crossfader.isFadePending());
     }
 
+    /** The last block, compared with the input sine delayed by a number of samples. */
+    void expectLastBlockDelayedBy (int samplesLate) const
+    {
+        const double firstPhase = phase - step * (blockSize + samplesLate);
+        for (int i = 0; i < blockSize; i += 37)
+            EXPECT_NEAR (buffer.getSample (0, i), 0.5 * std::sin (firstPhase + step * i), 1e-3) << i;
+    }
+
     ConvolutionCrossfader crossfader;
     juce::AudioBuffer<float> buffer { 2, blockSize };
     double step;
@@ -160,11 +168,25 @@ TEST (ConvolutionCrossfader, LoadedKernelBecomesTheOutputOnlyAfterItsFade)
     EXPECT_GE (waiting * blockSize, 4096);
     EXPECT_TRUE (std::is_sorted (progress.begin(), progress.end()));
 
-    // Output is now the input 480 samples late.
     rig.runBlock();
-    const double expectedPhase = rig.phase - rig.step * (blockSize + 480);
-    for (int i = 0; i < blockSize; i += 37)
-        EXPECT_NEAR (rig.buffer.getSample (0, i), 0.5 * std::sin (expectedPhase + rig.step * i), 1e-3) << i;
+    rig.expectLastBlockDelayedBy (480);
+}
+
+// Hosts may prepare again right after the first design was loaded; that kernel must still become
+// the output, or the path would stay on the slot's initial pass-through with no delay.
+TEST (ConvolutionCrossfader, KernelLoadedBeforeARepreparationStillFadesIn)
+{
+    SineRig rig (750.0);
+    rig.crossfader.submitKernel (kernelFor ({}, 10.0), rate, 1056);
+    rig.runBlock();
+    std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    rig.runBlock();
+    rig.crossfader.prepare ({ rate, (juce::uint32) blockSize, 2 });
+    EXPECT_TRUE (rig.crossfader.isFadePending());
+    rig.settle();
+
+    rig.runBlock();
+    rig.expectLastBlockDelayedBy (480);
 }
 
 TEST (ConvolutionCrossfader, KernelSubmittedTwiceBeforeTheAudioThreadTookItKeepsTheLatest)

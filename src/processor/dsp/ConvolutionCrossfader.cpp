@@ -32,10 +32,22 @@ void ConvolutionCrossfader::prepare (const juce::dsp::ProcessSpec& spec)
         scratch.setSize (channels, samples);
 
     sampleRate = spec.sampleRate;
-    stage = Stage::idle;
-    fadePending.store (false);
-    fadePosition = fadeLength = startDelay = 0;
     tailLength = tailCountdown = (int) (0.3 * spec.sampleRate);
+
+    if (stage == Stage::idle)
+    {
+        fadePending.store (false);
+        fadePosition = fadeLength = startDelay = 0;
+        return;
+    }
+
+    // A kernel on its way stays on its way (nothing would load it again): preparing has rebuilt
+    // the idle slot's engine from it, with an empty history, so it waits for a whole kernel again.
+    stage = Stage::priming;
+    primedAfter = std::max (slots[1 - activeSlot.load()].getCurrentIRSize(), primedAfter);
+    startDelay = primedAfter;
+    fadePosition = 0;
+    fadeProgress.store (0.0f);
 }
 
 void ConvolutionCrossfader::clearHistory() noexcept

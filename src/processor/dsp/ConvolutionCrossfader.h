@@ -24,8 +24,9 @@ public:
 
     ConvolutionCrossfader();
 
-    /** Prepares both slots and resets the fade state; the active slot index is kept. A kernel
-        waiting in the mailbox stays there. Allocates. */
+    /** Prepares both slots; the active slot index is kept. A kernel waiting in the mailbox stays
+        there, and one already loaded still fades in, after a whole kernel length of input.
+        Allocates. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Runs the FIR path on the buffer in place (audio thread). */

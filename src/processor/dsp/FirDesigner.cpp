@@ -1,4 +1,10 @@
-#pragma GCC optimize ("no-trapping-math")
+// The per-bin loops clamp and select inside their vectorised math; GCC if-converts (and so
+// vectorises) those selects only when floating-point exceptions need not be kept exact, and
+// nothing here reads the exception flags.
+#if defined(__GNUC__) && ! defined(__clang__)
+    #pragma GCC optimize ("no-trapping-math")
+#endif
+
 #include "processor/dsp/FirDesigner.h"
 
 #include "processor/ParameterLayout.h"

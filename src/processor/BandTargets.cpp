@@ -127,6 +127,10 @@ void VeskEQProcessor::updateBand (int b, BandTick& tick)
     }
 
     bool flag = dsp.transitionFlag.load() != 0;
+    // A Notch sits in the kernel and on the smooth engine at once, so it has nothing to hand over;
+    // every other Time-mode band is rendered by exactly one of the two.
+    const bool handsOver = shape != BandShape::notch && mode == VeskMode::time && ! noiseOrResonator
+                           && ! parallel;
     const bool moving = (std::int32_t) (now - bandMotionUntilMs[(size_t) b]) < 0;
     if (watched && (moving || (nodeDragActive.load() && flag)))
     {
@@ -156,10 +160,15 @@ void VeskEQProcessor::updateBand (int b, BandTick& tick)
         if (kind == (int) EngineKind::fir)
         {
             // Stay smooth until the kernel that takes the band back has faded in.
-            if (bandSmoothApplied[(size_t) b] || dsp.transitionDir.load() != 0 || dsp.transitionValue.load() > 0.01f)
+            if (bandSmoothApplied[(size_t) b] || dsp.transitionDir.load() != 0 || dsp.transitionValue.load() > 0.01f
+                || ! bandInFirKernel[(size_t) b])
                 kind = (int) EngineKind::smooth;
             else
                 flag = false;
+        }
+        else if (kind == (int) EngineKind::smooth && handsOver && (bandInFirKernel[(size_t) b] || dsp.transitionDir.load() != 0))
+        {
+            // The kernel still holds the band, or is fading it out: keep following it.
         }
         else
         {
@@ -167,6 +176,23 @@ void VeskEQProcessor::updateBand (int b, BandTick& tick)
             dsp.transitionValue.store (kind == (int) EngineKind::smooth ? 1.0f : 0.0f);
             flag = false;
         }
+    }
+    else if (handsOver && kind == (int) EngineKind::smooth && bandInFirKernel[(size_t) b])
+    {
+        // Switched onto the smooth engine while the kernel still renders the band: stay silent
+        // and fade in as the kernel without it fades in, instead of doubling the band at once.
+        dsp.transitionValue.store (0.0f);
+        dsp.transitionDir.store (0);
+        flag = true;
+    }
+    else if (handsOver && kind == (int) EngineKind::fir && ! bandInFirKernel[(size_t) b])
+    {
+        // Switched back to FIR before a kernel holds the band: keep rendering it smooth until
+        // that kernel fades in.
+        kind = (int) EngineKind::smooth;
+        dsp.transitionValue.store (1.0f);
+        dsp.transitionDir.store (0);
+        flag = true;
     }
     if (flag && ! convolution.isFadePending() && dsp.transitionDir.load() != 0)
     {

@@ -216,9 +216,12 @@ void VeskEQProcessor::runBypass (juce::AudioBuffer<float>& buffer, int C, int N,
 
 void VeskEQProcessor::runFirPath (juce::AudioBuffer<float>& buffer, int C, int N, int latency)
 {
+    // The designer submits a kernel before it clears firEmpty, so reading in this order never
+    // sees a design that is neither empty nor pending.
+    const bool empty = firEmpty.load();
     const bool pending = convolution.isFadePending();
     const bool skipConvolution = silentSamples > firLength.load() + latency + 8192 && ! pending;
-    const bool idleEmpty = firEmpty.load() && ! pending;
+    const bool idleEmpty = empty && ! pending;
 
     if ((dryBlend >= 0.9999f && idleEmpty) || skipConvolution)
     {

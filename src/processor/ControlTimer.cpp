@@ -108,7 +108,16 @@ void VeskEQProcessor::timerCallback()
     for (int b = 0; b < numBands; ++b)
         updateBand (b, tick);
 
-    // The FIR designer is not built in this version: no kernel is designed, so bands on the FIR
-    // engine stay silent.
+    // While anything moves the kernel is redesigned periodically, less often the longer it is.
+    const int fl = firLength.load();
+    const int period = fl <= 8192 ? 1 : fl <= 32768 ? 3 : fl <= 131072 ? 6 : 10;
+    bool periodic = false;
+    if (tick.motion)
+        periodic = ++rebuildTickCounter % period == 0;
+    if (! convolution.isFadePending() && (needsRebuild.load() || periodic))
+    {
+        needsRebuild.store (false);
+        rebuildFir();
+    }
 }
 } // namespace vesk

@@ -68,6 +68,7 @@ VeskEQProcessor::VeskEQProcessor (MillisecondClock clockToUse)
     raw.mix = parameters.getRawParameterValue (GlobalParameterIds::mix);
     raw.zeroLat = parameters.getRawParameterValue (GlobalParameterIds::zeroLat);
     raw.bandsSerial = parameters.getRawParameterValue (GlobalParameterIds::bandsSerial);
+    raw.linPhase = parameters.getRawParameterValue (GlobalParameterIds::linPhase);
 
     for (int i = 0; i < ProcessingOrder::size; ++i)
         audioOrder[(size_t) i] = i;

@@ -9,6 +9,7 @@
 #include "processor/dsp/ConvolutionCrossfader.h"
 #include "processor/dsp/BandOutputShaping.h"
 #include "processor/dsp/DryRing.h"
+#include "processor/dsp/FirDesigner.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -228,8 +229,11 @@ public:
     std::array<std::uint32_t, numBands> bandMotionUntilMs {};
     std::array<std::atomic<bool>, numBands> bandSmoothRequested {};
     std::array<bool, numBands> bandSmoothApplied {};
-    // A bit pattern no real design produces, so the first design always counts as a change.
-    double lastFirSignature = std::bit_cast<double> (std::uint64_t { 0xd47d42aea2879f2eULL });
+    // Which bands the latest submitted kernel renders; a band moving between the kernel and the
+    // smooth engine follows that kernel's fade.
+    std::array<bool, numBands> bandInFirKernel {};
+    // Keeps the glide state of the FIR members and the signature of the last design.
+    FirDesigner firDesigner;
     std::array<std::atomic<float>, numBands> bandLfoOffset {};
     std::array<double, numBands> bandLfoPhase {};
     int rebuildTickCounter = 0;
@@ -284,6 +288,7 @@ private:
         std::atomic<float>* mix = nullptr;
         std::atomic<float>* zeroLat = nullptr;
         std::atomic<float>* bandsSerial = nullptr;
+        std::atomic<float>* linPhase = nullptr;
     };
 
     void processChunk (juce::AudioBuffer<float>& chunk, int mainChannels);
@@ -336,6 +341,8 @@ private:
     void forgetHistory();
     void updateLatency();
     void updateProcessingOrder();
+    /** Designs a kernel for the bands on the FIR engine and hands it to the convolution. */
+    void rebuildFir();
 
     /** What one tick of the control timer knows while it walks the bands. */
     struct BandTick

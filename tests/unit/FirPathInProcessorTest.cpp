@@ -1,0 +1,118 @@
+// Bands on the FIR engine, measured through the whole processor: the kernel is designed by the
+// timer, loaded on the audio thread and faded in.
+#include "support/ProcessorFixture.h"
+
+#include <complex>
+#include <thread>
+
+namespace vesk
+{
+using test::ProcessorHarness;
+using test::sine;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 256;
+
+/** Feeds the signal block by block, ticking the timer every few blocks and giving JUCE's
+    background loader a moment, as real time would. */
+std::vector<float> play (ProcessorHarness& h, const std::vector<float>& in, std::function<void (size_t)> atBlock = {})
+{
+    std::vector<float> out (in.size());
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (size_t start = 0; start < in.size(); start += block)
+    {
+        if (atBlock)
+            atBlock (start);
+        if ((start / block) % 6 == 0)
+        {
+            h.tick();
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+        const int n = (int) std::min<size_t> (block, in.size() - start);
+        buffer.setSize (2, n, false, false, true);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (c, i, in[start + (size_t) i]);
+        h->processBlock (buffer, midi);
+        for (int i = 0; i < n; ++i)
+            out[start + (size_t) i] = buffer.getSample (0, i);
+    }
+    return out;
+}
+
+/** Runs silence until the designed kernel is in place (bounded by wall time). */
+void settle (ProcessorHarness& h)
+{
+    const std::vector<float> silence (block * 6, 0.0f);
+    for (int i = 0; i < 400; ++i)
+    {
+        play (h, silence);
+        bool handingOver = false;
+        for (const auto& band : h->bands)
+            handingOver = handingOver || band.transitionFlag.load() != 0;
+        if (! handingOver && ! h->needsRebuild.load() && ! h->convolution.isFadePending() && ! h->firEmpty.load())
+            return;
+    }
+    FAIL() << "the kernel never settled";
+}
+
+double levelDb (const std::vector<float>& x, double freq, size_t from, size_t count, double reference)
+{
+    std::complex<double> acc {};
+    for (size_t n = 0; n < count; ++n)
+        acc += (double) x[from + n] * std::polar (1.0, -juce::MathConstants<double>::twoPi * freq * (double) n / rate);
+    return 20.0 * std::log10 (2.0 * std::abs (acc) / (double) count / reference);
+}
+} // namespace
+
+TEST (FirPathInProcessor, BellOnTheFirEngineHasItsGain)
+{
+    struct Case { bool zeroLatency; bool linearPhase; };
+    for (const auto& c : { Case { false, true }, Case { true, true }, Case { false, false } })
+    {
+        ProcessorHarness h;
+        h.set ("b0_used", 1.0f);
+        h.set ("b0_smoothVesk", 0.0f);
+        h.set ("b0_gain", 6.0f);
+        h.set ("zeroLat", c.zeroLatency ? 1.0f : 0.0f);
+        h.set ("linPhase", c.linearPhase ? 1.0f : 0.0f);
+        h->prepareToPlay (rate, block);
+        settle (h);
+        ASSERT_EQ (h->bands[0].engineKind.load(), (int) EngineKind::fir);
+        const auto out = play (h, sine (1000.0, rate, 24000, 0.25f));
+        EXPECT_NEAR (levelDb (out, 1000.0, 14400, 9600, 0.25), 6.0, 0.05) << c.zeroLatency << c.linearPhase;
+        EXPECT_NEAR (levelDb (play (h, sine (80.0, rate, 24000, 0.25f)), 80.0, 14400, 9600, 0.25), 0.0, 0.1);
+    }
+}
+
+TEST (FirPathInProcessor, SwitchingBetweenFirAndSmoothIsSeamless)
+{
+    ProcessorHarness h;
+    h.set ("b0_used", 1.0f);
+    h.set ("b0_smoothVesk", 0.0f);
+    h.set ("b0_gain", 6.0f);
+    h.set ("b0_time", 3.0f);
+    h->prepareToPlay (rate, block);
+    settle (h);
+
+    const auto in = sine (700.0, rate, 4 * 48000, 0.3f);
+    auto* smooth = h->parameters.getParameter ("b0_smoothVesk");
+    const auto out = play (h, in, [&] (size_t start)
+    {
+        if (start == 48000 / block * block)
+            smooth->setValueNotifyingHost (1.0f);
+        if (start == 2 * 48000 / block * block)
+            smooth->setValueNotifyingHost (0.0f);
+    });
+
+    // The sine's own largest step, scaled by the band's gain (+6 dB), bounds every step.
+    const float ownStep = 0.3f * 2.0f * (float) std::sin (juce::MathConstants<double>::pi * 700.0 / rate) * 2.0f;
+    float worst = 0.0f;
+    for (size_t i = 24000; i < out.size(); ++i)
+        worst = std::max (worst, std::abs (out[i] - out[i - 1]));
+    EXPECT_LE (worst, ownStep * 1.05f);
+}
+} // namespace vesk

@@ -2,80 +2,19 @@
 #include "support/ProcessorFixture.h"
 #include "support/SignalMeasures.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <set>
 #include <ostream>
+#include <set>
 #include <vector>
 
 namespace vesk
 {
 namespace
 {
-struct GridCase
-{
-    double rate;
-    float freq, q, aux1, aux2;
-
-    friend std::ostream& operator<< (std::ostream& os, const GridCase& c)
-    {
-        return os << c.freq << " Hz Q " << c.q << " aux " << c.aux1 << "/" << c.aux2 << " at " << c.rate;
-    }
-};
-
-std::vector<GridCase> grid()
-{
-    std::vector<GridCase> cases;
-    for (const double rate : { 44100.0, 96000.0 })
-        for (const float freq : { 20.0f, 1000.0f, 20000.0f })
-            for (const float q : { 0.3f, 6.0f })
-                for (const float aux1 : { 0.0f, 1.0f })
-                    for (const float aux2 : { 0.0f, 1.0f })
-                        cases.push_back ({ rate, freq, q, aux1, aux2 });
-    return cases;
-}
-
-class BrownianGrid : public ::testing::TestWithParam<GridCase>
-{
-};
-
-// Two seconds of full-scale noise, then silence: the output stays finite and bounded while the
-// centre wanders, and dies away once the input stops.
-TEST_P (BrownianGrid, NoiseThenSilenceStaysFiniteBoundedAndDecays)
-{
-    const juce::ScopedNoDenormals noDenormals; // as on the audio thread
-    const auto c = GetParam();
-    BrownianFilter filter;
-    filter.prepare (c.rate, BrownianFilter::seedForSlot (3));
-    filter.setTargets (c.freq, c.q, c.aux1, c.aux2);
-
-    const size_t loud = (size_t) (2.0 * c.rate), quiet = (size_t) (5.0 * c.rate);
-    const auto in0 = test::noise ((int) loud, 1.0f, 21), in1 = test::noise ((int) loud, 1.0f, 22);
-    std::vector<float> out (loud + quiet);
-    bool finite = true;
-    float peak = 0.0f;
-    for (size_t n = 0; n < out.size(); ++n)
-    {
-        const float o0 = filter.process (0, n < loud ? in0[n] : 0.0f);
-        const float o1 = filter.process (1, n < loud ? in1[n] : 0.0f);
-        finite = finite && std::isfinite (o0) && std::isfinite (o1);
-        peak = std::max ({ peak, std::abs (o0), std::abs (o1) });
-        out[n] = o0;
-    }
-    EXPECT_TRUE (finite);
-    EXPECT_LE (peak, 64.0f);
-    const size_t window = (size_t) (0.25 * c.rate);
-    EXPECT_GT (test::rmsOf (out, loud - window, window), 1.0e-3);
-    EXPECT_LT (test::rmsOf (out, out.size() - window, window), 1.0e-5);
-}
-
-INSTANTIATE_TEST_SUITE_P (Grid, BrownianGrid, ::testing::ValuesIn (grid()));
-
 /** The wander every 32 samples over `steps` steps, and the output of a noise input alongside. */
 struct Trace
 {

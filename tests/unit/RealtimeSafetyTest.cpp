@@ -1,56 +1,7 @@
-// The audio thread must never allocate. This binary replaces the global allocation functions so a
-// test can count every allocation made on its thread while it is armed.
+// The audio thread must never allocate. The test binary's allocation functions
+// (support/AllocationGuard.cpp) count every allocation made on a thread while it is watched.
+#include "support/AllocationGuard.h"
 #include "support/ProcessorFixture.h"
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-thread_local bool armed = false;
-thread_local int allocations = 0;
-
-void* allocate (std::size_t size, std::size_t alignment = 0)
-{
-    if (armed)
-        ++allocations;
-    void* p = nullptr;
-    if (alignment > alignof (std::max_align_t))
-    {
-        if (posix_memalign (&p, alignment, size == 0 ? 1 : size) != 0)
-            p = nullptr;
-    }
-    else
-    {
-        p = std::malloc (size == 0 ? 1 : size);
-    }
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t a) { return allocate (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocate (size, (std::size_t) a); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 
 namespace vesk
 {
@@ -68,11 +19,9 @@ int allocationsWhileProcessing (VeskEQProcessor& proc, int numBlocks, int blockS
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < blockSize; ++i)
                 buffer.setSample (c, i, random.nextFloat() - 0.5f);
-        allocations = 0;
-        armed = true;
+        const test::ScopedAllocationCounter allocations;
         proc.processBlock (buffer, midi);
-        armed = false;
-        count += allocations;
+        count += allocations.count();
     }
     return count;
 }
@@ -80,12 +29,14 @@ int allocationsWhileProcessing (VeskEQProcessor& proc, int numBlocks, int blockS
 
 TEST (RealtimeSafety, GuardSeesAllocations)
 {
-    allocations = 0;
-    armed = true;
-    auto* p = new int (3);
-    armed = false;
-    delete p;
-    EXPECT_EQ (allocations, 1);
+    int seen = 0;
+    {
+        const test::ScopedAllocationCounter allocations;
+        int* volatile p = new int (3); // volatile: the allocation cannot be elided
+        seen = allocations.count();
+        delete p;
+    }
+    EXPECT_EQ (seen, 1);
 }
 
 TEST (RealtimeSafety, ProcessBlockAllocatesNothing)

@@ -77,11 +77,13 @@ struct BandDspState
     // clears it the next time it runs, so the cost falls only on bands that play.
     bool historyStale = false;
 
-    void prepare (double sampleRate)
+    /** maxLatencySamples: the largest latency the processor can report at this rate. Line C
+        holds that plus a margin, line B that plus a full time move (1 s) and a margin. */
+    void prepare (double sampleRate, int maxLatencySamples)
     {
-        delayB.prepare (sampleRate, 8 + (int) (2.2 * sampleRate));
-        delayC.prepare (sampleRate, 8 + (int) (1.2 * sampleRate));
-        smooth.prepare (sampleRate);
+        delayB.prepare (sampleRate, 8 + maxLatencySamples + (int) (1.2 * sampleRate));
+        delayC.prepare (sampleRate, 8 + maxLatencySamples + (int) (0.2 * sampleRate));
+        smooth.prepare (sampleRate, maxLatencySamples);
         parallel.prepare (sampleRate);
         transient.prepare (sampleRate);
         historyStale = false;

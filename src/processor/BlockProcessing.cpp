@@ -30,10 +30,13 @@ void VeskEQProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     if (dryCopy.getNumChannels() != channels || dryCopy.getNumSamples() != copySamples)
         dryCopy.setSize (channels, copySamples);
 
+    // The reported latency is at most a 1 s time range or an FFT frame of 2^14 samples, which
+    // is the longer one below about 16 kHz; every line that aligns with it must hold it.
+    const int maxLatency = std::max ((int) std::ceil (sampleRate), 1 << 14);
     for (auto& band : bands)
-        band.prepare (sampleRate);
+        band.prepare (sampleRate, maxLatency);
 
-    dryRing.prepare (maximumBlockSize + (int) (1.1 * sampleRate));
+    dryRing.prepare (maximumBlockSize + maxLatency + (int) (0.1 * sampleRate));
 
     autoGainSmoother.reset (sampleRate, std::floor (0.08 * sampleRate) / sampleRate);
     inputGainSmoother.reset (sampleRate, std::floor (0.03 * sampleRate) / sampleRate);

@@ -242,3 +242,45 @@ TEST (AudioPath, OutputStaysFiniteAndFreeOfDenormalsAcrossGlobalSettings)
         }
 }
 } // namespace vesk
+
+namespace vesk
+{
+TEST (AudioPath, LongestLatencyStaysAlignedAtLowRates)
+{
+    // An FFT band at order 14 at 8 kHz asks for 2.048 s, more than the time ranges ever need.
+    ProcessorHarness h;
+    h.set ("b0_used", 1.0f);
+    h.set ("b0_veskMode", (float) VeskMode::fft);
+    h.set ("b0_range", (float) VeskRange::custom);
+    h.set ("b0_rangeHz", 16384.0f);
+    h.set ("b1_used", 1.0f); // a smooth Bell at 0 dB: aligned with the same latency
+    h->prepareToPlay (8000.0, 64);
+    h.tick();
+    ASSERT_EQ (h->getLatencySamples(), 16384);
+
+    const auto in = noise (40000, 0.5f, 31);
+    const auto out = h.run (in, 64);
+    for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_NEAR (out[0][i], delayed (in, i, 16384), 1e-6f) << i;
+}
+
+TEST (AudioPath, LeavingBypassDoesNotReplayAudioHeldFromBefore)
+{
+    ProcessorHarness h;
+    h.set ("b0_used", 1.0f);
+    h.set ("b0_gain", 12.0f);
+    h.set ("b0_time", 60.0f);
+    h.set ("b0_range", (float) VeskRange::ms100);
+    h.set ("b0_fb", 0.6f);
+    h->prepareToPlay (rate, block);
+    h.tick();
+    ASSERT_EQ (h->bands[0].engineKind.load(), (int) EngineKind::smooth);
+
+    h.run (noise (48000, 0.9f, 41), block); // the band's delay lines and feedback fill up
+    h.set ("bypassAll", 1.0f);
+    h.run (std::vector<float> (24000, 0.0f), block);
+    h.set ("bypassAll", 0.0f);
+    const auto out = h.run (std::vector<float> (24000, 0.0f), block);
+    EXPECT_EQ (peakOf (out[0]), 0.0f) << "silence in, silence out once bypass is off";
+}
+} // namespace vesk

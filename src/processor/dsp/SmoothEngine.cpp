@@ -54,12 +54,13 @@ void SmoothEngine::Targets::setBellTaps (float timeMs, float latencyMs, bool not
     wetLevel = notch ? std::min (std::abs (timeMs) * 0.5f, 1.0f) : -1.0f;
 }
 
-void SmoothEngine::prepare (double sampleRate)
+void SmoothEngine::prepare (double sampleRate, int maxLatencySamples)
 {
     rate = sampleRate;
     g4 = 1.0f - std::exp (-1.0f / (0.004f * (float) sampleRate));
     g5 = 1.0f - std::exp (-1.0f / (0.005f * (float) sampleRate));
-    taps.prepare (sampleRate, 8 + (int) (2.2 * sampleRate));
+    // A tap delays by the latency plus the band's time move (up to 1 s), with room to glide.
+    taps.prepare (sampleRate, 8 + std::max ((int) (2.2 * sampleRate), maxLatencySamples + (int) (1.2 * sampleRate)));
     tapBands.prepare (sampleRate);
     dryTwins.prepare (sampleRate);
     for (auto& s : cuts)

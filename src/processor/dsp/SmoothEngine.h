@@ -54,8 +54,9 @@ public:
         void setBellTaps (float timeMs, float latencyMs, bool notch) noexcept;
     };
 
-    /** Sizes the multi-tap line and prepares every section for the rate. Allocates. */
-    void prepare (double sampleRate);
+    /** Sizes the multi-tap line for the largest latency the processor can report at this rate
+        plus a full time move, and prepares every section for the rate. Allocates. */
+    void prepare (double sampleRate, int maxLatencySamples = 0);
 
     /** Forgets all audio: delay contents, filter states and feedback memories. */
     void reset() noexcept;

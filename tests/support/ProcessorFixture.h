@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -41,10 +44,49 @@ struct ProcessorHarness
         return p != nullptr ? p->convertFrom0to1 (p->getValue()) : std::nanf ("");
     }
 
+    /** Sets several of one band's parameters by suffix and plain value. */
+    void setBand (int band, std::initializer_list<std::pair<const char*, float>> settings)
+    {
+        for (const auto& [suffix, value] : settings)
+            set (bandParamId (band, suffix), value);
+    }
+
     void tick()
     {
         clockMs += 33;
         proc->timerCallback();
+    }
+
+    /** Plays a signal (both channels alike) in blocks, ticking the timer every sixth block as
+        real time roughly would, and returns channel 0. atBlock runs before each block with its
+        first sample's index. With loaderTime, JUCE's background kernel loader gets a moment at
+        each tick, as it would while real audio plays. */
+    std::vector<float> play (const std::vector<float>& in, int blockSize, std::function<void (size_t)> atBlock = {},
+                             bool loaderTime = false)
+    {
+        std::vector<float> out (in.size());
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (size_t start = 0; start < in.size(); start += (size_t) blockSize)
+        {
+            if (atBlock)
+                atBlock (start);
+            if ((start / (size_t) blockSize) % 6 == 0)
+            {
+                tick();
+                if (loaderTime)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+            const int n = (int) std::min ((size_t) blockSize, in.size() - start);
+            buffer.setSize (2, n, false, false, true);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (c, i, in[start + (size_t) i]);
+            proc->processBlock (buffer, midi);
+            for (int i = 0; i < n; ++i)
+                out[start + (size_t) i] = buffer.getSample (0, i);
+        }
+        return out;
     }
 
     /** Runs a whole mono or stereo signal through the processor in blocks of blockSize;

@@ -15,18 +15,6 @@ constexpr double rate = 48000.0;
 constexpr int block = 256;
 constexpr int latency = 960; // 20 ms: the default time range of a used band
 
-struct BandSetting
-{
-    const char* suffix;
-    float value;
-};
-
-void setBand (ProcessorHarness& h, int band, std::initializer_list<BandSetting> settings)
-{
-    for (const auto& s : settings)
-        h.set (bandParamId (band, s.suffix), s.value);
-}
-
 /** Amplitude of the component at freq over x[from, from + count). */
 double amplitudeAt (const std::vector<float>& x, double freq, size_t from, size_t count)
 {
@@ -66,38 +54,17 @@ int bestLag (const std::vector<float>& x, const std::vector<float>& y, int maxLa
     return best;
 }
 
-std::vector<float> runTicked (ProcessorHarness& h, const std::vector<float>& in)
-{
-    // The timer publishes targets between blocks, as it would every 33 ms.
-    std::vector<float> out (in.size());
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    for (size_t start = 0; start < in.size(); start += block)
-    {
-        if ((start / block) % 6 == 0)
-            h.tick();
-        const int n = (int) std::min<size_t> (block, in.size() - start);
-        buffer.setSize (2, n, false, false, true);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < n; ++i)
-                buffer.setSample (c, i, in[start + (size_t) i]);
-        h->processBlock (buffer, midi);
-        for (int i = 0; i < n; ++i)
-            out[start + (size_t) i] = buffer.getSample (0, i);
-    }
-    return out;
-}
 } // namespace
 
 TEST (BandEnginesInProcessor, ZeroDbBellAtTimeZeroIsExactlyTheDryPath)
 {
     ProcessorHarness h;
-    setBand (h, 0, { { "used", 1 }, { "freq", 700 }, { "q", 2 } }); // smooth switch on by default
+    h.setBand (0, { { "used", 1 }, { "freq", 700 }, { "q", 2 } }); // smooth switch on by default
     h->prepareToPlay (rate, block);
     h.tick();
     ASSERT_EQ (h->bands[0].engineKind.load(), (int) EngineKind::smooth);
     const auto in = noise (24000, 0.5f, 4);
-    const auto out = runTicked (h, in);
+    const auto out = h.play (in, block);
     for (size_t i = latency; i < in.size(); ++i)
         ASSERT_NEAR (out[i], in[i - latency], 1e-6f) << i;
 }
@@ -105,13 +72,13 @@ TEST (BandEnginesInProcessor, ZeroDbBellAtTimeZeroIsExactlyTheDryPath)
 TEST (BandEnginesInProcessor, TwoZeroDbShelvesInParallelRoutingAreFlat)
 {
     ProcessorHarness h;
-    setBand (h, 0, { { "used", 1 }, { "shape", BandShape::lowShelf }, { "freq", 200 } });
-    setBand (h, 1, { { "used", 1 }, { "shape", BandShape::highShelf }, { "freq", 1500 } });
+    h.setBand (0, { { "used", 1 }, { "shape", BandShape::lowShelf }, { "freq", 200 } });
+    h.setBand (1, { { "used", 1 }, { "shape", BandShape::highShelf }, { "freq", 1500 } });
     h->prepareToPlay (rate, block);
     for (double f : { 60.0, 200.0, 550.0, 1500.0, 6000.0 })
     {
         h->prepareToPlay (rate, block);
-        const auto out = runTicked (h, sine (f, rate, 24000, 0.5f));
+        const auto out = h.play (sine (f, rate, 24000, 0.5f), block);
         const double dB = 20.0 * std::log10 (amplitudeAt (out, f, 12000, 9600) / 0.5);
         EXPECT_NEAR (dB, 0.0, 0.1) << f << " Hz";
     }
@@ -125,10 +92,10 @@ TEST (BandEnginesInProcessor, BellTimeMovesItsBandLateOrEarly)
     for (const auto& c : { Case { 10.0f, latency + 480 }, Case { -10.0f, latency - 480 }, Case { 0.0f, latency } })
     {
         ProcessorHarness h;
-        setBand (h, 0, { { "used", 1 }, { "freq", 1000 }, { "q", 1 }, { "time", c.timeMs }, { "range", 2 } });
+        h.setBand (0, { { "used", 1 }, { "freq", 1000 }, { "q", 1 }, { "time", c.timeMs }, { "range", 2 } });
         h->prepareToPlay (rate, block);
         const auto in = noise (48000, 0.5f, 8);
-        const auto out = runTicked (h, in);
+        const auto out = h.play (in, block);
         const int lag = bestLag (bandPassed (in, 1000.0, 4.0), bandPassed (out, 1000.0, 4.0), 2000, 4800);
         EXPECT_EQ (h->getLatencySamples(), latency);
         EXPECT_NEAR (lag, c.expectedLag, 72) << c.timeMs << " ms";
@@ -148,12 +115,12 @@ TEST (BandEnginesInProcessor, FeedbackStaysFiniteAndBoundedAndDecays)
     for (const auto& c : cases)
     {
         ProcessorHarness h;
-        setBand (h, 0, { { "used", 1 }, { "gain", 12 }, { "q", c.q }, { "time", c.time }, { "range", 3 }, { "fb", c.fb },
+        h.setBand (0, { { "used", 1 }, { "gain", 12 }, { "q", c.q }, { "time", c.time }, { "range", 3 }, { "fb", c.fb },
                          { "shape", (float) c.shape }, { "parallel", c.parallel ? 1.0f : 0.0f } });
         h->prepareToPlay (rate, block);
         auto in = noise (96000, 1.0f, 13);
         std::fill (in.begin() + 48000, in.end(), 0.0f);
-        const auto out = runTicked (h, in);
+        const auto out = h.play (in, block);
         float peak = 0.0f;
         for (float v : out)
         {
@@ -165,11 +132,11 @@ TEST (BandEnginesInProcessor, FeedbackStaysFiniteAndBoundedAndDecays)
 
     // At feedback 0.5 a moved band dies away once the input stops.
     ProcessorHarness h;
-    setBand (h, 0, { { "used", 1 }, { "q", 1 }, { "time", 10 }, { "fb", 0.5f } });
+    h.setBand (0, { { "used", 1 }, { "q", 1 }, { "time", 10 }, { "fb", 0.5f } });
     h->prepareToPlay (rate, block);
     auto in = noise (96000, 1.0f, 13);
     std::fill (in.begin() + 48000, in.end(), 0.0f);
-    const auto out = runTicked (h, in);
+    const auto out = h.play (in, block);
     float tail = 0.0f;
     for (size_t i = 90000; i < out.size(); ++i)
         tail = std::max (tail, std::abs (out[i]));
@@ -179,14 +146,14 @@ TEST (BandEnginesInProcessor, FeedbackStaysFiniteAndBoundedAndDecays)
 TEST (BandEnginesInProcessor, TransientAtAmountZeroAndParallelAtZeroDbLeaveTheSignal)
 {
     ProcessorHarness h;
-    setBand (h, 0, { { "used", 1 }, { "veskMode", VeskMode::transient }, { "range", 0 } }); // plain character
-    setBand (h, 1, { { "used", 1 }, { "parallel", 1 }, { "time", 4 } });                   // 0 dB: nothing to add
+    h.setBand (0, { { "used", 1 }, { "veskMode", VeskMode::transient }, { "range", 0 } }); // plain character
+    h.setBand (1, { { "used", 1 }, { "parallel", 1 }, { "time", 4 } });                   // 0 dB: nothing to add
     h->prepareToPlay (rate, block);
     h.tick();
     ASSERT_EQ (h->bands[0].engineKind.load(), (int) EngineKind::transient);
     ASSERT_EQ (h->bands[1].engineKind.load(), (int) EngineKind::parallel);
     const auto in = noise (24000, 0.5f, 17);
-    const auto out = runTicked (h, in);
+    const auto out = h.play (in, block);
     for (size_t i = latency; i < in.size(); ++i)
         ASSERT_NEAR (out[i], in[i - latency], 1e-5f) << i;
 }

@@ -7,27 +7,13 @@ namespace vesk
 {
 using test::ProcessorHarness;
 
-namespace
-{
-struct BandSetting
-{
-    const char* suffix;
-    float value;
-};
-
-void setBand (ProcessorHarness& h, int band, std::initializer_list<BandSetting> settings)
-{
-    for (const auto& s : settings)
-        h.set (bandParamId (band, s.suffix), s.value);
-}
-} // namespace
 
 TEST (ControlTimer, LatencyAt48k)
 {
     struct Case
     {
         const char* what;
-        std::initializer_list<BandSetting> band;
+        std::initializer_list<std::pair<const char*, float>> band;
         bool zeroLat;
         double ms;
     };
@@ -51,7 +37,7 @@ TEST (ControlTimer, LatencyAt48k)
     {
         ProcessorHarness h;
         h->prepareToPlay (48000.0, 512);
-        setBand (h, 7, c.band);
+        h.setBand (7, c.band);
         h.set ("zeroLat", c.zeroLat ? 1.0f : 0.0f);
         h.tick();
         EXPECT_NEAR (h->latencyMs.load(), c.ms, 1e-9) << c.what;
@@ -64,7 +50,7 @@ TEST (ControlTimer, LatencyReportThreshold)
 {
     ProcessorHarness h;
     h->prepareToPlay (48000.0, 512);
-    setBand (h, 0, { { "used", 1 }, { "range", 4 }, { "rangeMs", 100.0f } });
+    h.setBand (0, { { "used", 1 }, { "range", 4 }, { "rangeMs", 100.0f } });
     h.tick();
     ASSERT_DOUBLE_EQ (h->latencyMs.load(), 100.0);
     h.set ("b0_rangeMs", 100.0f); // no change
@@ -165,10 +151,10 @@ TEST (ControlTimer, EngineKindTable)
     // Through the timer: unused or switched-off bands are FIR (nothing), modes get their engines.
     ProcessorHarness h;
     h->prepareToPlay (48000.0, 512);
-    setBand (h, 1, { { "used", 1 }, { "veskMode", 2 } });
-    setBand (h, 2, { { "used", 1 }, { "on", 0 }, { "veskMode", 2 } });
-    setBand (h, 3, { { "veskMode", 2 } });
-    setBand (h, 4, { { "used", 1 } }); // smoothVesk defaults on
+    h.setBand (1, { { "used", 1 }, { "veskMode", 2 } });
+    h.setBand (2, { { "used", 1 }, { "on", 0 }, { "veskMode", 2 } });
+    h.setBand (3, { { "veskMode", 2 } });
+    h.setBand (4, { { "used", 1 } }); // smoothVesk defaults on
     h.tick();
     EXPECT_EQ (h->bands[1].engineKind.load(), (int) EngineKind::shep);
     EXPECT_EQ (h->bands[2].engineKind.load(), (int) EngineKind::fir);
@@ -204,7 +190,7 @@ TEST (ControlTimer, PublishesASmoothBellWithATimeMove)
 {
     ProcessorHarness h;
     h->prepareToPlay (48000.0, 512);
-    setBand (h, 6, { { "used", 1 }, { "freq", 2000 }, { "gain", 6 }, { "q", 2 }, { "time", 8 }, { "range", 2 }, { "fb", 0.4f } });
+    h.setBand (6, { { "used", 1 }, { "freq", 2000 }, { "gain", 6 }, { "q", 2 }, { "time", 8 }, { "range", 2 }, { "fb", 0.4f } });
     h.tick();
     auto& d = h->bands[6];
     ASSERT_EQ (d.engineKind.load(), (int) EngineKind::smooth);
@@ -236,10 +222,10 @@ TEST (ControlTimer, LateOnlyRuleAppliesToTimeModeOnly)
 {
     ProcessorHarness h;
     h->prepareToPlay (48000.0, 512);
-    setBand (h, 0, { { "used", 1 }, { "veskMode", 1 }, { "time", -50 }, { "range", 2 } }); // shift down 50 Hz
-    setBand (h, 1, { { "used", 1 }, { "veskMode", 2 }, { "time", -0.3f }, { "range", 2 } }); // reverse Shep sweep
-    setBand (h, 2, { { "used", 1 }, { "veskMode", 4 }, { "time", -0.5f } }); // transient softening
-    setBand (h, 3, { { "used", 1 }, { "time", -7 }, { "range", 1 } });
+    h.setBand (0, { { "used", 1 }, { "veskMode", 1 }, { "time", -50 }, { "range", 2 } }); // shift down 50 Hz
+    h.setBand (1, { { "used", 1 }, { "veskMode", 2 }, { "time", -0.3f }, { "range", 2 } }); // reverse Shep sweep
+    h.setBand (2, { { "used", 1 }, { "veskMode", 4 }, { "time", -0.5f } }); // transient softening
+    h.setBand (3, { { "used", 1 }, { "time", -7 }, { "range", 1 } });
     h.set ("bandsSerial", 1.0f);
     h.tick();
     EXPECT_NEAR (h->bands[0].modeAmount.load(), -50.0f, 1e-3f);
@@ -258,7 +244,7 @@ TEST (ControlTimer, LateOnlyRuleAppliesToTimeModeOnly)
 TEST (ControlTimer, AutomationStreakSwitchesSmoothOnAndAHandOverrideBlocksIt)
 {
     ProcessorHarness h;
-    setBand (h, 2, { { "used", 1 }, { "smoothVesk", 0 } });
+    h.setBand (2, { { "used", 1 }, { "smoothVesk", 0 } });
     h.tick();
     auto* freq = h->parameters.getParameter ("b2_freq");
 
@@ -304,7 +290,7 @@ TEST (ControlTimer, RaisingLfoDepthSwitchesSmoothOnOnlyAfterTheSettleWindow)
     for (bool afterWindow : { false, true })
     {
         ProcessorHarness h;
-        setBand (h, 3, { { "used", 1 }, { "smoothVesk", 0 } });
+        h.setBand (3, { { "used", 1 }, { "smoothVesk", 0 } });
         h->restartSettleWindow();
         h.tick();
         if (afterWindow)

@@ -15,41 +15,13 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 256;
 
-/** Feeds the signal block by block, ticking the timer every few blocks and giving JUCE's
-    background loader a moment, as real time would. */
-std::vector<float> play (ProcessorHarness& h, const std::vector<float>& in, std::function<void (size_t)> atBlock = {})
-{
-    std::vector<float> out (in.size());
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-    for (size_t start = 0; start < in.size(); start += block)
-    {
-        if (atBlock)
-            atBlock (start);
-        if ((start / block) % 6 == 0)
-        {
-            h.tick();
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-        const int n = (int) std::min<size_t> (block, in.size() - start);
-        buffer.setSize (2, n, false, false, true);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < n; ++i)
-                buffer.setSample (c, i, in[start + (size_t) i]);
-        h->processBlock (buffer, midi);
-        for (int i = 0; i < n; ++i)
-            out[start + (size_t) i] = buffer.getSample (0, i);
-    }
-    return out;
-}
-
 /** Runs silence until the designed kernel is in place (bounded by wall time). */
 void settle (ProcessorHarness& h)
 {
     const std::vector<float> silence (block * 6, 0.0f);
     for (int i = 0; i < 400; ++i)
     {
-        play (h, silence);
+        h.play (silence, block, {}, true);
         bool handingOver = false;
         for (const auto& band : h->bands)
             handingOver = handingOver || band.transitionFlag.load() != 0;
@@ -82,9 +54,9 @@ TEST (FirPathInProcessor, BellOnTheFirEngineHasItsGain)
         h->prepareToPlay (rate, block);
         settle (h);
         ASSERT_EQ (h->bands[0].engineKind.load(), (int) EngineKind::fir);
-        const auto out = play (h, sine (1000.0, rate, 24000, 0.25f));
+        const auto out = h.play (sine (1000.0, rate, 24000, 0.25f), block, {}, true);
         EXPECT_NEAR (levelDb (out, 1000.0, 14400, 9600, 0.25), 6.0, 0.05) << c.zeroLatency << c.linearPhase;
-        EXPECT_NEAR (levelDb (play (h, sine (80.0, rate, 24000, 0.25f)), 80.0, 14400, 9600, 0.25), 0.0, 0.1);
+        EXPECT_NEAR (levelDb (h.play (sine (80.0, rate, 24000, 0.25f), block, {}, true), 80.0, 14400, 9600, 0.25), 0.0, 0.1);
     }
 }
 
@@ -100,13 +72,13 @@ TEST (FirPathInProcessor, SwitchingBetweenFirAndSmoothIsSeamless)
 
     const auto in = sine (700.0, rate, 4 * 48000, 0.3f);
     auto* smooth = h->parameters.getParameter ("b0_smoothVesk");
-    const auto out = play (h, in, [&] (size_t start)
+    const auto out = h.play (in, block, [&] (size_t start)
     {
         if (start == 48000 / block * block)
             smooth->setValueNotifyingHost (1.0f);
         if (start == 2 * 48000 / block * block)
             smooth->setValueNotifyingHost (0.0f);
-    });
+    }, true);
 
     // The sine's own largest step, scaled by the band's gain (+6 dB), bounds every step.
     const float ownStep = 0.3f * 2.0f * (float) std::sin (juce::MathConstants<double>::pi * 700.0 / rate) * 2.0f;

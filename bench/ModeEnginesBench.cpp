@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -85,6 +86,13 @@ std::unique_ptr<Runner> makeEngine (Engine kind, int stagger)
                                            [] (auto& e) { e.setTargets (600.0f, 6.0f, 0.5f, 1.0f); });
     }
     return nullptr;
+}
+
+double threadCpuSeconds() noexcept
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + 1.0e-9 * (double) ts.tv_nsec;
 }
 
 std::vector<float> benchNoise (int n, juce::int64 seed)
@@ -180,15 +188,19 @@ void BM_Scene (benchmark::State& state)
     const std::vector<float> in[2] { benchNoise (inputLength, 3), benchNoise (inputLength, 4) };
     std::vector<float> out[2] { std::vector<float> ((size_t) block), std::vector<float> ((size_t) block) };
     const double budgetSeconds = block / rate;
-    std::vector<double> blockSeconds;
+    std::vector<double> blockSeconds, blockCpuSeconds;
     blockSeconds.reserve ((size_t) blocks);
+    blockCpuSeconds.reserve ((size_t) blocks);
     for (auto _ : state)
     {
         blockSeconds.clear();
+        blockCpuSeconds.clear();
         for (int b = 0; b < blocks; ++b)
         {
             const auto t0 = std::chrono::steady_clock::now();
+            const double cpu0 = threadCpuSeconds();
             renderBlock (bands, in, out, (size_t) b * (size_t) block, block);
+            blockCpuSeconds.push_back (threadCpuSeconds() - cpu0);
             blockSeconds.push_back (std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count());
             benchmark::DoNotOptimize (out[0].data());
         }
@@ -196,11 +208,16 @@ void BM_Scene (benchmark::State& state)
     double total = 0.0;
     for (const double t : blockSeconds)
         total += t;
-    std::sort (blockSeconds.begin(), blockSeconds.end());
-    // The 99.9th percentile shows the dearest blocks without the odd pre-emption by the system.
-    const double p999 = blockSeconds[(size_t) (0.999 * (double) (blockSeconds.size() - 1))];
+    // The first block after preparing runs on cold caches and is shown on its own; the worst and
+    // the 99.9th percentile are over the blocks after it. The thread's own CPU time shows the
+    // dearest block without the odd pre-emption by a busy system, which wall-clock time includes.
+    const double first = blockSeconds.front();
+    std::sort (blockSeconds.begin() + 1, blockSeconds.end());
+    const double p999 = blockSeconds[1 + (size_t) (0.999 * (double) (blockSeconds.size() - 2))];
     state.counters["realtime_x"] = (double) blocks * budgetSeconds / total;
+    state.counters["first_block_share"] = first / budgetSeconds;
     state.counters["worst_block_share"] = blockSeconds.back() / budgetSeconds;
+    state.counters["worst_block_cpu_share"] = *std::max_element (blockCpuSeconds.begin() + 1, blockCpuSeconds.end()) / budgetSeconds;
     state.counters["p999_block_share"] = p999 / budgetSeconds;
     state.counters["mean_block_share"] = total / (double) blocks / budgetSeconds;
     state.counters["prepare_ms"] = prepareMs;

@@ -137,26 +137,50 @@ INSTANTIATE_TEST_SUITE_P (Orders, SpectralBandDelay,
                                              DelayCase { 14, 14, 19 }, DelayCase { 3, 7, 0 },
                                              DelayCase { 20, 14, 5 }));
 
-// A new order clears the band and from then on the latency is the new frame length.
-TEST (SpectralBand, OrderChangeRestartsAtTheNewLatency)
+struct OrderSequence
 {
+    std::vector<int> orders;
+
+    friend std::ostream& operator<< (std::ostream& os, const OrderSequence& c)
+    {
+        for (const int o : c.orders)
+            os << o << " ";
+        return os;
+    }
+};
+
+class SpectralBandOrderChange : public ::testing::TestWithParam<OrderSequence>
+{
+};
+
+// A new order clears the band, and from then on the latency is the new frame length. Going down
+// and up again must not bring back anything the larger frames left in the rings.
+TEST_P (SpectralBandOrderChange, RestartsCleanAtTheNewLatency)
+{
+    const auto& orders = GetParam().orders;
+    const size_t stretch = 40000;
     SpectralBand band;
     band.prepare (rate, 4);
-    band.setTargets (8000.0f, 0.3f, 1.0f, 2.0f, 9);
-    const auto x = tones ({ 2500.0, 6000.0 }, 0.4f, 60000);
+    const auto x = tones ({ 2500.0, 6000.0 }, 0.4f, stretch * orders.size());
     std::vector<float> out (x.size());
     for (size_t n = 0; n < x.size(); ++n)
     {
-        if (n == 20000)
-            band.setTargets (8000.0f, 0.3f, 1.0f, 2.0f, 12);
+        if (n % stretch == 0)
+            band.setTargets (8000.0f, 0.3f, 1.0f, 2.0f, orders[n / stretch]);
         out[n] = band.process (0, x[n]);
     }
-    EXPECT_EQ (band.getLatencySamples(), 4096);
-    // Nothing of the old frames survives: the first new frames hold almost only the silence the
-    // rings were cleared to.
-    EXPECT_LT (test::peakOf (std::vector<float> (out.begin() + 20000, out.begin() + 20000 + 4096 - 1024)), 0.01f);
-    EXPECT_LT (delayedResidualDb (out, x, 4096, 1.0f, 20000 + 2 * 4096), -40.0);
+    const int last = 1 << orders.back();
+    const size_t change = stretch * (orders.size() - 1);
+    EXPECT_EQ (band.getLatencySamples(), last);
+    // The first new frames hold almost only the silence the rings were cleared to.
+    EXPECT_LT (test::peakOf (std::vector<float> (out.begin() + (long) change, out.begin() + (long) change + last - last / 4)), 0.01f);
+    // Once the first full set of overlapping new frames is in, the output is exact.
+    EXPECT_LT (delayedResidualDb (out, x, last, 1.0f, change + (size_t) (last + last / 4)), -40.0);
 }
+
+INSTANTIATE_TEST_SUITE_P (Sequences, SpectralBandOrderChange,
+                          ::testing::Values (OrderSequence { { 9, 12 } }, OrderSequence { { 14, 9 } },
+                                             OrderSequence { { 14, 9, 12 } }, OrderSequence { { 12, 7, 13 } }));
 
 // A small positive amount keeps only the strongest bins: a loud tone survives, weak partials
 // around it in the band are mostly removed. The band's output is what it adds to the delayed dry

@@ -104,6 +104,7 @@ void SpectralBand::prepare (double newRate, int staggerIndex)
         ch.analysisPhase.assign ((size_t) (maxN / 2 + 1), 0.0f);
         ch.synthesisPhase.assign ((size_t) (maxN / 2 + 1), 0.0f);
         ch.hopPhase = radicalInverse ((unsigned) (2 * std::max (0, staggerIndex) + c));
+        ch.usedInput = ch.usedOutput = ch.usedPhases = 0;
     }
     requestedOrder = defaultOrder;
     setFftOrder (defaultOrder);
@@ -131,11 +132,15 @@ void SpectralBand::setFftOrder (int newOrder) noexcept
     {
         if (ch.input.empty())
             continue;
-        // Only the part the new order uses is read from now on.
-        std::fill_n (ch.input.begin(), n, 0.0f);
-        std::fill_n (ch.output.begin(), 2 * n, 0.0f);
-        std::fill_n (ch.analysisPhase.begin(), n / 2 + 1, 0.0f);
-        std::fill_n (ch.synthesisPhase.begin(), n / 2 + 1, 0.0f);
+        // Only the part the new order reads needs to be zero, and of that only what was used.
+        const int phases = n / 2 + 1;
+        std::fill_n (ch.input.begin(), std::min (ch.usedInput, n), 0.0f);
+        std::fill_n (ch.output.begin(), std::min (ch.usedOutput, 2 * n), 0.0f);
+        std::fill_n (ch.analysisPhase.begin(), std::min (ch.usedPhases, phases), 0.0f);
+        std::fill_n (ch.synthesisPhase.begin(), std::min (ch.usedPhases, phases), 0.0f);
+        ch.usedInput = std::max (ch.usedInput, n);
+        ch.usedOutput = std::max (ch.usedOutput, 2 * n);
+        ch.usedPhases = std::max (ch.usedPhases, phases);
         ch.writePos = ch.readPos = 0;
         ch.hopCounter = (int) (ch.hopPhase * (float) (n / 4));
     }

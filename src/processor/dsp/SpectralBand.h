@@ -79,6 +79,9 @@ private:
         std::vector<float> input, output, analysisPhase, synthesisPhase;
         int writePos = 0, readPos = 0, hopCounter = 0;
         float hopPhase = 0.0f;
+        // How far into each array samples may have been written since it was last all zero, so
+        // that an order change clears only what the new order reads and was ever dirtied.
+        int usedInput = 0, usedOutput = 0, usedPhases = 0;
     };
 
     void setFftOrder (int newOrder) noexcept;

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "processor/dsp/BrownianFilter.h"
 #include "processor/dsp/FracDelayLine.h"
+#include "processor/dsp/FreqShifter.h"
 #include "processor/dsp/ParallelEngine.h"
+#include "processor/dsp/RunawayResonator.h"
+#include "processor/dsp/ShepVoices.h"
 #include "processor/dsp/SmoothEngine.h"
+#include "processor/dsp/SpectralBand.h"
 #include "processor/dsp/TransientEngine.h"
 
 #include <array>
@@ -33,8 +38,13 @@ struct BandDspState
     // Delay line B carries the band's own delay, C the latency alignment of its dry reference.
     FracDelayLine delayB, delayC;
 
-    SmoothEngine smooth;
+    BrownianFilter brownian;
+    RunawayResonator runaway;
+    FreqShifter shifter;
     ParallelEngine parallel;
+    ShepVoices shep;
+    SpectralBand spectral;
+    SmoothEngine smooth;
     TransientEngine transient;
 
     std::atomic<int> engineKind { (int) EngineKind::fir };
@@ -79,8 +89,15 @@ struct BandDspState
 
     /** maxLatencySamples: the largest latency the processor can report at this rate. Line C
         holds that plus a margin, line B that plus a full time move (1 s) and a margin. */
-    void prepare (double sampleRate, int maxLatencySamples)
+    void prepare (double sampleRate, int maxLatencySamples, int slot)
     {
+        // Each slot wanders its own reproducible way, and its FFT frames start at their own point
+        // so frames of many bands do not all fall into the same block.
+        brownian.prepare (sampleRate, BrownianFilter::seedForSlot (slot));
+        runaway.prepare (sampleRate);
+        shifter.prepare (sampleRate);
+        shep.prepare (sampleRate);
+        spectral.prepare (sampleRate, slot);
         delayB.prepare (sampleRate, 8 + maxLatencySamples + (int) (1.2 * sampleRate));
         delayC.prepare (sampleRate, 8 + maxLatencySamples + (int) (0.2 * sampleRate));
         smooth.prepare (sampleRate, maxLatencySamples);
@@ -93,8 +110,13 @@ struct BandDspState
     {
         delayB.clear();
         delayC.clear();
-        smooth.reset();
+        brownian.reset();
+        runaway.reset();
+        shifter.reset();
         parallel.reset();
+        shep.reset();
+        spectral.reset();
+        smooth.reset();
         transient.reset();
         historyStale = false;
     }

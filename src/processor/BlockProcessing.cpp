@@ -33,8 +33,8 @@ void VeskEQProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // The reported latency is at most a 1 s time range or an FFT frame of 2^14 samples, which
     // is the longer one below about 16 kHz; every line that aligns with it must hold it.
     const int maxLatency = std::max ((int) std::ceil (sampleRate), 1 << 14);
-    for (auto& band : bands)
-        band.prepare (sampleRate, maxLatency);
+    for (int b = 0; b < numBands; ++b)
+        bands[(size_t) b].prepare (sampleRate, maxLatency, b);
 
     dryRing.prepare (maximumBlockSize + maxLatency + (int) (0.1 * sampleRate));
 
@@ -303,9 +303,43 @@ void VeskEQProcessor::runBands (juce::AudioBuffer<float>& buffer, int C, int N)
                              [&band] (float x, int c) { return band.transient.processSample (x, c); });
                 break;
 
+            case (int) EngineKind::brownian:
+                band.brownian.setTargets (band.targetFreq.load(), band.targetQ.load(), band.targetAux1.load(),
+                                          band.targetAux2.load());
+                runBandLoop (band, kind, in, out, C, N, true,
+                             [&band] (float x, int c) { return band.brownian.process (c, x); });
+                band.brownianWanderOct.store (band.brownian.getWanderOctaves());
+                break;
+
+            case (int) EngineKind::runawayRes:
+                band.runaway.setTargets (band.targetFreq.load(), band.targetQ.load(), band.targetAux1.load(),
+                                         band.targetAux2.load());
+                runBandLoop (band, kind, in, out, C, N, true,
+                             [&band] (float x, int c) { return band.runaway.process (c, x); });
+                band.runawayLevel.store (band.runaway.getLevel());
+                break;
+
+            case (int) EngineKind::freqShift:
+                band.shifter.setTargets (band.targetFreq.load(), band.targetQ.load(), band.modeAmount.load(),
+                                         band.parallelOn.load() != 0);
+                runBandLoop (band, kind, in, out, C, N, true,
+                             [&band] (float x, int c) { return band.shifter.process (c, x); });
+                break;
+
+            case (int) EngineKind::shep:
+                band.shep.setTargets (band.targetFreq.load(), band.targetQ.load(), band.modeAmount.load());
+                runBandLoop (band, kind, in, out, C, N, true,
+                             [&band] (float x, int c) { return band.shep.process (c, x); });
+                break;
+
+            case (int) EngineKind::fft:
+                band.spectral.setTargets (band.targetFreq.load(), band.targetQ.load(), band.modeAmount.load(),
+                                          band.gainLinMinusOne.load() + 1.0f, band.fftOrderRequest.load());
+                runBandLoop (band, kind, in, out, C, N, false,
+                             [&band] (float x, int c) { return band.spectral.process (c, x); });
+                break;
+
             default:
-                // Brownian, Runaway Res, Freq Shift, Shep and FFT bands have no engine in this
-                // version and stay silent.
                 break;
         }
     }

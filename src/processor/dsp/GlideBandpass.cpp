@@ -36,10 +36,7 @@ void GlideBandpass::clampTarget (float& frequencyHz, float& q, double sampleRate
 
 GlideBandpass::Coefficients GlideBandpass::design (float frequencyHz, float q, double sampleRate) noexcept
 {
-    const float w = 2.0f * 3.14159265f * frequencyHz / (float) sampleRate;
-    const float alpha = std::sin (w) / (2.0f * q);
-    const float norm = 1.0f / (1.0f + alpha);
-    return { alpha * norm, -alpha * norm, -2.0f * std::cos (w) * norm, (1.0f - alpha) * norm };
+    return BandpassCoefficients::design (frequencyHz, q, sampleRate);
 }
 
 void GlideBandpass::setTarget (float frequencyHz, float newQ) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/BandpassCoefficients.h"
+
 namespace vesk
 {
 /** Two-channel band-pass biquad (constant peak gain, b1 = 0) whose coefficients glide toward a
@@ -55,10 +57,7 @@ public:
     float getFrequency() const noexcept { return frequency; }
     float getQ() const noexcept { return q; }
 
-    struct Coefficients
-    {
-        float b0, b2, a1, a2;
-    };
+    using Coefficients = BandpassCoefficients;
 
     /** Frequency below 20 Hz becomes 20, otherwise at most 0.45 x rate; Q below 0.3 becomes 0.3,
         otherwise at most 12. */

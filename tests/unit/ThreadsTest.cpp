@@ -1,0 +1,155 @@
+// The three threads a host runs the processor on, all at once: the timer with editor-like edits
+// on the message thread (this one), processing on an audio thread, and state restores from a
+// third thread, as some hosts call them. Nothing may crash, the audio must stay finite, and
+// when the storm is over the last restore must stand whole.
+#include "support/EngineScene.h"
+
+#include <atomic>
+#include <thread>
+
+namespace vesk
+{
+namespace
+{
+using test::ProcessorHarness;
+
+constexpr double rate = 48000.0;
+constexpr int preparedBlock = 512;
+constexpr auto stormLength = std::chrono::milliseconds (3000);
+
+/** A state with bands on every engine kind (frequencies well above the bottom of the range),
+    assignments and source settings; `variant` makes two of them differ everywhere. */
+juce::MemoryBlock makeState (int variant)
+{
+    ProcessorHarness h;
+    juce::Random r (100 + variant);
+    test::putBandsOnEveryEngine (h, r);
+    for (int b = 0; b < numBands; ++b)
+        h.set (bandParamId (b, "freq"), 100.0f + 150.0f * (float) b + 40.0f * (float) variant);
+    h.set ("outGain", variant == 0 ? -2.0f : 3.0f);
+    h.set ("bandsSerial", (float) variant);
+    h->setSerialOrder (variant == 0 ? "2,1,0" : "5,4,3");
+    h->addAssignment (variant, bandParamId (3 + variant, "gain"), 0.5f);
+    h->addAssignment (9 + variant, "mix", -0.2f);
+    h->addAssignment (2, bandParamId (7, "time"), 0.3f);
+    h->setLfoRate (variant, 2.0f + (float) variant);
+    h->setEnvAttack (variant, 0.05f);
+    juce::MemoryBlock block;
+    h->getStateInformation (block);
+    return block;
+}
+
+/** What must match after the storm: every parameter, the assignments and the serial order. */
+struct Outcome
+{
+    std::vector<float> values;
+    std::vector<juce::String> assignments;
+    juce::String serialOrder;
+
+    explicit Outcome (VeskEQProcessor& p) : values (test::allPlainValues (p)), serialOrder (p.getSerialOrder())
+    {
+        for (const auto& a : p.getAssignments())
+            assignments.push_back (juce::String (a.source) + a.target + juce::String (a.depth) + juce::String (a.auxSource));
+    }
+    bool operator== (const Outcome& o) const { return values == o.values && assignments == o.assignments && serialOrder == o.serialOrder; }
+};
+} // namespace
+
+TEST (Threads, TimerAudioAndStateRestoresTogether)
+{
+    const juce::MemoryBlock states[] = { makeState (0), makeState (1) };
+    juce::MemoryBlock garbage (3000);
+    juce::Random (5).fillBitsRandomly (garbage.getData(), garbage.getSize());
+
+    ProcessorHarness h;
+    h->prepareToPlay (rate, preparedBlock);
+    h->setStateInformation (states[0].getData(), (int) states[0].getSize());
+
+    std::atomic<bool> stopAudio { false }, stopRestores { false };
+    std::atomic<int> blocks { 0 }, restores { 0 }, badSamples { 0 };
+
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 2 * preparedBlock);
+        juce::MidiBuffer midi;
+        juce::Random r (1);
+        while (! stopAudio.load())
+        {
+            const int n = 1 + r.nextInt (2 * preparedBlock);
+            buffer.setSize (2, n, false, false, true);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (c, i, 0.3f * (r.nextFloat() * 2.0f - 1.0f));
+            h->processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        badSamples.fetch_add (1);
+            blocks.fetch_add (1);
+        }
+    });
+
+    std::thread restorer ([&]
+    {
+        int k = 0;
+        while (! stopRestores.load())
+        {
+            const auto& block = k % 5 == 4 ? garbage : states[k % 2];
+            h->setStateInformation (block.getData(), (int) block.getSize());
+            restores.fetch_add (1);
+            ++k;
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+        // The last word: a whole state, which must stand as it is.
+        h->setStateInformation (states[0].getData(), (int) states[0].getSize());
+    });
+
+    // The message thread: the timer, edits as the editor makes them, and saves as a host makes them.
+    juce::Random r (2);
+    const auto targets = test::modulationTargetIds();
+    int saves = 0, unparsable = 0;
+    const auto end = std::chrono::steady_clock::now() + stormLength;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        h.tick();
+        const int band = r.nextInt (numBands);
+        h.set (bandParamId (band, "gain"), -12.0f + 24.0f * r.nextFloat());
+        h.set (bandParamId (band, "time"), -20.0f + 40.0f * r.nextFloat());
+        if (r.nextBool())
+            h->addAssignment (r.nextInt (numModSources), bandParamId (band, r.nextBool() ? "q" : "aux1"), r.nextFloat() - 0.5f);
+        else
+            h->removeAssignment (r.nextInt (4));
+        h->setLfoRate (r.nextInt (numGrandLfos), 0.1f + 5.0f * r.nextFloat());
+        if (r.nextInt (4) == 0)
+        {
+            juce::MemoryBlock saved;
+            h->getStateInformation (saved);
+            ++saves;
+            unparsable += juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize()) == nullptr;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    stopRestores.store (true);
+    restorer.join();
+    stopAudio.store (true);
+    audio.join();
+
+    EXPECT_EQ (badSamples.load(), 0);
+    EXPECT_EQ (unparsable, 0) << "of " << saves << " saves";
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_GT (restores.load(), 100);
+
+    // The storm left no trace: the processor holds exactly what the last restore gave it.
+    ProcessorHarness reference;
+    reference->setStateInformation (states[0].getData(), (int) states[0].getSize());
+    EXPECT_TRUE (Outcome (*h) == Outcome (*reference));
+    EXPECT_EQ (test::firstParameterOutOfRange (*h), juce::String());
+
+    // And the timer and audio go on from it.
+    h.tick();
+    const auto out = h.run (test::noise (48000, 0.3f), preparedBlock);
+    for (const auto& channel : out)
+        for (const float y : channel)
+            ASSERT_TRUE (std::isfinite (y));
+}
+} // namespace vesk

@@ -1,0 +1,276 @@
+// The whole processor on the audio thread, scene by scene, with the control timer ticking between
+// blocks as it would every 33 ms (its own cost is the message thread's and is not counted here).
+// Each scene plays 10 s of stereo noise at 48 kHz in blocks of 64 and 512 and reports:
+//   realtime_x      audio seconds per CPU second spent in processBlock
+//   worst_block_pct the slowest single processBlock as a share of its block's real-time budget
+//   mean_block_pct  the average block as a share of its budget
+//   cost_vs_iir     CPU cost relative to the 16-filter JUCE IIR reference at the same block size
+// The reference runs first in the same process so the ratios compare like with like.
+#include "IirReference.h"
+#include "processor/VeskEQProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <map>
+#include <thread>
+
+namespace
+{
+using namespace vesk;
+
+constexpr double rate = 48000.0;
+constexpr double measuredSeconds = 10.0;
+constexpr double warmUpSeconds = 1.0;
+constexpr int samplesPerTick = (int) (rate * 0.033);
+
+enum class Scene
+{
+    iirReference,
+    defaultState,
+    fir20,          // 20 bands on the FIR engine
+    fir20Automated, // the same with the host automating one band's time
+    smoothBells20,  // 20 smooth Bells, +-10 ms, feedback 0.3
+    mixedModes,     // 4 Freq Shift, 4 Shep, 4 FFT at order 11, 4 Transient, 2 Brownian, 2 Runaway Res
+    fft14x20        // 20 FFT bands at order 14
+};
+
+double threadCpuSeconds() noexcept
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + 1.0e-9 * (double) ts.tv_nsec;
+}
+
+void setPlain (VeskEQProcessor& p, const juce::String& id, float plain)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+float spreadFreq (int i, int count) { return 40.0f * std::pow (400.0f, (float) i / (float) (count - 1)); }
+
+void useBand (VeskEQProcessor& p, int b, int shape, int mode, float freq, float gain, float time)
+{
+    setPlain (p, bandParamId (b, "used"), 1.0f);
+    setPlain (p, bandParamId (b, "shape"), (float) shape);
+    setPlain (p, bandParamId (b, "veskMode"), (float) mode);
+    setPlain (p, bandParamId (b, "freq"), freq);
+    setPlain (p, bandParamId (b, "gain"), gain);
+    setPlain (p, bandParamId (b, "time"), time);
+}
+
+void setUpScene (VeskEQProcessor& p, Scene scene)
+{
+    switch (scene)
+    {
+        case Scene::iirReference:
+        case Scene::defaultState:
+            break;
+
+        case Scene::fir20:
+        case Scene::fir20Automated:
+        {
+            // Every shape the kernel renders, half of the bands moved in time.
+            const int shapes[] = { BandShape::bell,     BandShape::flatBell, BandShape::ripple,  BandShape::lowShelf,
+                                   BandShape::highShelf, BandShape::tilt,    BandShape::lowCut,  BandShape::highCut,
+                                   BandShape::notch,    BandShape::bell };
+            for (int b = 0; b < numBands; ++b)
+            {
+                useBand (p, b, shapes[b % 10], VeskMode::time, spreadFreq (b, numBands), b % 2 == 0 ? 6.0f : -4.0f,
+                         b % 4 == 0 ? 3.0f : (b % 4 == 2 ? -2.0f : 0.0f));
+                setPlain (p, bandParamId (b, "smoothVesk"), 0.0f);
+                setPlain (p, bandParamId (b, "q"), 0.7f + 0.2f * (float) (b % 7));
+                setPlain (p, bandParamId (b, "range"), (float) VeskRange::ms10);
+            }
+            break;
+        }
+
+        case Scene::smoothBells20:
+            for (int b = 0; b < numBands; ++b)
+            {
+                useBand (p, b, BandShape::bell, VeskMode::time, spreadFreq (b, numBands), 0.0f, b % 2 == 0 ? 10.0f : -10.0f);
+                setPlain (p, bandParamId (b, "smoothVesk"), 1.0f);
+                setPlain (p, bandParamId (b, "fb"), 0.3f);
+                setPlain (p, bandParamId (b, "range"), (float) VeskRange::ms20);
+            }
+            break;
+
+        case Scene::mixedModes:
+        {
+            struct Group { int count, shape, mode; };
+            const Group groups[] = { { 4, BandShape::bell, VeskMode::freqShift }, { 4, BandShape::bell, VeskMode::shep },
+                                     { 4, BandShape::bell, VeskMode::fft },       { 4, BandShape::bell, VeskMode::transient },
+                                     { 2, BandShape::brownian, VeskMode::time },  { 2, BandShape::runawayRes, VeskMode::time } };
+            int b = 0;
+            for (const auto& g : groups)
+                for (int i = 0; i < g.count; ++i, ++b)
+                {
+                    useBand (p, b, g.shape, g.mode, spreadFreq (b, numBands), 6.0f, 50.0f);
+                    // "+/- 20 ms" is order 11 for an FFT band.
+                    setPlain (p, bandParamId (b, "range"), (float) VeskRange::ms20);
+                }
+            break;
+        }
+
+        case Scene::fft14x20:
+            for (int b = 0; b < numBands; ++b)
+            {
+                useBand (p, b, BandShape::bell, VeskMode::fft, spreadFreq (b, numBands), 6.0f, 50.0f);
+                setPlain (p, bandParamId (b, "range"), (float) VeskRange::custom);
+                setPlain (p, bandParamId (b, "rangeHz"), 16384.0f);
+            }
+            break;
+    }
+}
+
+struct Timing
+{
+    double cpuSeconds = 0.0, wallSeconds = 0.0, worstWallSeconds = 0.0;
+    int blocks = 0;
+
+    template <typename Fn>
+    void measure (Fn&& processOneBlock)
+    {
+        const double cpu0 = threadCpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        processOneBlock();
+        const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+        cpuSeconds += threadCpuSeconds() - cpu0;
+        wallSeconds += wall;
+        worstWallSeconds = std::max (worstWallSeconds, wall);
+        ++blocks;
+    }
+};
+
+/** The processor with a clock the bench moves with the audio, so the timer sees 33 ms pass per tick. */
+struct Rig
+{
+    std::uint32_t clockMs = 100000;
+    VeskEQProcessor proc { [this] { return clockMs; } };
+    int sinceTick = samplesPerTick;
+
+    explicit Rig (Scene scene, int block)
+    {
+        proc.stopTimer();
+        setUpScene (proc, scene);
+        proc.prepareToPlay (rate, block);
+    }
+
+    /** Runs the timer when 33 ms of audio have passed; returns whether it ran. */
+    bool tickIfDue (int block)
+    {
+        sinceTick += block;
+        if (sinceTick < samplesPerTick)
+            return false;
+        sinceTick -= samplesPerTick;
+        clockMs += 33;
+        proc.timerCallback();
+        return true;
+    }
+
+    /** Waits (bounded) until the designed kernel is loaded and faded in. */
+    void settleKernel (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    {
+        for (int i = 0; i < 400 && (proc.needsRebuild.load() || proc.convolution.isFadePending()); ++i)
+        {
+            clockMs += 33;
+            proc.timerCallback();
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            proc.processBlock (buffer, midi);
+        }
+    }
+};
+
+std::map<int, double>& iirRealtimeByBlock()
+{
+    static std::map<int, double> values;
+    return values;
+}
+
+void BM_ProcessorScene (benchmark::State& state, Scene scene)
+{
+    const int block = (int) state.range (0);
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::AudioBuffer<float> noise (2, block), buffer (2, block);
+    juce::Random random (7);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < block; ++i)
+            noise.setSample (c, i, random.nextFloat() - 0.5f);
+    juce::MidiBuffer midi;
+
+    const int warmUpBlocks = (int) (warmUpSeconds * rate) / block;
+    const int blocks = (int) (measuredSeconds * rate) / block;
+    Timing timing;
+    int automatedTicks = 0, automatedOnFir = 0;
+
+    for (auto _ : state)
+    {
+        timing = {};
+        if (scene == Scene::iirReference)
+        {
+            bench::IirReference reference (rate);
+            for (int b = 0; b < warmUpBlocks + blocks; ++b)
+            {
+                buffer.makeCopyOf (noise, true);
+                if (b < warmUpBlocks)
+                    reference.process (buffer);
+                else
+                    timing.measure ([&] { reference.process (buffer); });
+            }
+        }
+        else
+        {
+            Rig rig (scene, block);
+            for (int b = 0; b < warmUpBlocks; ++b)
+            {
+                rig.tickIfDue (block);
+                buffer.makeCopyOf (noise, true);
+                rig.proc.processBlock (buffer, midi);
+            }
+            rig.settleKernel (buffer, midi);
+            for (int b = 0; b < blocks; ++b)
+            {
+                if (rig.tickIfDue (block) && scene == Scene::fir20Automated)
+                {
+                    // Host automation of band 0's time, one new value per tick.
+                    setPlain (rig.proc, bandParamId (0, "time"), 3.0f * (float) std::sin (b * block / rate * 2.0));
+                    ++automatedTicks;
+                    automatedOnFir += rig.proc.bands[0].engineKind.load() == (int) EngineKind::fir;
+                }
+                buffer.makeCopyOf (noise, true);
+                timing.measure ([&] { rig.proc.processBlock (buffer, midi); });
+            }
+        }
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        state.SetIterationTime (timing.wallSeconds);
+    }
+
+    const double budget = block / rate;
+    const double realtime = timing.blocks * budget / timing.cpuSeconds;
+    state.counters["realtime_x"] = realtime;
+    state.counters["worst_block_pct"] = 100.0 * timing.worstWallSeconds / budget;
+    state.counters["mean_block_pct"] = 100.0 * timing.wallSeconds / timing.blocks / budget;
+    if (scene == Scene::iirReference)
+        iirRealtimeByBlock()[block] = realtime;
+    else if (const auto it = iirRealtimeByBlock().find (block); it != iirRealtimeByBlock().end())
+        state.counters["cost_vs_iir"] = it->second / realtime;
+    if (scene == Scene::fir20Automated && automatedTicks > 0)
+        state.counters["automated_band_on_fir"] = (double) automatedOnFir / automatedTicks;
+}
+
+// The reference first: every scene after it reports its cost relative to it.
+#define VESK_SCENE(name) \
+    BENCHMARK_CAPTURE (BM_ProcessorScene, name, Scene::name)->Arg (64)->Arg (512)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond)
+VESK_SCENE (iirReference);
+VESK_SCENE (defaultState);
+VESK_SCENE (fir20);
+VESK_SCENE (fir20Automated);
+VESK_SCENE (smoothBells20);
+VESK_SCENE (mixedModes);
+VESK_SCENE (fft14x20);
+#undef VESK_SCENE
+} // namespace

@@ -86,6 +86,14 @@ inline std::vector<juce::String> modulationTargetIds()
     return ids;
 }
 
+/** Noise of the given peak in the first n samples of every channel. */
+inline void fillNoise (juce::AudioBuffer<float>& buffer, int n, juce::Random& random, float peak)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < n; ++i)
+            buffer.setSample (c, i, peak * (random.nextFloat() * 2.0f - 1.0f));
+}
+
 /** Plain value of every parameter, in host order. */
 inline std::vector<float> allPlainValues (VeskEQProcessor& p)
 {

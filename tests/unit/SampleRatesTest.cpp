@@ -1,7 +1,7 @@
 // Any rate a host may run at, any block size it may prepare: the processor is prepared, plays,
 // is prepared again at another rate without being released, and plays again, with bands on
 // every engine kind. Output stays finite and the latency is re-reported for each rate.
-#include "support/ProcessorFixture.h"
+#include "support/EngineScene.h"
 
 #include <cmath>
 #include <thread>
@@ -18,7 +18,7 @@ constexpr int fftFrame = 2048;      // the FFT band's frame at its "+/- 20 ms" r
 constexpr double timeRangeMs = 100; // every other band's range
 
 /** One band of every engine kind, each with a time range of 100 ms. */
-void putBandsOnEveryEngine (ProcessorHarness& h)
+void putOneBandOnEachEngine (ProcessorHarness& h)
 {
     struct Band { int shape, mode; bool parallel, smooth; float gain, time, freq; };
     const Band bands[] = {
@@ -74,9 +74,7 @@ juce::String play (ProcessorHarness& h, double rate, int block)
             // JUCE's loader thread builds the kernel the timer hands over.
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < block; ++i)
-                buffer.setSample (c, i, 0.25f * (random.nextFloat() * 2.0f - 1.0f));
+        test::fillNoise (buffer, block, random, 0.25f);
         h->processBlock (buffer, midi);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < block; ++i)
@@ -96,7 +94,7 @@ TEST_P (SampleRates, PrepareAgainAtEveryRateWithoutRelease)
 {
     const int block = GetParam();
     ProcessorHarness h;
-    putBandsOnEveryEngine (h);
+    putOneBandOnEachEngine (h);
 
     // Up through every rate, then back down to the lowest in one step.
     std::vector<double> sequence (std::begin (rates), std::end (rates));

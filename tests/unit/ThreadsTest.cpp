@@ -77,9 +77,7 @@ TEST (Threads, TimerAudioAndStateRestoresTogether)
         {
             const int n = 1 + r.nextInt (2 * preparedBlock);
             buffer.setSize (2, n, false, false, true);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < n; ++i)
-                    buffer.setSample (c, i, 0.3f * (r.nextFloat() * 2.0f - 1.0f));
+            test::fillNoise (buffer, n, r, 0.3f);
             h->processBlock (buffer, midi);
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < n; ++i)

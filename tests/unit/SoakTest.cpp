@@ -311,16 +311,11 @@ TEST (Soak, EveryEngineUnderRandomAutomationAndModulation)
     EXPECT_EQ (test::firstParameterOutOfRange (*h), juce::String());
     h->setPlayHead (nullptr);
 }
-// Longer soaks (VESK_SOAK_SEED=1 or 3, VESK_SOAK_SECONDS=300) end in NaN from parallel and smooth
-// bands near 20 Hz: the per-sample coefficient glide stops short of its target once a step rounds
-// away, and near 20 Hz the stable region is narrower than that shortfall, so the section settles
-// with a pole outside the unit circle. This is the smallest reproduction; it runs once
-// VESK_KNOWN_FAULTS is set, and loses its skip when the glide is fixed.
+// Longer soaks once ended in NaN from parallel and smooth bands near 20 Hz: the per-sample
+// coefficient glide stopped short of its target once a step rounded away, and near 20 Hz the
+// stable region is narrower than that shortfall. This is the smallest reproduction.
 TEST (Soak, LowBandpassSettlesStableAfterAnyGlide)
 {
-    if (std::getenv ("VESK_KNOWN_FAULTS") == nullptr)
-        GTEST_SKIP() << "known fault: GlideBandpass settles unstable near 20 Hz (set VESK_KNOWN_FAULTS=1 to run)";
-
     juce::Random r (5);
     int growing = 0;
     for (int trial = 0; trial < 50; ++trial)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/GlideStep.h"
+
 namespace vesk
 {
 /** Two-channel biquad section with gliding coefficients: a low-pass or high-pass split section,
@@ -35,7 +37,7 @@ public:
     void glide() noexcept
     {
         for (int i = 0; i < 5; ++i)
-            current[i] += (target[i] - current[i]) * glideFactor;
+            current[i] = glideStep (current[i], target[i], glideFactor);
     }
 
     float filter (float x, int channel) noexcept

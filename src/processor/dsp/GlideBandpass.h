@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/dsp/BandpassCoefficients.h"
+#include "processor/dsp/GlideStep.h"
 
 namespace vesk
 {
@@ -37,10 +38,10 @@ public:
         filter(). */
     void glide() noexcept
     {
-        b0 += (tb0 - b0) * glideFactor;
-        b2 += (tb2 - b2) * glideFactor;
-        a1 += (ta1 - a1) * glideFactor;
-        a2 += (ta2 - a2) * glideFactor;
+        b0 = glideStep (b0, tb0, glideFactor);
+        b2 = glideStep (b2, tb2, glideFactor);
+        a1 = glideStep (a1, ta1, glideFactor);
+        a2 = glideStep (a2, ta2, glideFactor);
     }
 
     float filter (float x, int channel) noexcept

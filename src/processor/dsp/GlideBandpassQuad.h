@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/dsp/GlideStep.h"
+
 #include "processor/dsp/GlideBandpass.h"
 #include "processor/dsp/Lane4.h"
 
@@ -31,7 +33,7 @@ public:
         bool same = true;
         for (int k = 0; k < 4; ++k)
         {
-            const Lane4 next = current[k] + (target[k] - current[k]) * lane4Fill (glideFactor);
+            const Lane4 next = glideStep (current[k], target[k], glideFactor);
             same = same && lane4Equal (next, current[k]);
             current[k] = next;
         }

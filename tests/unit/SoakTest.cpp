@@ -65,7 +65,7 @@ struct SoakPlayHead final : juce::AudioPlayHead
     }
 };
 
-/** The input: noise, sines, impulses, square waves driven past full scale, and silence long
+/** The input: noise, sines, impulses, full-scale square waves, and silence long
     enough for tails to decay, each for a while; the sidechain gets its own noise bursts. */
 struct InputSource
 {
@@ -96,7 +96,7 @@ struct InputSource
             }
             buffer.setSample (0, i, x);
             buffer.setSample (1, i, kind == 0 ? 0.5f * (random.nextFloat() * 2.0f - 1.0f) : x);
-            const float side = (i / 2400) % 2 == 0 ? 0.4f * (random.nextFloat() * 2.0f - 1.0f) : 0.0f;
+            const float side = (left / 2400) % 2 == 0 ? 0.4f * (random.nextFloat() * 2.0f - 1.0f) : 0.0f;
             for (int c = 2; c < buffer.getNumChannels(); ++c)
                 buffer.setSample (c, i, side);
         }

@@ -239,7 +239,12 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
     if (textLength <= 0)
         return nullptr;
     const auto* text = static_cast<const char*> (data) + 8;
-    if (! isXmlNestingWithin (text, (std::size_t) std::min (sizeInBytes - 8, textLength)))
+    const int available = std::min (sizeInBytes - 8, textLength);
+    // The parser takes the text as UTF-8 unchecked, and a stray byte later overruns JUCE's
+    // tokenizer when a list property is split: refuse text that is not valid UTF-8.
+    if (! juce::CharPointer_UTF8::isValidString (text, available))
+        return nullptr;
+    if (! isXmlNestingWithin (text, (std::size_t) available))
         return nullptr;
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
 }

@@ -278,17 +278,12 @@ TEST (StateFuzz, ValidBlocksSaveBackByteForByte)
         EXPECT_TRUE (ModelView (*fresh).firstOutOfRange().isEmpty());
     }
 }
-// The fuzzing above found this (VESK_FUZZ_ITERATIONS=40000 under build/asan; the release build
-// aborts with a corrupted heap): the text of a state block is taken as UTF-8 without being checked,
-// and JUCE's tokenizer, which splits an LFO's table and the serial order, copies a negative length
-// when a lone UTF-8 continuation byte stands in the list. It runs once VESK_KNOWN_FAULTS is set
-// (under build/asan, where the overrun is caught rather than corrupting the heap), and loses its
-// skip when the fault is fixed.
+// The fuzzing above found this: the text of a state block was taken as UTF-8 without being
+// checked, and JUCE's tokenizer, which splits an LFO's table and the serial order, copied a
+// negative length when a lone UTF-8 continuation byte stood in the list (a corrupted heap in a
+// release build). Such a block is refused whole.
 TEST (StateFuzz, StrayUtf8ByteInAListProperty)
 {
-    if (std::getenv ("VESK_KNOWN_FAULTS") == nullptr)
-        GTEST_SKIP() << "known fault: a stray UTF-8 byte in a state block's LFO table or serial order overruns JUCE's tokenizer (set VESK_KNOWN_FAULTS=1 to run)";
-
     for (const char* text : { "<PARAMS><GRANDMOD table1=\"0.7357,0.7778\xac" "0.8172,0.8536\"/></PARAMS>",
                               "<PARAMS serialOrder=\"3,1\xac" "19,0\"/>" })
     {
@@ -300,8 +295,10 @@ TEST (StateFuzz, StrayUtf8ByteInAListProperty)
         out.writeInt ((int) std::strlen (text));
         out.write (text, std::strlen (text));
         const auto block = out.getMemoryBlock();
+        const auto before = savedState (*h);
         h->setStateInformation (block.getData(), (int) block.getSize());
         h.tick();
+        EXPECT_EQ (savedState (*h), before);
         EXPECT_EQ (test::firstParameterOutOfRange (*h), juce::String());
     }
 }

@@ -107,16 +107,21 @@ TEST (ControlTimer, ProcessingOrderIsNeverReadTorn)
         for (int n = 0; ! stop.load(); ++n)
             order.publish ((n & 1) ? a : b);
     });
+    // The reader starts from a whole order and keeps the last whole one when a read collides.
     ProcessingOrder::Order seen {};
+    for (int k = 0; k < 20; ++k)
+        seen[(size_t) k] = k;
+    int torn = 0;
     for (int i = 0; i < 200000; ++i)
     {
         order.read (seen);
         const bool ascending = seen[0] == 0;
         for (int k = 0; k < 20; ++k)
-            ASSERT_EQ (seen[(size_t) k], ascending ? k : 19 - k) << "half an old and half a new order";
+            torn += seen[(size_t) k] != (ascending ? k : 19 - k);
     }
     stop.store (true);
     writer.join();
+    EXPECT_EQ (torn, 0) << "half an old and half a new order";
 }
 
 TEST (ControlTimer, EngineKindTable)

@@ -23,7 +23,7 @@ run_ctest "$root/build/test" || status=$?
 
 # GCC's flow analysis on sanitizer-instrumented code reports uninitialised uses that are not there.
 "$root/scripts/build.sh" "$root/build/asan" -DVESK_SANITIZE=ON -DVESK_BUILD_BENCH=OFF \
-    "-DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized"
+    "-DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized" -- vesk_unit_tests vesk_host_tests
 # The instrumented code runs several times slower: shorter soak and fewer fuzzed blocks keep CI
 # inside its time while still reaching every path.
 export VESK_SOAK_SECONDS="${VESK_SOAK_SECONDS:-30}"

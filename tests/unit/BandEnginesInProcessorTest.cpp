@@ -1,5 +1,6 @@
 // Bands on the smooth, parallel and transient engines, measured through the whole processor.
 #include "support/ProcessorFixture.h"
+#include "support/SignalMeasures.h"
 
 #include <complex>
 
@@ -15,13 +16,9 @@ constexpr double rate = 48000.0;
 constexpr int block = 256;
 constexpr int latency = 960; // 20 ms: the default time range of a used band
 
-/** Amplitude of the component at freq over x[from, from + count). */
 double amplitudeAt (const std::vector<float>& x, double freq, size_t from, size_t count)
 {
-    std::complex<double> acc {};
-    for (size_t n = 0; n < count; ++n)
-        acc += (double) x[from + n] * std::polar (1.0, -juce::MathConstants<double>::twoPi * freq * (double) n / rate);
-    return 2.0 * std::abs (acc) / (double) count;
+    return std::abs (test::toneAt (x, freq, rate, from, count));
 }
 
 /** Band-passes x around freq (a narrow biquad run forwards), to look at one band's content. */

@@ -1,6 +1,7 @@
 // Bands on the FIR engine, measured through the whole processor: the kernel is designed by the
 // timer, loaded on the audio thread and faded in.
 #include "support/ProcessorFixture.h"
+#include "support/SignalMeasures.h"
 
 #include <complex>
 #include <thread>
@@ -33,10 +34,7 @@ void settle (ProcessorHarness& h)
 
 double levelDb (const std::vector<float>& x, double freq, size_t from, size_t count, double reference)
 {
-    std::complex<double> acc {};
-    for (size_t n = 0; n < count; ++n)
-        acc += (double) x[from + n] * std::polar (1.0, -juce::MathConstants<double>::twoPi * freq * (double) n / rate);
-    return 20.0 * std::log10 (2.0 * std::abs (acc) / (double) count / reference);
+    return test::dbOf (std::abs (test::toneAt (x, freq, rate, from, count)) / reference);
 }
 } // namespace
 

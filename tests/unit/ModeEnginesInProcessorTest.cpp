@@ -1,6 +1,7 @@
 // Bands in Freq Shift, Shep and FFT modes and of the Brownian and Runaway Res shapes, measured
 // through the whole processor.
 #include "support/ProcessorFixture.h"
+#include "support/SignalMeasures.h"
 
 #include <complex>
 
@@ -17,16 +18,7 @@ constexpr int block = 256;
 
 double amplitudeAt (const std::vector<float>& x, double freq, size_t from, size_t count)
 {
-    // Hann-windowed, so a strong neighbour 100 Hz away does not leak into the measurement.
-    std::complex<double> acc {};
-    double windowSum = 0.0;
-    for (size_t n = 0; n < count; ++n)
-    {
-        const double w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) n / (double) count);
-        acc += w * (double) x[from + n] * std::polar (1.0, -juce::MathConstants<double>::twoPi * freq * (double) n / rate);
-        windowSum += w;
-    }
-    return 2.0 * std::abs (acc) / windowSum;
+    return std::abs (test::toneAt (x, freq, rate, from, count));
 }
 
 double dB (double a) { return 20.0 * std::log10 (std::max (a, 1e-30)); }

@@ -1,3 +1,4 @@
+#include "IirReference.h"
 #include "processor/dsp/FracDelayLine.h"
 #include "processor/dsp/SmoothEngine.h"
 
@@ -15,7 +16,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int channels = 2;
 constexpr int smoothBands = 20;
-constexpr int referenceFilters = 16;
 constexpr float latencyMs = 20.0f;
 
 struct Band
@@ -64,32 +64,6 @@ struct SmoothScene
     }
 };
 
-/** The reference: 16 JUCE peak filters per channel in series. */
-struct IirReference
-{
-    juce::dsp::IIR::Filter<float> filters[channels][referenceFilters];
-
-    IirReference()
-    {
-        for (auto& chain : filters)
-            for (int i = 0; i < referenceFilters; ++i)
-                chain[i].coefficients = juce::dsp::IIR::Coefficients<float>::makePeakFilter (
-                    rate, 40.0f * std::pow (400.0f, (float) i / (referenceFilters - 1)), 1.0f, i % 2 == 0 ? 1.4f : 0.7f);
-    }
-
-    void process (juce::AudioBuffer<float>& buffer)
-    {
-        juce::dsp::AudioBlock<float> block (buffer);
-        for (int c = 0; c < channels; ++c)
-        {
-            auto channel = block.getSingleChannelBlock ((size_t) c);
-            juce::dsp::ProcessContextReplacing<float> context (channel);
-            for (auto& f : filters[c])
-                f.process (context);
-        }
-    }
-};
-
 /** Renders one second of stereo noise through the smooth scene and through the IIR reference in
     the same run, and reports both real-time factors and the cost ratio smooth / reference. */
 void BM_SmoothBellsVsIirReference (benchmark::State& state)
@@ -97,7 +71,7 @@ void BM_SmoothBellsVsIirReference (benchmark::State& state)
     const int block = (int) state.range (0);
     juce::ScopedNoDenormals noDenormals;
     SmoothScene scene;
-    IirReference reference;
+    vesk::bench::IirReference reference (rate);
 
     juce::AudioBuffer<float> noise (channels, block), buffer (channels, block);
     juce::Random random (3);

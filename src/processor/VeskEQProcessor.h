@@ -16,7 +16,6 @@
 
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cstdint>
 #include <functional>
 #include <span>

@@ -25,6 +25,12 @@ inline std::complex<double> toneAt (const std::vector<float>& x, double freq, do
     return 2.0 * acc / windowSum;
 }
 
+/** Peak amplitude of the component at `freq` (see toneAt). */
+inline double amplitudeOf (const std::vector<float>& x, double freq, double rate, size_t from, size_t count)
+{
+    return std::abs (toneAt (x, freq, rate, from, count));
+}
+
 inline double dbOf (double amplitude)
 {
     return 20.0 * std::log10 (std::max (amplitude, 1.0e-30));

@@ -16,11 +16,6 @@ constexpr double rate = 48000.0;
 constexpr int block = 256;
 constexpr int latency = 960; // 20 ms: the default time range of a used band
 
-double amplitudeAt (const std::vector<float>& x, double freq, size_t from, size_t count)
-{
-    return std::abs (test::toneAt (x, freq, rate, from, count));
-}
-
 /** Band-passes x around freq (a narrow biquad run forwards), to look at one band's content. */
 std::vector<float> bandPassed (const std::vector<float>& x, double freq, double q)
 {
@@ -76,7 +71,7 @@ TEST (BandEnginesInProcessor, TwoZeroDbShelvesInParallelRoutingAreFlat)
     {
         h->prepareToPlay (rate, block);
         const auto out = h.play (sine (f, rate, 24000, 0.5f), block);
-        const double dB = 20.0 * std::log10 (amplitudeAt (out, f, 12000, 9600) / 0.5);
+        const double dB = 20.0 * std::log10 (test::amplitudeOf (out, f, rate, 12000, 9600) / 0.5);
         EXPECT_NEAR (dB, 0.0, 0.1) << f << " Hz";
     }
 }

@@ -16,11 +16,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 256;
 
-double amplitudeAt (const std::vector<float>& x, double freq, size_t from, size_t count)
-{
-    return std::abs (test::toneAt (x, freq, rate, from, count));
-}
-
 double dB (double a) { return 20.0 * std::log10 (std::max (a, 1e-30)); }
 } // namespace
 
@@ -36,8 +31,8 @@ TEST (ModeEnginesInProcessor, FreqShiftMovesTheBandToOneSideband)
         h->prepareToPlay (rate, block);
         const auto out = h.play (sine (1000.0, rate, 72000, 0.25f), block);
         ASSERT_EQ (h->bands[0].engineKind.load(), (int) EngineKind::freqShift);
-        const double wanted = dB (amplitudeAt (out, c.wanted, 24000, 48000));
-        const double image = dB (amplitudeAt (out, c.image, 24000, 48000));
+        const double wanted = dB (test::amplitudeOf (out, c.wanted, rate, 24000, 48000));
+        const double image = dB (test::amplitudeOf (out, c.image, rate, 24000, 48000));
         EXPECT_NEAR (wanted, dB (0.25), 1.0) << c.shiftHz;
         EXPECT_LT (image, wanted - 40.0) << c.shiftHz;
     }

@@ -8,7 +8,7 @@ while [ $# -gt 0 ]; do
     if [ "$1" = "--" ]; then shift; targets=("$@"); break; fi
     opts+=("$1"); shift
 done
-jobs="$(nproc)"
+jobs="${VESK_JOBS:-$(nproc)}"
 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release "${opts[@]}" > "$dir.configure.log" 2>&1 \
     || { cat "$dir.configure.log"; exit 1; }
 if [ ${#targets[@]} -gt 0 ]; then

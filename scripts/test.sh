@@ -11,9 +11,9 @@ mkdir -p "$root/build"
 run_ctest() {
     local dir="$1"
     if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-        (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)")
+        (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "${VESK_JOBS:-$(nproc)}")
     else
-        (cd "$dir" && ctest --output-on-failure -j "$(nproc)")
+        (cd "$dir" && ctest --output-on-failure -j "${VESK_JOBS:-$(nproc)}")
     fi
 }
 

@@ -114,24 +114,43 @@ TEST (DrawStroke, PenPositionsAreHeldInsideThePlotAndThinnedTo3Px)
     }
 }
 
-TEST (DrawFit, StrokeTracingABellIsFollowedWithinOneDb)
+TEST (DrawFit, WrittenBandsFollowTheTracedCurve)
 {
-    const auto target = [] (double f) { return 6.0 * bellShape (f, 1000.0, 1.0); };
-    const auto stroke = draw (trace (target, 4.0f));
-    const auto fit = fitBandsToDrawing (stroke, plot, range);
+    struct Case
+    {
+        const char* name;
+        double (*curve) (double f);
+        double worstDb, rmsDb;
+    };
+    const Case cases[] = {
+        { "Bell6dBAt1kQ1", [] (double f) { return 6.0 * bellShape (f, 1000.0, 1.0); }, 1.0, 0.2 },
+        { "Wave5dB", [] (double f) { return 5.0 * std::sin (2.0 * std::log2 (f)); }, 0.75, 0.2 },
+        // Steep steps cannot be met by bells; the error spreads thin once the widths are refined.
+        { "Plateau6dB200HzTo5kHz", [] (double f) { return f > 200.0 && f < 5000.0 ? 6.0 : 0.0; }, 4.0, 0.6 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto stroke = draw (trace (c.curve, 4.0f));
+        const auto fit = fitBandsToDrawing (stroke, plot, range);
 
-    ASSERT_TRUE (fit.replacesBands);
-    ASSERT_GT (fit.numBands, 0);
-    const auto bands = asResponseBands (fit);
-    for (int i = 0; i < fit.numBands; ++i)
-    {
-        EXPECT_EQ (fit.bands[(size_t) i].time, 0.0);
-        EXPECT_GE (std::abs (fit.bands[(size_t) i].gain), 0.5);
-    }
-    for (const auto p : stroke)
-    {
-        const double f = xToFrequency (p.x, plot);
-        EXPECT_NEAR (totalResponseDb (f, bands.data(), (int) bands.size()), target (f), 1.0) << f << " Hz";
+        ASSERT_TRUE (fit.replacesBands);
+        ASSERT_GT (fit.numBands, 0);
+        for (int i = 0; i < fit.numBands; ++i)
+        {
+            EXPECT_EQ (fit.bands[(size_t) i].time, 0.0);
+            EXPECT_GE (std::abs (fit.bands[(size_t) i].gain), 0.5);
+        }
+        const auto bands = asResponseBands (fit);
+        double squares = 0.0;
+        for (const auto p : stroke)
+        {
+            const double f = xToFrequency (p.x, plot);
+            const double error = totalResponseDb (f, bands.data(), (int) bands.size()) - yToDb (p.y, plot, range);
+            EXPECT_LE (std::abs (error), c.worstDb) << f << " Hz";
+            squares += error * error;
+        }
+        EXPECT_LE (std::sqrt (squares / (double) stroke.size()), c.rmsDb);
     }
 }
 

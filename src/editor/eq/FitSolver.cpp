@@ -45,7 +45,8 @@ FitSolver::FitSolver (const StrokeTarget& t) noexcept
         mask[i] = t.mask[i];
         target[i] = t.mask[i] ? t.db[i] : 0.0;
         residual[i] = target[i];
-        log2Frequency[i] = std::log2 (fitFrequency (k));
+        frequency[i] = fitFrequency (k);
+        log2Frequency[i] = std::log2 (frequency[i]);
     }
 }
 
@@ -72,7 +73,7 @@ void FitSolver::updateBasisRow (int index) noexcept
     double along = 0.0;
     for (int k = 0; k < fitPointCount; ++k)
     {
-        row[(size_t) k] = mask[(size_t) k] ? shapeResponse (fitFrequency (k), shape) : 0.0;
+        row[(size_t) k] = mask[(size_t) k] ? shapeResponse (frequency[(size_t) k], shape) : 0.0;
         along += row[(size_t) k] * target[(size_t) k];
     }
     projection[i] = along;
@@ -111,7 +112,7 @@ void FitSolver::pickResidualPeaks (double threshold) noexcept
         const double halfWidth = (log2Frequency[(size_t) right] - log2Frequency[(size_t) left]) / 2.0;
 
         // 0.589 makes a bell's half-height width match the peak's span.
-        addBand ({ fitFrequency (peak), std::clamp (0.589 / std::max (halfWidth, 0.05), 0.3, 6.0), peakValue, false });
+        addBand ({ frequency[(size_t) peak], std::clamp (0.589 / std::max (halfWidth, 0.05), 0.3, 6.0), peakValue, false });
         const auto& row = basis[(size_t) numBands - 1];
         for (int k = 0; k < fitPointCount; ++k)
             residual[(size_t) k] -= row[(size_t) k] * peakValue;

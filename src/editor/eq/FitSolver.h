@@ -58,6 +58,7 @@ private:
     std::array<double, fitPointCount> target {};
     std::array<bool, fitPointCount> mask {};
     std::array<double, fitPointCount> residual {};
+    std::array<double, fitPointCount> frequency {};
     std::array<double, fitPointCount> log2Frequency {};
 
     std::array<FitBand, maxBands> bands {};

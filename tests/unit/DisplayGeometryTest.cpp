@@ -15,13 +15,7 @@ const auto range12 = makeDisplayRange (12);
 
 ResponseBand bell (double freq, double gain, double q)
 {
-    ResponseBand b;
-    b.enabled = true;
-    b.shape = BandShape::bell;
-    b.freq = freq;
-    b.gain = gain;
-    b.q = q;
-    return b;
+    return { .enabled = true, .freq = freq, .gain = gain, .q = q, .shape = BandShape::bell };
 }
 
 TEST (DisplayGeometry, PlotAreaLeavesLabelMarginsAndNeverGoesNegative)
@@ -142,16 +136,9 @@ TEST (DisplayGeometry, NodeFollowsRawValuesShiftsWithTimeAndStaysInside)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        BandSnapshot band;
-        band.used = true;
-        band.freq = c.freq;
-        band.gain = c.gain;
-        band.time = c.time;
-        band.rangeValue = c.range;
         // The node is placed by the raw values: modulation must not move it.
-        band.modFreq = 5000.0f;
-        band.modGain = -12.0f;
-        band.effectiveTime = 0.0f;
+        const BandSnapshot band { .used = true, .freq = c.freq, .gain = c.gain, .time = c.time, .effectiveTime = 0.0f,
+                                  .rangeValue = c.range, .modFreq = 5000.0f, .modGain = -12.0f };
         const auto r = makeDisplayRange (c.displayRange);
         const auto node = getNodePosition (band, designPlot, r);
         EXPECT_NEAR (node.x, c.pinnedX != 0 ? c.pinnedX : frequencyToX (c.freq, designPlot) + c.dx, 0.01f);

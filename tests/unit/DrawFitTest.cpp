@@ -74,13 +74,8 @@ std::vector<ResponseBand> asResponseBands (const DrawFitResult& fit)
     std::vector<ResponseBand> bands;
     for (int i = 0; i < fit.numBands; ++i)
     {
-        ResponseBand b;
-        b.enabled = true;
-        b.shape = BandShape::bell;
-        b.freq = fit.bands[(size_t) i].freq;
-        b.gain = fit.bands[(size_t) i].gain;
-        b.q = fit.bands[(size_t) i].q;
-        bands.push_back (b);
+        const auto& b = fit.bands[(size_t) i];
+        bands.push_back ({ .enabled = true, .freq = b.freq, .gain = b.gain, .q = b.q, .shape = BandShape::bell });
     }
     return bands;
 }

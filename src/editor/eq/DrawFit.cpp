@@ -15,6 +15,8 @@ constexpr double loneLoopGainDb = 2.0; // a loop with nothing drawn around it st
 constexpr double loopFullTimeMs = 20.0;
 constexpr double loopFullDepthPx = 105.0; // the sideways shift of a full time move at range 5
 
+static_assert (std::tuple_size_v<decltype (DrawFitResult::bands)> == FitSolver::maxBands);
+
 double frequencyUnder (float x, const juce::Rectangle<float>& plot)
 {
     return std::max (xToFrequency (x, plot), 20.0);

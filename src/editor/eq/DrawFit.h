@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/eq/DisplayGeometry.h"
+#include "editor/eq/DrawStroke.h"
 
 #include <array>
 #include <vector>

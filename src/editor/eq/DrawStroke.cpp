@@ -193,9 +193,8 @@ StrokeTarget sampleStrokeTarget (const std::vector<juce::Point<float>>& stroke, 
 
 bool isLoopIsolated (const StrokeLoop& loop, const StrokeTarget& target, const juce::Rectangle<float>& plot) noexcept
 {
-    const auto column = [&] (float x) { return (int) ((x - plot.getX()) / plot.getWidth() * (float) fitPointCount); };
-    const int from = std::clamp (column (loop.minX) - isolationColumns, 0, fitPointCount - 1);
-    const int to = std::clamp (column (loop.maxX) + isolationColumns, 0, fitPointCount - 1);
+    const int from = std::max (strokeColumnFor (loop.minX, plot) - isolationColumns, 0);
+    const int to = std::min (strokeColumnFor (loop.maxX, plot) + isolationColumns, fitPointCount - 1);
     for (int k = from; k <= to; ++k)
         if (target.sampled[(size_t) k])
             return false;

@@ -54,7 +54,7 @@ struct StrokeTarget
 StrokeTarget sampleStrokeTarget (const std::vector<juce::Point<float>>& stroke, const std::vector<bool>& isLoopPoint,
                                  const juce::Rectangle<float>& plot, const DisplayRange& range);
 
-/** The stroke column an x falls into. */
+/** The stroke column an x falls into; the plot must not be empty. */
 int strokeColumnFor (float x, const juce::Rectangle<float>& plot) noexcept;
 
 /** A loop stands alone when no column within 12 of its x range received a target from the pen. */

@@ -120,6 +120,8 @@ TEST (DrawFit, WrittenBandsFollowTheTracedCurve)
     const Case cases[] = {
         { "Bell6dBAt1kQ1", [] (double f) { return 6.0 * bellShape (f, 1000.0, 1.0); }, 1.0, 0.2 },
         { "Wave5dB", [] (double f) { return 5.0 * std::sin (2.0 * std::log2 (f)); }, 0.75, 0.2 },
+        // Fitted with one band below 0.5 dB, which is left out.
+        { "ThreeBells", [] (double f) { return 7.0 * bellShape (f, 9852, 0.9) - 4.0 * bellShape (f, 9949, 1.9) + 2.5 * bellShape (f, 390, 3.8); }, 1.0, 0.2 },
         // Steep steps cannot be met by bells; the error spreads thin once the widths are refined.
         { "Plateau6dB200HzTo5kHz", [] (double f) { return f > 200.0 && f < 5000.0 ? 6.0 : 0.0; }, 4.0, 0.6 },
     };
@@ -158,6 +160,7 @@ TEST (DrawFit, LoneLoopBecomesOneBandMovedInTimeByItsDepth)
         float side;     // +1 above 0 dB, -1 below
         double gainDb;
         double timeMs;
+        bool leadIn = false; // the pen starts 7 px before the loop: too little to be a curve of its own
     };
     const Case cases[] = {
         { "LateShallowAbove", 30, 1, 2, 20.0 * 30 / 105 },
@@ -166,13 +169,20 @@ TEST (DrawFit, LoneLoopBecomesOneBandMovedInTimeByItsDepth)
         { "EarlyBelow", -60, -1, -2, -20.0 * 60 / 105 },
         { "LateBeyondFullDepth", 150, 1, 2, 20 },
         { "EarlyBeyondFullDepthBelow", -200, -1, -2, -20 },
+        { "LateWithLeadIn", 40, 1, 2, 20.0 * 40 / 105, true },
+        { "EarlyWithLeadIn", -40, -1, -2, -20.0 * 40 / 105, true },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         const Point base { 580.0f, zeroDbY - 4.0f * c.side };
         const Point tip { base.x + c.tipDx, zeroDbY - 70.0f * c.side };
-        const auto fit = fitBandsToDrawing (draw (loop (base, tip)), plot, range);
+        const float leftEdge = std::min (base.x, tip.x);
+        std::vector<Point> pen;
+        if (c.leadIn)
+            pen = { { leftEdge - 7.0f, base.y }, { leftEdge - 3.5f, base.y } };
+        append (pen, loop (base, tip));
+        const auto fit = fitBandsToDrawing (draw (pen), plot, range);
 
         ASSERT_TRUE (fit.replacesBands);
         ASSERT_EQ (fit.numBands, 1);
@@ -181,6 +191,35 @@ TEST (DrawFit, LoneLoopBecomesOneBandMovedInTimeByItsDepth)
         EXPECT_NEAR (band.time, c.timeMs, 1.0e-3);
         EXPECT_NEAR (band.freq, xToFrequency ((base.x + tip.x) / 2.0f, plot), 0.01);
     }
+}
+
+TEST (DrawFit, LoopInsideADrawnLineIsMovedInTimeAndTheLineCarriesOnAcrossIt)
+{
+    // A +10 dB line, the pen jumping straight into a late loop and out of it again, so that nothing
+    // is drawn near the loop: the line's level is bridged across it, and the loop's band is fitted
+    // with the line rather than given a lone loop's 2 dB.
+    const float y = dbToY (10.0f, plot, range);
+    std::vector<Point> pen;
+    for (float x = 200; x <= 400; x += 4)
+        pen.push_back ({ x, y });
+    append (pen, loop ({ 460, y }, { 520, y - 40 }));
+    for (float x = 580; x <= 800; x += 4)
+        pen.push_back ({ x, y });
+    const auto fit = fitBandsToDrawing (draw (pen), plot, range);
+
+    int moved = 0;
+    for (int i = 0; i < fit.numBands; ++i)
+        if (fit.bands[(size_t) i].time != 0.0)
+        {
+            ++moved;
+            EXPECT_NEAR (fit.bands[(size_t) i].time, 20.0 * 60 / 105, 1.0e-3);
+            // The loop runs up to the pen's first point past its turn, here where it lands at 580.
+            EXPECT_NEAR (fit.bands[(size_t) i].freq, xToFrequency ((460 + 580) / 2, plot), 0.01);
+        }
+    EXPECT_EQ (moved, 1);
+    const auto bands = asResponseBands (fit);
+    for (const float x : { 300.0f, 430.0f, 490.0f, 550.0f, 700.0f })
+        EXPECT_NEAR (totalResponseDb (xToFrequency (x, plot), bands.data(), (int) bands.size()), 10.0, 1.0) << x;
 }
 
 TEST (DrawFit, PenGoingBackTwelvePixelsOrLessIsPartOfTheCurve)

@@ -196,8 +196,8 @@ TEST (DrawFit, LoneLoopBecomesOneBandMovedInTimeByItsDepth)
 TEST (DrawFit, LoopInsideADrawnLineIsMovedInTimeAndTheLineCarriesOnAcrossIt)
 {
     // A +10 dB line, the pen jumping straight into a late loop and out of it again, so that nothing
-    // is drawn near the loop: the line's level is bridged across it, and the loop's band is fitted
-    // with the line rather than given a lone loop's 2 dB.
+    // but the loop is drawn over its span: the line's level is bridged across it, and the loop's
+    // band is fitted together with the line.
     const float y = dbToY (10.0f, plot, range);
     std::vector<Point> pen;
     for (float x = 200; x <= 400; x += 4)

@@ -45,7 +45,7 @@ DrawFitResult fitBandsToDrawing (const std::vector<juce::Point<float>>& stroke, 
     const auto loops = mergeStrokeLoops (found.loops);
     const auto target = sampleStrokeTarget (stroke, found.isLoopPoint, plot, range);
 
-    // About 60 KB of working data: too much for the message thread's stack on every platform.
+    // About 50 KB of working data, allocated once per fit so that no solve allocates.
     auto solver = std::make_unique<FitSolver> (target);
     std::array<int, FitSolver::maxBands> loopBandIndex;
     loopBandIndex.fill (-1);

@@ -14,17 +14,14 @@ constexpr float loopMergeGap = 8.0f;
 constexpr int isolationColumns = 12;
 constexpr double targetLimitDb = 30.0;
 
-StrokeLoop describeLoop (const std::vector<juce::Point<float>>& stroke, int turn, int end, int first, int last,
+/** The loop spanning points first..last, its x range already known. */
+StrokeLoop describeLoop (const std::vector<juce::Point<float>>& stroke, int first, int last, float minX, float maxX,
                          float depth, float zeroDbY)
 {
     StrokeLoop loop;
     loop.depth = depth;
-    loop.minX = loop.maxX = stroke[(size_t) turn].x;
-    for (int i = turn; i <= end; ++i)
-    {
-        loop.minX = std::min (loop.minX, stroke[(size_t) i].x);
-        loop.maxX = std::max (loop.maxX, stroke[(size_t) i].x);
-    }
+    loop.minX = minX;
+    loop.maxX = maxX;
 
     float nearest = std::abs (stroke[(size_t) first].y - zeroDbY), farthest = nearest;
     loop.farY = stroke[(size_t) first].y;
@@ -115,7 +112,7 @@ StrokeLoops findStrokeLoops (const std::vector<juce::Point<float>>& stroke, floa
                 ++last;
             for (int i = first; i <= last; ++i)
                 result.isLoopPoint[(size_t) i] = true;
-            result.loops.push_back (describeLoop (stroke, turn, end, first, last, depth, zeroDbY));
+            result.loops.push_back (describeLoop (stroke, first, last, minX, maxX, depth, zeroDbY));
         }
         l = std::max (m, l + 1);
     }

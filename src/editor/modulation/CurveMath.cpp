@@ -17,6 +17,7 @@ float readField (const juce::String& field, float lo, float hi)
     const double value = field.getDoubleValue();
     return std::isnan (value) ? 0.0f : (float) juce::jlimit ((double) lo, (double) hi, value);
 }
+
 /** value with a fixed number of decimals, its magnitude rounded half up and a "-" before anything
     with a sign bit, as juce::String writes it. The stream formatting behind juce::String rounds exact
     halves (such as 1/32 at four decimals) to even on some platforms and up on others; the same curve

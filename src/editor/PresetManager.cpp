@@ -237,9 +237,7 @@ void PresetManager::initializePreset()
         const juce::ScopedLock sl (processor.modelLock);
         // An initialise is no host automation, like a load.
         const VeskEQProcessor::ScopedStateRestore restoring (processor);
-        for (auto* parameter : processor.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-                ranged->setValueNotifyingHost (ranged->getDefaultValue());
+        setParametersToDefaults (processor);
         processor.resetModulation();
         auto& state = processor.parameters.state;
         state.setProperty (presetNameProperty, defaultPresetName, nullptr);

@@ -288,6 +288,13 @@ void replaceStateAndModel (VeskEQProcessor& processor, juce::ValueTree state)
 }
 } // namespace
 
+void setParametersToDefaults (VeskEQProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ranged->setValueNotifyingHost (ranged->getDefaultValue());
+}
+
 bool loadPresetState (VeskEQProcessor& processor, const void* text, std::size_t sizeInBytes)
 {
     const auto* chars = static_cast<const char*> (text);
@@ -312,9 +319,7 @@ bool loadPresetState (VeskEQProcessor& processor, const void* text, std::size_t 
 
     processor.restartSettleWindow();
     // Parameters the file does not name end at their defaults.
-    for (auto* parameter : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            ranged->setValueNotifyingHost (ranged->getDefaultValue());
+    setParametersToDefaults (processor);
     processor.resetModulation();
 
     auto state = incoming;

@@ -37,6 +37,9 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
     number by that parameter's default, so no NaN ever reaches a parameter. */
 void replaceNonFiniteParameterValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters);
 
+/** Sets every parameter of the processor to its default, notifying the host. */
+void setParametersToDefaults (VeskEQProcessor& processor);
+
 /** Loads a preset file's text (UTF-8 XML with the root "PARAMS") into the processor: every
     parameter to its default, the modulation model reset, the preset's tree as the new state, the
     modulation model read from it. A load keeps the window width ("editorW2") and, while the mix

@@ -38,7 +38,8 @@ struct FakePresetView : PresetView
     a fake view. */
 struct PresetFixture : ::testing::Test
 {
-    juce::File base = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vesk-presets", "");
+    // Unique per run: CTest runs test processes side by side, and each deletes its folder at the end.
+    juce::File base = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vesk-presets-" + juce::Uuid().toString());
     juce::File root = base.getChildFile ("VeskEQ Presets");
     ProcessorHarness h;
     FakePresetView view;

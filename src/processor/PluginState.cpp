@@ -240,13 +240,17 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
         return nullptr;
     const auto* text = static_cast<const char*> (data) + 8;
     const int available = std::min (sizeInBytes - 8, textLength);
-    // The parser takes the text as UTF-8 unchecked, and a stray byte later overruns JUCE's
-    // tokenizer when a list property is split: refuse text that is not valid UTF-8.
-    if (! juce::CharPointer_UTF8::isValidString (text, available))
-        return nullptr;
-    if (! isXmlNestingWithin (text, (std::size_t) available))
+    if (! isAcceptableStateText (text, (std::size_t) available))
         return nullptr;
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+}
+
+bool isAcceptableStateText (const char* text, std::size_t length)
+{
+    // The parser takes the text as UTF-8 unchecked.
+    if (length > (std::size_t) std::numeric_limits<int>::max() || ! juce::CharPointer_UTF8::isValidString (text, (int) length))
+        return false;
+    return isXmlNestingWithin (text, length);
 }
 
 void replaceNonFiniteParameterValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
@@ -265,6 +269,75 @@ void replaceNonFiniteParameterValues (juce::ValueTree& state, juce::AudioProcess
     }
 }
 
+namespace
+{
+const juce::Identifier stateType { "PARAMS" }, widthProperty { "editorW2" }, mixLockProperty { "mixLock" };
+constexpr int defaultPresetWidth = 1080;
+
+/** The step a host's state restore and a preset load share: the tree, with every non-finite
+    parameter value replaced, becomes the parameter state (which clears the undo history), and the
+    modulation model is read from it. The caller holds modelLock. */
+void replaceStateAndModel (VeskEQProcessor& processor, juce::ValueTree state)
+{
+    {
+        replaceNonFiniteParameterValues (state, processor.parameters);
+        const VeskEQProcessor::ScopedStateRestore restoring (processor);
+        processor.parameters.replaceState (state);
+    }
+    processor.loadModState();
+}
+} // namespace
+
+void setParametersToDefaults (VeskEQProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            ranged->setValueNotifyingHost (ranged->getDefaultValue());
+}
+
+bool loadPresetState (VeskEQProcessor& processor, const void* text, std::size_t sizeInBytes)
+{
+    const auto* chars = static_cast<const char*> (text);
+    if (chars == nullptr || sizeInBytes == 0 || sizeInBytes > maxPresetBytes || ! isAcceptableStateText (chars, sizeInBytes))
+        return false;
+    const auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (chars, (int) sizeInBytes));
+    if (xml == nullptr || ! xml->hasTagName (stateType.toString()))
+        return false;
+    const auto incoming = juce::ValueTree::fromXml (*xml);
+    if (! incoming.isValid())
+        return false;
+
+    const juce::ScopedLock sl (processor.modelLock);
+    // Stepping through presets is no host automation: counted, a few quick loads would switch the
+    // bands that move between them to the smooth engine.
+    const VeskEQProcessor::ScopedStateRestore restoring (processor);
+    auto& parameters = processor.parameters;
+    const int width = parameters.state.getProperty (widthProperty, defaultPresetWidth);
+    const bool mixLocked = (int) parameters.state.getProperty (mixLockProperty, 0) != 0;
+    auto* mix = parameters.getParameter ("mix");
+    const float mixValue = mix != nullptr ? mix->convertFrom0to1 (mix->getValue()) : 0.0f;
+
+    processor.restartSettleWindow();
+    // Parameters the file does not name end at their defaults.
+    setParametersToDefaults (processor);
+    processor.resetModulation();
+
+    auto state = incoming;
+    if (mixLocked)
+        state.setProperty (mixLockProperty, 1, nullptr);
+    state.setProperty (widthProperty, width, nullptr);
+    replaceStateAndModel (processor, state);
+    if (mixLocked && mix != nullptr)
+        mix->setValueNotifyingHost (mix->convertTo0to1 (mix->getNormalisableRange().snapToLegalValue (mixValue)));
+
+    // Values the parameters had to correct (out of range, between choices) would otherwise be
+    // flushed into the tree later as undoable edits; flushed now, the history starts empty.
+    parameters.copyState();
+    processor.undoManager.clearUndoHistory();
+    processor.needsRebuild.store (true);
+    return true;
+}
+
 //==============================================================================
 void VeskEQProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -281,13 +354,9 @@ void VeskEQProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const juce::ScopedLock sl (modelLock);
     if (auto xml = parseStateBlock (data, sizeInBytes))
-    {
-        auto state = juce::ValueTree::fromXml (*xml);
-        replaceNonFiniteParameterValues (state, parameters);
-        const ScopedStateRestore restoring (*this);
-        parameters.replaceState (state);
-    }
-    loadModState();
+        replaceStateAndModel (*this, juce::ValueTree::fromXml (*xml));
+    else
+        loadModState();
     restartSettleWindow();
     needsRebuild.store (true);
 }

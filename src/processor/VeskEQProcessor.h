@@ -71,7 +71,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // Hosts list programs by name; an unnamed one fails their program scan.
+    const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -231,7 +232,7 @@ public:
     // Which bands the latest submitted kernel renders; a band moving between the kernel and the
     // smooth engine follows that kernel's fade.
     std::array<bool, numBands> bandInFirKernel {};
-    // Keeps the glide state of the FIR members and the signature of the last design.
+    // Keeps the glide state of the FIR members and the inputs of the last design.
     FirDesigner firDesigner;
     std::array<std::atomic<float>, numBands> bandLfoOffset {};
     std::array<double, numBands> bandLfoPhase {};

@@ -1,5 +1,8 @@
 #include "host/HostFixture.h"
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #include <cmath>
 #include <vector>
 
@@ -71,6 +74,41 @@ TEST (Vst3Host, IdentityAsTheHostSeesIt)
     EXPECT_FALSE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
     EXPECT_TRUE (plugin->hasEditor());
+}
+
+// A host reads program names from the module's unit info, and its program scan refuses a program
+// without a name.
+TEST (Vst3Host, ProgramListNamesItsOneProgram)
+{
+    auto plugin = HostedPlugin::instantiate();
+    ASSERT_NE (plugin, nullptr);
+
+    struct UnitInfoReader : juce::ExtensionsVisitor
+    {
+        juce::StringArray names;
+        int lists = 0;
+
+        void visitVST3Client (const VST3Client& client) override
+        {
+            Steinberg::Vst::IUnitInfo* unitInfo = nullptr;
+            client.getIComponentPtr()->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &unitInfo);
+            if (unitInfo == nullptr)
+                return;
+            lists = unitInfo->getProgramListCount();
+            Steinberg::Vst::ProgramListInfo list {};
+            if (lists > 0 && unitInfo->getProgramListInfo (0, list) == Steinberg::kResultOk)
+                for (Steinberg::int32 i = 0; i < list.programCount; ++i)
+                {
+                    Steinberg::Vst::String128 name {};
+                    if (unitInfo->getProgramName (list.id, i, name) == Steinberg::kResultOk)
+                        names.add (juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) name)));
+                }
+            unitInfo->release();
+        }
+    } reader;
+    plugin->getExtensions (reader);
+    EXPECT_EQ (reader.lists, 1);
+    EXPECT_EQ (reader.names.joinIntoString ("|"), "Default");
 }
 
 TEST (Vst3Host, ExposesExactlyTheParametersWithOurBypass)

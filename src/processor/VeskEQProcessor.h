@@ -194,7 +194,10 @@ public:
     void timerCallback() override;
 
     //==============================================================================
-    // Members, in the order the processor's data model lists them.
+    // Members, loosely grouped: the parameter state and what the editor and the listeners share
+    // with it, per-band change tracking, the FIR path and latency, the control timer's per-band
+    // state, routing and modulation, the host transport, then the audio thread's band states,
+    // dry copies, gain smoothers and analyser ring.
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
     std::array<EnvFollower, numEnvFollowers> envFollowers;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ValueText.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -19,13 +21,14 @@ enum class ParamKind
 };
 
 /** One row of the parameter table: everything the layout, the resets and the readers need. */
-struct ParamSpec
+struct ParamRow
 {
     const char* id; // band rows: the suffix after "b<N>_"
     const char* name;
     ParamKind kind;
     float start = 0.0f, end = 1.0f, interval = 0.0f, skew = 1.0f;
     float defaultValue = 0.0f;
+    ValueTextKind text = ValueTextKind::plain; // how hosts and the editor show and read the value
     const char* const* choices = nullptr;
     int numChoices = 0;
 };
@@ -95,9 +98,9 @@ inline constexpr const char* bandsSerial = "bandsSerial";
 } // namespace GlobalParameterIds
 
 /** The 19 band parameters in host order (the order the layout adds them). */
-const std::array<ParamSpec, numBandParams>& bandParamSpecs();
+const std::array<ParamRow, numBandParams>& bandParamRows();
 /** The 15 global parameters in host order, after the 380 band parameters. */
-const std::array<ParamSpec, numGlobalParams>& globalParamSpecs();
+const std::array<ParamRow, numGlobalParams>& globalParamRows();
 
 /** Band slots in the order the processor registers its parameter listeners. */
 const std::array<int, numBandParams>& bandListenerOrder();
@@ -107,8 +110,8 @@ const std::array<int, numBandParams - 2>& bandResetOrder();
 /** "b" + band + "_" + suffix. */
 juce::String bandParamId (int band, const juce::String& suffix);
 
-/** The spec row of a band slot. */
-const ParamSpec& bandSpecForSlot (int slot);
+/** The row of a band slot. */
+const ParamRow& bandRowForSlot (int slot);
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 } // namespace vesk

@@ -71,7 +71,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // Hosts list programs by name; an unnamed one fails their program scan.
+    const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -193,7 +194,10 @@ public:
     void timerCallback() override;
 
     //==============================================================================
-    // Members, in the order the processor's data model lists them.
+    // Members, loosely grouped: the parameter state and what the editor and the listeners share
+    // with it, per-band change tracking, the FIR path and latency, the control timer's per-band
+    // state, routing and modulation, the host transport, then the audio thread's band states,
+    // dry copies, gain smoothers and analyser ring.
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
     std::array<EnvFollower, numEnvFollowers> envFollowers;
@@ -231,7 +235,7 @@ public:
     // Which bands the latest submitted kernel renders; a band moving between the kernel and the
     // smooth engine follows that kernel's fade.
     std::array<bool, numBands> bandInFirKernel {};
-    // Keeps the glide state of the FIR members and the signature of the last design.
+    // Keeps the glide state of the FIR members and the inputs of the last design.
     FirDesigner firDesigner;
     std::array<std::atomic<float>, numBands> bandLfoOffset {};
     std::array<double, numBands> bandLfoPhase {};

@@ -1,5 +1,8 @@
 #include "host/HostFixture.h"
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #include <cmath>
 #include <vector>
 
@@ -73,6 +76,41 @@ TEST (Vst3Host, IdentityAsTheHostSeesIt)
     EXPECT_TRUE (plugin->hasEditor());
 }
 
+// A host reads program names from the module's unit info, and its program scan refuses a program
+// without a name.
+TEST (Vst3Host, ProgramListNamesItsOneProgram)
+{
+    auto plugin = HostedPlugin::instantiate();
+    ASSERT_NE (plugin, nullptr);
+
+    struct UnitInfoReader : juce::ExtensionsVisitor
+    {
+        juce::StringArray names;
+        int lists = 0;
+
+        void visitVST3Client (const VST3Client& client) override
+        {
+            Steinberg::Vst::IUnitInfo* unitInfo = nullptr;
+            client.getIComponentPtr()->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &unitInfo);
+            if (unitInfo == nullptr)
+                return;
+            lists = unitInfo->getProgramListCount();
+            Steinberg::Vst::ProgramListInfo list {};
+            if (lists > 0 && unitInfo->getProgramListInfo (0, list) == Steinberg::kResultOk)
+                for (Steinberg::int32 i = 0; i < list.programCount; ++i)
+                {
+                    Steinberg::Vst::String128 name {};
+                    if (unitInfo->getProgramName (list.id, i, name) == Steinberg::kResultOk)
+                        names.add (juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) name)));
+                }
+            unitInfo->release();
+        }
+    } reader;
+    plugin->getExtensions (reader);
+    EXPECT_EQ (reader.lists, 1);
+    EXPECT_EQ (reader.names.joinIntoString ("|"), "Default");
+}
+
 TEST (Vst3Host, ExposesExactlyTheParametersWithOurBypass)
 {
     auto plugin = HostedPlugin::instantiate();
@@ -86,6 +124,53 @@ TEST (Vst3Host, ExposesExactlyTheParametersWithOurBypass)
     EXPECT_EQ (params[0]->getName (100), "Band 1 used");
     EXPECT_EQ (params[17]->getName (100), "Band 1 vesk feedback");
     EXPECT_EQ (params[394]->getName (100), "Serial bands");
+}
+
+// What a host's generic editor and automation lanes show, and what typing there sets.
+TEST (Vst3Host, ValuesReadInOurTextsAndTypedTextsReadBack)
+{
+    auto plugin = HostedPlugin::instantiate();
+    ASSERT_NE (plugin, nullptr);
+    const auto& params = plugin->getParameters();
+    ASSERT_EQ (params.size(), 395);
+    constexpr int band1 = 19, time = 5, veskMode = 14;
+
+    EXPECT_EQ (params[2]->getText (params[2]->getDefaultValue(), 128), "1.00 kHz") << "a band's default frequency";
+    EXPECT_EQ (params[4]->getText (params[4]->getDefaultValue(), 128), "1.00") << "a band's default Q";
+
+    // Band 2 in FFT mode: its vesk amount reads in percent.
+    params[band1 + veskMode]->setValueNotifyingHost (params[band1 + veskMode]->getValueForText ("FFT"));
+    HostedPlugin::pumpMessages (50);
+
+    struct Row
+    {
+        int index;
+        const char* typed;
+        const char* shown;
+    };
+    const Row rows[] = {
+        { 0, "on", "On" },
+        { 2, "1k", "1.00 kHz" },
+        { 2, "1 kHz", "1.00 kHz" },
+        { 2, "440", "440 Hz" },
+        { 3, "-3 dB", "-3.0 dB" },
+        { 4, "0.707", "0.71" },
+        { time, "+12.5 ms", "+12.50 ms" },
+        { 6, "Notch", "Notch" },
+        { 17, "80 %", "80 %" },
+        { band1 + time, "45 %", "45 %" },
+        { band1 + veskMode, "Shep", "Shep" },
+        { 389, "50", "50 %" },
+        { 394, "on", "On" },
+    };
+    for (const auto& r : rows)
+    {
+        auto* p = params[r.index];
+        const float value = p->getValueForText (r.typed);
+        const auto text = p->getText (value, 128);
+        EXPECT_EQ (text, r.shown) << p->getName (100) << " typed " << r.typed;
+        EXPECT_EQ (p->getText (p->getValueForText (text), 128), text) << p->getName (100) << " shown " << text;
+    }
 }
 
 TEST (Vst3Host, AcceptsAndRefusesBusLayouts)

@@ -84,6 +84,26 @@ struct DesignCase
 
 const double halfOctaveAbove1k = 1000.0 * std::sqrt (2.0);
 
+/** The bands as the response model draws them (at their targets). */
+std::vector<ResponseBand> responseModelOf (const std::vector<FirBandInput>& bands)
+{
+    std::vector<ResponseBand> model;
+    for (const auto& b : bands)
+    {
+        ResponseBand r;
+        r.enabled = true;
+        r.shape = b.shape;
+        r.freq = b.freq;
+        r.gain = b.gain;
+        r.q = b.q;
+        r.rings = b.aux1 * 5.0 + 1.0;
+        r.slope = cutSlopeForAux (b.aux2Raw);
+        r.flatness = b.aux2;
+        model.push_back (r);
+    }
+    return model;
+}
+
 std::vector<DesignCase> designCases()
 {
     return {
@@ -219,6 +239,54 @@ TEST (FirDesigner, UnchangedDesignIsNotDesignedAgain)
     EXPECT_FALSE (designer.rebuild (bands, settings (10, false)).changed);
 }
 
+// Pairs of band sets that differ although a weighted sum of their values (gain × 7.7 +
+// frequency × 1.0013 + Q × 17.3 + time × 3.1 + shape × 61 + ...) comes out exactly equal: each
+// change must still give a kernel of its own.
+TEST (FirDesigner, EveryChangeOfMembersIsDesigned)
+{
+    struct Pair
+    {
+        const char* name;
+        std::vector<FirBandInput> before, after;
+    };
+    const Pair pairs[] = {
+        { "gainUpOnOneBandFrequencyDownOnAnother",
+          { slot (BandShape::bell, 1000, 6, 1), slot (BandShape::bell, 3000, -4, 2) },
+          { slot (BandShape::bell, 1000, 6 + 1.0013, 1), slot (BandShape::bell, 3000 - 7.7, -4, 2) } },
+        { "gainsSwapped",
+          { slot (BandShape::bell, 500, 6, 1), slot (BandShape::bell, 4000, -6, 1) },
+          { slot (BandShape::bell, 500, -6, 1), slot (BandShape::bell, 4000, 6, 1) } },
+        { "frequenciesSwapped",
+          { slot (BandShape::bell, 250, 6, 1), slot (BandShape::bell, 4000, -3, 1) },
+          { slot (BandShape::bell, 4000, 6, 1), slot (BandShape::bell, 250, -3, 1) } },
+        { "shapesSwapped",
+          { slot (BandShape::lowShelf, 300, 4, 1), slot (BandShape::bell, 5000, 4, 1) },
+          { slot (BandShape::bell, 300, 4, 1), slot (BandShape::lowShelf, 5000, 4, 1) } },
+        { "widerForEarlier", { slot (BandShape::bell, 1000, 6, 1, 2.0) }, { slot (BandShape::bell, 1000, 6, 1.31, 2.0 - 1.73) } },
+    };
+    for (const auto& p : pairs)
+    {
+        // The second set takes slots of its own, so its bands start at their targets instead of
+        // gliding there from the first set's values.
+        const size_t n = p.before.size();
+        std::vector<FirBandInput> slots (2 * n);
+        std::copy (p.before.begin(), p.before.end(), slots.begin());
+        FirDesigner designer;
+        ASSERT_TRUE (designer.rebuild (slots, settings (10)).changed) << p.name;
+
+        slots.assign (2 * n, FirBandInput {});
+        std::copy (p.after.begin(), p.after.end(), slots.begin() + (std::ptrdiff_t) n);
+        const auto design = designer.rebuild (slots, settings (10));
+        EXPECT_TRUE (design.changed) << p.name;
+        if (! design.changed)
+            continue;
+        const auto model = responseModelOf (p.after);
+        for (double f = 50.0; f < 16000.0; f *= std::pow (2.0, 1.0 / 3.0))
+            EXPECT_NEAR (measure (design.kernel, f).dB, totalResponseDb (f, model.data(), (int) model.size()), 0.05)
+                << p.name << " at " << f << " Hz";
+    }
+}
+
 TEST (FirDesigner, MovingTargetIsFollowedPartlyThenReached)
 {
     FirDesigner designer;
@@ -312,20 +380,7 @@ TEST (FirDesigner, MixedBandsMeasureAsTheResponseModel)
     FirDesigner designer;
     const auto design = designer.rebuild (bands, settings (10));
 
-    std::vector<ResponseBand> model;
-    for (const auto& b : bands)
-    {
-        ResponseBand r;
-        r.enabled = true;
-        r.shape = b.shape;
-        r.freq = b.freq;
-        r.gain = b.gain;
-        r.q = b.q;
-        r.rings = b.aux1 * 5.0 + 1.0;
-        r.slope = cutSlopeForAux (b.aux2Raw);
-        r.flatness = b.aux2;
-        model.push_back (r);
-    }
+    const auto model = responseModelOf (bands);
     for (double f = 40.0; f < 18000.0; f *= std::pow (2.0, 1.0 / 6.0))
         if (std::abs (f - 6000.0) > 600.0) // the notch is deeper than a 4096-sample kernel resolves
             EXPECT_NEAR (measure (design.kernel, f).dB, totalResponseDb (f, model.data(), (int) model.size()), 0.05) << f << " Hz";

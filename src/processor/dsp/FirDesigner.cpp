@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <tuple>
 #include <vector>
 
 namespace vesk
@@ -432,7 +433,24 @@ int FirDesigner::designSizeFor (int kernelLength) noexcept
 void FirDesigner::reset()
 {
     glides = {};
-    hasSignature = false;
+    hasLastInputs = false;
+}
+
+bool FirDesigner::sameInputs (const DesignInputs& a, const DesignInputs& b) noexcept
+{
+    const auto band = [] (const ResponseBand& r) {
+        return std::tie (r.enabled, r.freq, r.gain, r.q, r.time, r.shape, r.rings, r.slope, r.flatness);
+    };
+    // Whether the smooth flags changed is a request to design, not an input of the kernel.
+    const auto global = [] (const FirDesignSettings& s) {
+        return std::tie (s.sampleRate, s.latencyMs, s.maxVeskRangeMs, s.linearPhase, s.serialRouting);
+    };
+    if (a.count != b.count || global (a.settings) != global (b.settings))
+        return false;
+    for (int i = 0; i < a.count; ++i)
+        if (band (a.members[(size_t) i]) != band (b.members[(size_t) i]))
+            return false;
+    return true;
 }
 
 FirDesign FirDesigner::rebuild (std::span<const FirBandInput> slots, const FirDesignSettings& settings)
@@ -506,23 +524,14 @@ FirDesign FirDesigner::rebuild (std::span<const FirBandInput> slots, const FirDe
 
     design.empty = count == 0;
 
-    double signature = count * 977.0 + settings.latencyMs * 1.0009;
-    for (int i = 0; i < count; ++i)
-    {
-        const auto& m = members[(size_t) i];
-        signature += m.freq * 1.0013 + m.gain * 7.7 + m.q * 17.3 + m.time * 3.1 + m.shape * 61.0 + m.rings * 5.0
-                     + m.slope * 0.13 + m.flatness * 41.7;
-    }
-    if (! settings.linearPhase)
-        signature += 100003.0;
-    if (settings.serialRouting)
-        signature += 50021.0;
-    design.signature = signature;
-
-    if (! settings.smoothFlagsChanged && hasSignature && signature == lastSignature)
+    DesignInputs inputs;
+    std::copy_n (members.begin(), count, inputs.members.begin());
+    inputs.count = count;
+    inputs.settings = settings;
+    if (! settings.smoothFlagsChanged && hasLastInputs && sameInputs (inputs, lastInputs))
         return design;
-    lastSignature = signature;
-    hasSignature = true;
+    lastInputs = inputs;
+    hasLastInputs = true;
 
     // Every member rings, not only cuts and notches: a narrow low bell needs a long kernel too.
     double ring = 0.0;

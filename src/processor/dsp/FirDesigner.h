@@ -49,7 +49,6 @@ struct FirDesign
     bool changed = false;      // a new kernel was designed and should be loaded
     bool empty = true;         // no band is a member: the audio path uses the aligned dry signal
     bool keepGliding = false;  // glided values are still away from their targets: call again
-    double signature = 0.0;
     int kernelLength = 0;
     bool minimumPhase = false;
     double shiftLimitMs = 0.0;
@@ -61,8 +60,8 @@ struct FirDesign
 
 /** Turns the bands on the FIR engine into one kernel: their summed magnitude response, each
     band's time move carried as group delay around the latency, in linear or minimum phase.
-    Members glide toward their targets over successive calls, and a design whose signature has
-    not changed is skipped. Runs on the message thread (FFT plans are created on the calling
+    Members glide toward their targets over successive calls, and a design whose members and
+    settings equal those of the last one is skipped. Runs on the message thread (FFT plans are created on the calling
     thread and cached); never on the audio thread. */
 class FirDesigner
 {
@@ -73,10 +72,10 @@ public:
     static constexpr int maxDesignSize = 1048576;
     static constexpr double maxRingTimeMs = 1200.0;
 
-    /** Glide, signature check and, when anything changed, a new kernel. */
+    /** Glide, comparison with the last design's inputs and, when anything changed, a new kernel. */
     FirDesign rebuild (std::span<const FirBandInput> slots, const FirDesignSettings& settings);
 
-    /** Forgets the glide state and the last signature, so the next call designs afresh. */
+    /** Forgets the glide state and the last design's inputs, so the next call designs afresh. */
     void reset();
 
     /** Whether a slot's band belongs to the FIR design. */
@@ -104,8 +103,19 @@ private:
         double lastFreq = 0.0, lastGain = 0.0, lastTime = 0.0;
     };
 
+    /** Exactly what the last kernel was designed from; compared member by member, because any
+        summary of it (a weighted sum, a hash) lets two different designs pass as one. */
+    struct DesignInputs
+    {
+        std::array<ResponseBand, maxSlots> members {};
+        int count = 0;
+        FirDesignSettings settings;
+    };
+
+    static bool sameInputs (const DesignInputs& a, const DesignInputs& b) noexcept;
+
     std::array<Glide, maxSlots> glides {};
-    double lastSignature = 0.0;
-    bool hasSignature = false;
+    DesignInputs lastInputs;
+    bool hasLastInputs = false;
 };
 } // namespace vesk

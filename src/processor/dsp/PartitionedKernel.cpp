@@ -1,0 +1,75 @@
+#include "processor/dsp/PartitionedKernel.h"
+
+#include "processor/dsp/FftwPlanner.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk
+{
+PartitionedKernel::PartitionedKernel (const float* source, int numTaps, double sampleRate)
+    : taps ((size_t) std::max (numTaps, headLength), 0.0f), length (std::max (numTaps, 0)), rate (sampleRate)
+{
+    std::copy_n (source, length, taps.begin());
+
+    for (int s = 0; s < numStages; ++s)
+    {
+        const int size = partitionSizes[(size_t) s];
+        const int stride = binStride (s);
+        const int count = partitionsFor (s, length);
+        partitions[(size_t) s] = count;
+        if (count == 0)
+            continue;
+
+        spectra[(size_t) s].allocate ((size_t) (count * 2 * stride));
+        FftwBuffer padded ((size_t) (2 * size));
+        const auto& plans = FftwPlanner::split (2 * size);
+        // The convolver's inverse transform is unscaled; the scale goes here, once.
+        const float scale = 1.0f / (float) (2 * size);
+        for (int p = 0; p < count; ++p)
+        {
+            const int first = size * (p + 1);
+            const int n = std::clamp (length - first, 0, size);
+            std::fill_n (padded.get(), 2 * size, 0.0f);
+            for (int i = 0; i < n; ++i)
+                padded.get()[i] = taps[(size_t) (first + i)] * scale;
+            float* re = spectra[(size_t) s].get() + (size_t) (p * 2 * stride);
+            fftwf_execute_split_dft_r2c (plans.forward, padded.get(), re, re + stride);
+        }
+    }
+}
+
+const float* PartitionedKernel::getReal (int stage, int partition) const noexcept
+{
+    return spectra[(size_t) stage].get() + (size_t) (partition * 2 * binStride (stage));
+}
+
+int PartitionedKernel::partitionsFor (int stage, int kernelLength) noexcept
+{
+    const int size = partitionSizes[(size_t) stage];
+    const int end = stage + 1 < numStages ? std::min (kernelLength, partitionSizes[(size_t) stage + 1]) : kernelLength;
+    return end > size ? (end - size + size - 1) / size : 0;
+}
+
+PartitionedKernel PartitionedKernel::resampledTo (double newRate) const
+{
+    if (newRate == rate || length == 0)
+        return PartitionedKernel (taps.data(), length, newRate);
+
+    // Tap n of the new kernel is the old kernel at time n / newRate, interpolated linearly (no
+    // added delay); the taps scale with the ratio so that the kernel keeps its gain.
+    const double speed = rate / newRate;
+    const int newLength = std::max (1, (int) std::lround (length / speed));
+    std::vector<float> out ((size_t) newLength);
+    for (int n = 0; n < newLength; ++n)
+    {
+        const double t = n * speed;
+        const int i = (int) t;
+        const double frac = t - i;
+        const double a = i < length ? taps[(size_t) i] : 0.0;
+        const double b = i + 1 < length ? taps[(size_t) i + 1] : 0.0;
+        out[(size_t) n] = (float) ((a + (b - a) * frac) * speed);
+    }
+    return PartitionedKernel (out.data(), newLength, newRate);
+}
+} // namespace vesk

@@ -39,16 +39,20 @@ struct Record
 thread_local bool armed = false;
 thread_local bool recording = false;
 thread_local long long callCount = 0;
-thread_local Record records[maxRecords];
+thread_local long long recordBase = 0; // the call count when the outermost counter was armed
+thread_local Record records[maxRecords]; // the first calls since then
 
 void note (std::size_t size) noexcept
 {
     if (! armed || recording)
         return;
     recording = true; // backtrace() must not count itself
-    auto& record = records[callCount % maxRecords];
-    record.size = size;
-    record.depth = backtrace (record.frames, maxFrames);
+    if (const auto index = callCount - recordBase; index < maxRecords)
+    {
+        auto& record = records[index];
+        record.size = size;
+        record.depth = backtrace (record.frames, maxFrames);
+    }
     ++callCount;
     recording = false;
 }
@@ -306,6 +310,8 @@ std::string AllocatorCall::describe() const
 
 ScopedAllocationCounter::ScopedAllocationCounter() noexcept : start (callCount), wasArmed (armed)
 {
+    if (! armed)
+        recordBase = callCount;
     armed = true;
 }
 
@@ -324,10 +330,10 @@ std::vector<AllocatorCall> ScopedAllocationCounter::calls() const
     const bool wasRecording = recording;
     recording = true; // what we allocate here is not the watched code's
     std::vector<AllocatorCall> result;
-    const long long end = std::min (callCount, start + maxRecords);
-    for (long long index = std::max (start, callCount - maxRecords); index < end; ++index)
+    const long long end = std::min (callCount, recordBase + maxRecords);
+    for (long long index = start; index < end; ++index)
     {
-        const auto& record = records[index % maxRecords];
+        const auto& record = records[index - recordBase];
         AllocatorCall call;
         call.size = record.size;
         for (int f = 0; f < record.depth; ++f)

@@ -131,6 +131,8 @@ void ConvolutionCrossfader::process (juce::AudioBuffer<float>& buffer) noexcept
         takeKernelFromMailbox (idleSlot);
 
     const bool pending = stage != Stage::idle;
+    // Complete before this block, so exact for every sample of it.
+    const bool idleComplete = slots[(size_t) idleSlot].hasCompleteHistory();
     for (int c = 0; c < channels; ++c)
     {
         if (buffer.hasBeenCleared())
@@ -164,9 +166,7 @@ void ConvolutionCrossfader::process (juce::AudioBuffer<float>& buffer) noexcept
 
     if (stage == Stage::priming)
     {
-        // Every sample of this block must already have had a whole kernel of history.
-        const int heardBefore = slots[(size_t) idleSlot].getSamplesHeard() - n;
-        if (startDelay > 0 || heardBefore < kernels[(size_t) idleSlot]->getLength())
+        if (startDelay > 0 || ! idleComplete)
         {
             startDelay = std::max (0, startDelay - n);
             fadeProgress.store (0.0f);

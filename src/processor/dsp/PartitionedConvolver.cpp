@@ -90,6 +90,18 @@ void PartitionedConvolver::reset() noexcept
     heard = 0;
 }
 
+bool PartitionedConvolver::hasCompleteHistory() const noexcept
+{
+    if (kernel == nullptr)
+        return true;
+    if (heard < kernel->getLength())
+        return false;
+    for (int s = 0; s < numStages; ++s)
+        if (stages[(size_t) s].valid < partitionsInUse (s))
+            return false;
+    return true;
+}
+
 int PartitionedConvolver::partitionsInUse (int stage) const noexcept
 {
     return kernel == nullptr ? 0 : std::min (kernel->getNumPartitions (stage), stages[(size_t) stage].capacity);
@@ -232,15 +244,25 @@ void PartitionedConvolver::endBlock (int s, int numChannels) noexcept
     const int size = sizeOf (s);
     const int stride = PartitionedKernel::binStride (s);
     auto& stage = stages[(size_t) s];
-    stage.newest = (stage.newest + 1) % stage.capacity;
-    stage.valid = std::min (stage.valid + 1, stage.capacity);
     const int count = partitionsInUse (s);
+    // A stage the kernel does not reach costs only the copy that keeps its frame current; its
+    // spectra start again from nothing when a kernel needs them.
+    if (count == 0)
+        stage.valid = 0;
+    else
+    {
+        stage.newest = (stage.newest + 1) % stage.capacity;
+        stage.valid = std::min (stage.valid + 1, stage.capacity);
+    }
     for (int c = 0; c < numChannels; ++c)
     {
         auto& channel = channels[(size_t) c];
         auto& sc = channel.stages[(size_t) s];
-        auto* newest = const_cast<float*> (spectrum (s, channel, 0));
-        fftwf_execute_split_dft_r2c (stage.forward, sc.frame.get(), newest, newest + stride);
+        if (count > 0)
+        {
+            auto* newest = const_cast<float*> (spectrum (s, channel, 0));
+            fftwf_execute_split_dft_r2c (stage.forward, sc.frame.get(), newest, newest + stride);
+        }
         std::memcpy (sc.frame.get(), sc.frame.get() + size, sizeof (float) * (size_t) size);
         if (count > 0)
         {

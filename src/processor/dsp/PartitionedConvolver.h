@@ -18,7 +18,7 @@ namespace vesk
     about one partition per stage rather than all of them.
 
     The input history does not depend on the kernel: a new kernel set with setKernel() is exact
-    from its first sample for whatever input has been heard. */
+    from its first sample for whatever input the stages it reaches have heard. */
 class PartitionedConvolver
 {
 public:
@@ -37,9 +37,10 @@ public:
     /** Convolves the channels in place. No allocation. */
     void process (float* const* channels, int numChannels, int numSamples) noexcept;
 
-    /** Samples heard since the last reset() or markGap(), capped: once it reaches the kernel's
-        length, the output is exactly the convolution of the input. */
-    int getSamplesHeard() const noexcept { return heard; }
+    /** The output is exactly the convolution of the input with the kernel: a kernel length has
+        been heard since the last reset() or markGap(), and every stage the kernel reaches has the
+        spectra it needs (a stage no kernel reached computes none). */
+    bool hasCompleteHistory() const noexcept;
 
     /** The input stops being continuous here (samples were skipped): the output is exact again
         once a kernel length has been heard. */

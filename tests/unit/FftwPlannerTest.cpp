@@ -1,4 +1,3 @@
-#include "processor/dsp/FftwBuffer.h"
 #include "processor/dsp/FftwPlanner.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -43,38 +42,5 @@ TEST (FftwPlanner, EveryPlannerCallInTheProcessWaitsForTheOneLock)
         planner.join();
         EXPECT_TRUE (planned.load()) << c.what;
     }
-}
-
-// The audio thread runs these plans on its own buffers: they must transform correctly out of
-// place on arrays other than the ones planned with (checked against a single cosine's bins).
-TEST (FftwPlanner, UnbufferedPlansTransformAndInvert)
-{
-    constexpr int n = 1024;
-    FftwBuffer signal (n), back (n), spectrum (2 * FftwBuffer::alignedStride (n / 2 + 1));
-    for (int i = 0; i < n; ++i)
-        signal.get()[i] = (float) std::cos (2.0 * 3.14159265358979323846 * 5.0 * i / n);
-
-    const auto& split = FftwPlanner::split (n);
-    const int stride = FftwBuffer::alignedStride (n / 2 + 1);
-    float* re = spectrum.get();
-    float* im = re + stride;
-    fftwf_execute_split_dft_r2c (split.forward, signal.get(), re, im);
-    for (int k = 0; k <= n / 2; ++k)
-    {
-        EXPECT_NEAR (re[k], k == 5 ? n / 2.0 : 0.0, 1e-2) << k;
-        EXPECT_NEAR (im[k], 0.0, 1e-2) << k;
-    }
-    fftwf_execute_split_dft_c2r (split.inverse, re, im, back.get());
-    for (int i = 0; i < n; i += 31)
-        EXPECT_NEAR (back.get()[i] / n, signal.get()[i], 1e-5) << i;
-
-    const auto& interleaved = FftwPlanner::interleaved (n);
-    auto* bins = reinterpret_cast<fftwf_complex*> (spectrum.get());
-    fftwf_execute_dft_r2c (interleaved.forward, signal.get(), bins);
-    EXPECT_NEAR (bins[5][0], n / 2.0, 1e-2);
-    EXPECT_NEAR (bins[4][0], 0.0, 1e-2);
-    fftwf_execute_dft_c2r (interleaved.inverse, bins, back.get());
-    for (int i = 0; i < n; i += 31)
-        EXPECT_NEAR (back.get()[i] / n, signal.get()[i], 1e-5) << i;
 }
 } // namespace vesk

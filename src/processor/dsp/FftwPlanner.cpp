@@ -56,17 +56,6 @@ int log2Of (int n)
     return std::countr_zero ((unsigned) n);
 }
 
-FftwPlanner::Plans makeSplit (int n)
-{
-    const int bins = FftwBuffer::alignedStride (n / 2 + 1);
-    FftwBuffer signal ((std::size_t) n), spectrum ((std::size_t) (2 * bins));
-    fftwf_iodim dim { n, 1, 1 };
-    float* re = spectrum.get();
-    float* im = spectrum.get() + bins;
-    return { checked (fftwf_plan_guru_split_dft_r2c (1, &dim, 0, nullptr, signal.get(), re, im, planFlags)),
-             checked (fftwf_plan_guru_split_dft_c2r (1, &dim, 0, nullptr, re, im, signal.get(), planFlags)) };
-}
-
 FftwPlanner::Plans makeInterleaved (int n)
 {
     FftwBuffer signal ((std::size_t) n), spectrum ((std::size_t) (2 * (n / 2 + 1)));
@@ -99,12 +88,6 @@ void FftwPlanner::installPlannerLock()
 }
 
 // Plans live as long as the program: an engine may run on them until its very end.
-const FftwPlanner::Plans& FftwPlanner::split (int n)
-{
-    static std::array<Plans, maxLog2 + 1> cache;
-    return cached (cache, n, makeSplit);
-}
-
 const FftwPlanner::Plans& FftwPlanner::interleaved (int n)
 {
     static std::array<Plans, maxLog2 + 1> cache;

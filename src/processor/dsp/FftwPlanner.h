@@ -24,13 +24,9 @@ public:
         fftwf_plan inverse = nullptr;
     };
 
-    /** Real input, half spectrum in split form (n/2 + 1 real parts, n/2 + 1 imaginary parts).
-        Run with fftwf_execute_split_dft_r2c / fftwf_execute_split_dft_c2r. Allocates and plans on
-        first use of a size: never from the audio thread. */
-    static const Plans& split (int n);
-
     /** Real input, half spectrum as n/2 + 1 interleaved complex values. Run with
-        fftwf_execute_dft_r2c / fftwf_execute_dft_c2r. Same rules as split(). */
+        fftwf_execute_dft_r2c / fftwf_execute_dft_c2r. Allocates and plans on first use of a size:
+        never from the audio thread. */
     static const Plans& interleaved (int n);
 
     /** Held by every FFTW planner call in the process. Recursive: our own planning holds it

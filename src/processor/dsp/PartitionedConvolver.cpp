@@ -26,16 +26,15 @@ __attribute__ ((target_clones ("arch=x86-64-v3", "default"))) void convolveHead 
     }
 }
 
-/** acc += a * b over split complex arrays. */
-__attribute__ ((target_clones ("arch=x86-64-v3", "default"))) void multiplyAdd (float* __restrict accRe, float* __restrict accIm,
-                                                                                const float* __restrict aRe, const float* __restrict aIm,
-                                                                                const float* __restrict bRe, const float* __restrict bIm,
-                                                                                int n) noexcept
+/** acc += a * b over interleaved complex arrays of n values. */
+__attribute__ ((target_clones ("arch=x86-64-v3", "default"))) void multiplyAdd (float* __restrict acc, const float* __restrict a,
+                                                                                const float* __restrict b, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < 2 * n; i += 2)
     {
-        accRe[i] += aRe[i] * bRe[i] - aIm[i] * bIm[i];
-        accIm[i] += aRe[i] * bIm[i] + aIm[i] * bRe[i];
+        const float ar = a[i], ai = a[i + 1], br = b[i], bi = b[i + 1];
+        acc[i] += ar * br - ai * bi;
+        acc[i + 1] += ar * bi + ai * br;
     }
 }
 
@@ -55,7 +54,7 @@ void PartitionedConvolver::prepare (int numChannels, int maxKernelLength)
         auto& stage = stages[(size_t) s];
         stage.capacity = std::max (1, PartitionedKernel::partitionsFor (s, maxKernelLength));
         stage.scratch.allocate ((size_t) (2 * size));
-        const auto& plans = FftwPlanner::split (2 * size);
+        const auto& plans = FftwPlanner::interleaved (2 * size);
         stage.forward = plans.forward;
         stage.inverse = plans.inverse;
         for (auto& channel : channels)
@@ -63,8 +62,8 @@ void PartitionedConvolver::prepare (int numChannels, int maxKernelLength)
             auto& sc = channel.stages[(size_t) s];
             sc.frame.allocate ((size_t) (2 * size));
             sc.output.allocate ((size_t) size);
-            sc.accumulator.allocate ((size_t) (2 * stride));
-            sc.spectra.allocate ((size_t) (stage.capacity * 2 * stride));
+            sc.accumulator.allocate ((size_t) stride);
+            sc.spectra.allocate ((size_t) (stage.capacity * stride));
         }
     }
     for (auto& channel : channels)
@@ -111,7 +110,7 @@ const float* PartitionedConvolver::spectrum (int stage, const Channel& channel, 
 {
     const auto& st = stages[(size_t) stage];
     const int index = (st.newest - age + st.capacity) % st.capacity;
-    return channel.stages[(size_t) stage].spectra.get() + (size_t) (index * 2 * PartitionedKernel::binStride (stage));
+    return channel.stages[(size_t) stage].spectra.get() + (size_t) (index * PartitionedKernel::binStride (stage));
 }
 
 void PartitionedConvolver::sumPartition (int stage, Channel& channel, int partition, int age) noexcept
@@ -119,19 +118,17 @@ void PartitionedConvolver::sumPartition (int stage, Channel& channel, int partit
     // Spectra older than the last reset stand for silence.
     if (age >= stages[(size_t) stage].valid)
         return;
-    const int stride = PartitionedKernel::binStride (stage);
-    auto* acc = channel.stages[(size_t) stage].accumulator.get();
-    const float* x = spectrum (stage, channel, age);
-    multiplyAdd (acc, acc + stride, kernel->getReal (stage, partition), kernel->getImag (stage, partition), x, x + stride, stride);
+    // The padding beyond the last bin is zero everywhere: summing it keeps the loop whole.
+    multiplyAdd (channel.stages[(size_t) stage].accumulator.get(), kernel->getSpectrum (stage, partition), spectrum (stage, channel, age),
+                 PartitionedKernel::binStride (stage) / 2);
 }
 
 void PartitionedConvolver::inverseInto (int stage, Channel& channel) noexcept
 {
     const int size = sizeOf (stage);
-    const int stride = PartitionedKernel::binStride (stage);
     auto& sc = channel.stages[(size_t) stage];
     float* scratch = stages[(size_t) stage].scratch.get();
-    fftwf_execute_split_dft_c2r (stages[(size_t) stage].inverse, sc.accumulator.get(), sc.accumulator.get() + stride, scratch);
+    fftwf_execute_dft_c2r (stages[(size_t) stage].inverse, reinterpret_cast<fftwf_complex*> (sc.accumulator.get()), scratch);
     // Overlap-save: the second half is the linear convolution of the newest block.
     std::memcpy (sc.output.get(), scratch + size, sizeof (float) * (size_t) size);
     clear (sc.accumulator);
@@ -242,7 +239,6 @@ void PartitionedConvolver::onTick (int numChannels) noexcept
 void PartitionedConvolver::endBlock (int s, int numChannels) noexcept
 {
     const int size = sizeOf (s);
-    const int stride = PartitionedKernel::binStride (s);
     auto& stage = stages[(size_t) s];
     const int count = partitionsInUse (s);
     // A stage the kernel does not reach costs only the copy that keeps its frame current; its
@@ -260,8 +256,8 @@ void PartitionedConvolver::endBlock (int s, int numChannels) noexcept
         auto& sc = channel.stages[(size_t) s];
         if (count > 0)
         {
-            auto* newest = const_cast<float*> (spectrum (s, channel, 0));
-            fftwf_execute_split_dft_r2c (stage.forward, sc.frame.get(), newest, newest + stride);
+            auto* newest = reinterpret_cast<fftwf_complex*> (const_cast<float*> (spectrum (s, channel, 0)));
+            fftwf_execute_dft_r2c (stage.forward, sc.frame.get(), newest);
         }
         std::memcpy (sc.frame.get(), sc.frame.get() + size, sizeof (float) * (size_t) size);
         if (count > 0)

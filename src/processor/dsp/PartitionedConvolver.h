@@ -55,8 +55,8 @@ private:
     {
         FftwBuffer frame;       // the last two input blocks
         FftwBuffer output;      // this block's output
-        FftwBuffer accumulator; // next block's spectrum, split
-        FftwBuffer spectra;     // ring of past input blocks' spectra, split
+        FftwBuffer accumulator; // next block's spectrum
+        FftwBuffer spectra;     // ring of past input blocks' spectra
     };
 
     struct Channel

@@ -21,9 +21,9 @@ PartitionedKernel::PartitionedKernel (const float* source, int numTaps, double s
         if (count == 0)
             continue;
 
-        spectra[(size_t) s].allocate ((size_t) (count * 2 * stride));
+        spectra[(size_t) s].allocate ((size_t) (count * stride));
         FftwBuffer padded ((size_t) (2 * size));
-        const auto& plans = FftwPlanner::split (2 * size);
+        const auto& plans = FftwPlanner::interleaved (2 * size);
         // The convolver's inverse transform is unscaled; the scale goes here, once.
         const float scale = 1.0f / (float) (2 * size);
         for (int p = 0; p < count; ++p)
@@ -33,15 +33,15 @@ PartitionedKernel::PartitionedKernel (const float* source, int numTaps, double s
             std::fill_n (padded.get(), 2 * size, 0.0f);
             for (int i = 0; i < n; ++i)
                 padded.get()[i] = taps[(size_t) (first + i)] * scale;
-            float* re = spectra[(size_t) s].get() + (size_t) (p * 2 * stride);
-            fftwf_execute_split_dft_r2c (plans.forward, padded.get(), re, re + stride);
+            auto* bins = reinterpret_cast<fftwf_complex*> (spectra[(size_t) s].get() + (size_t) (p * stride));
+            fftwf_execute_dft_r2c (plans.forward, padded.get(), bins);
         }
     }
 }
 
-const float* PartitionedKernel::getReal (int stage, int partition) const noexcept
+const float* PartitionedKernel::getSpectrum (int stage, int partition) const noexcept
 {
-    return spectra[(size_t) stage].get() + (size_t) (partition * 2 * binStride (stage));
+    return spectra[(size_t) stage].get() + (size_t) (partition * binStride (stage));
 }
 
 int PartitionedKernel::partitionsFor (int stage, int kernelLength) noexcept

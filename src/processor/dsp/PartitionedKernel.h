@@ -32,14 +32,13 @@ public:
 
     int getNumPartitions (int stage) const noexcept { return partitions[(size_t) stage]; }
 
-    /** Spectrum of one partition, split into real and imaginary parts of binStride (stage) floats
-        each (partition size + 1 bins, zero beyond), already scaled for the unscaled inverse FFT. */
-    const float* getReal (int stage, int partition) const noexcept;
-    const float* getImag (int stage, int partition) const noexcept { return getReal (stage, partition) + binStride (stage); }
+    /** Spectrum of one partition: partition size + 1 interleaved complex bins, zero beyond up to
+        binStride (stage) floats, already scaled for the unscaled inverse FFT. */
+    const float* getSpectrum (int stage, int partition) const noexcept;
 
     /** Partitions stage s needs for a kernel of the given length. */
     static int partitionsFor (int stage, int kernelLength) noexcept;
-    static int binStride (int stage) noexcept { return FftwBuffer::alignedStride (partitionSizes[(size_t) stage] + 1); }
+    static int binStride (int stage) noexcept { return FftwBuffer::alignedStride (2 * (partitionSizes[(size_t) stage] + 1)); }
 
     /** The kernel for another sample rate: same response in hertz, same gain. */
     PartitionedKernel resampledTo (double newRate) const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace vesk
 {
@@ -56,19 +57,32 @@ PartitionedKernel PartitionedKernel::resampledTo (double newRate) const
     if (newRate == rate || length == 0)
         return PartitionedKernel (taps.data(), length, newRate);
 
-    // Tap n of the new kernel is the old kernel at time n / newRate, interpolated linearly (no
-    // added delay); the taps scale with the ratio so that the kernel keeps its gain.
+    // Tap n of the new kernel is the old kernel at time n / newRate, band-limited to the lower of
+    // the two rates' Nyquist frequencies by a Lanczos window (symmetric, so no added delay); the
+    // taps scale with the ratio so that the kernel keeps its gain.
+    constexpr int lobes = 8;
     const double speed = rate / newRate;
+    const double width = std::max (1.0, speed);
+    const auto lanczos = [] (double x)
+    {
+        if (std::abs (x) < 1.0e-9)
+            return 1.0;
+        if (std::abs (x) >= lobes)
+            return 0.0;
+        const double px = std::numbers::pi * x;
+        return lobes * std::sin (px) * std::sin (px / lobes) / (px * px);
+    };
     const int newLength = std::max (1, (int) std::lround (length / speed));
     std::vector<float> out ((size_t) newLength);
     for (int n = 0; n < newLength; ++n)
     {
         const double t = n * speed;
-        const int i = (int) t;
-        const double frac = t - i;
-        const double a = i < length ? taps[(size_t) i] : 0.0;
-        const double b = i + 1 < length ? taps[(size_t) i + 1] : 0.0;
-        out[(size_t) n] = (float) ((a + (b - a) * frac) * speed);
+        const int first = std::max (0, (int) std::ceil (t - lobes * width));
+        const int last = std::min (length - 1, (int) std::floor (t + lobes * width));
+        double sum = 0.0;
+        for (int k = first; k <= last; ++k)
+            sum += taps[(size_t) k] * lanczos ((t - k) / width);
+        out[(size_t) n] = (float) (sum * speed / width);
     }
     return PartitionedKernel (out.data(), newLength, newRate);
 }

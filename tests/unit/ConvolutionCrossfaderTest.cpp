@@ -200,4 +200,39 @@ TEST (ConvolutionCrossfader, KernelSubmittedTwiceBeforeTheAudioThreadTookItKeeps
     const double rms = rig.runBlock();
     EXPECT_NEAR (20.0 * std::log10 (rms / (0.5 / std::sqrt (2.0))), -6.0, 0.05);
 }
+// The designer does not redesign when only the host's rate changes: a kernel designed at another
+// rate must sound the same at the new one, the same delay in time and the same gain across the band.
+TEST (ConvolutionCrossfader, KernelOfAnotherRateKeepsItsDelayAndGain)
+{
+    for (const double hostRate : { 44100.0, 96000.0 })
+    {
+        for (const double frequency : { 1100.0, 14300.0 }) // neither a whole number of cycles in 5 ms
+        {
+            ConvolutionCrossfader crossfader;
+            crossfader.prepare ({ hostRate, (juce::uint32) blockSize, 1 });
+            crossfader.submitKernel (kernelFor ({}, 10.0), rate, 256); // 10 ms of delay, designed at 48 kHz
+
+            juce::AudioBuffer<float> buffer (1, blockSize);
+            const double step = 2.0 * std::numbers::pi * frequency / hostRate;
+            double phase = 0.0;
+            for (int b = 0, after = 20; b < 1000 && after > 0; ++b)
+            {
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (0, i, 0.5f * (float) std::sin (phase + step * i));
+                crossfader.process (buffer);
+                phase += step * blockSize;
+                if (! crossfader.isFadePending())
+                    --after;
+            }
+            ASSERT_FALSE (crossfader.isFadePending());
+
+            const int delay = (int) std::lround (0.01 * hostRate);
+            const double firstPhase = phase - step * (blockSize + delay);
+            double worst = 0.0;
+            for (int i = 0; i < blockSize; ++i)
+                worst = std::max (worst, std::abs (buffer.getSample (0, i) - 0.5 * std::sin (firstPhase + step * i)));
+            EXPECT_LT (worst, 0.01) << frequency << " Hz at " << hostRate << " Hz";
+        }
+    }
+}
 } // namespace vesk

@@ -244,7 +244,7 @@ TEST (Soak, EveryEngineUnderRandomAutomationAndModulation)
             const test::ScopedAllocationCounter allocations;
             h->processBlock (buffer, midi);
             if (allocations.count() > 0 && allocatingBlocks++ == 0)
-                problems.push_back ({ juce::String (allocations.count()) + " allocations in processBlock", done / rate, n });
+                problems.push_back ({ "in processBlock, " + juce::String (allocations.describe()), done / rate, n });
         }
         for (int c = 0; c < 2 && problems.empty(); ++c)
         {

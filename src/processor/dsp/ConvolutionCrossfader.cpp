@@ -1,37 +1,39 @@
 #include "processor/dsp/ConvolutionCrossfader.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace vesk
 {
 namespace
 {
-// A kernel's last samples are windowed to (nearly) nothing; dropping a few of them is inaudible
-// and gives a load an IR size that differs from the engine it replaces.
-constexpr int maxTrim = 32;
-
-// JUCE blends a slot's new engine in over 50 ms.
-constexpr double engineBlendSeconds = 0.05;
-} // namespace
-
-ConvolutionCrossfader::ConvolutionCrossfader()
-    : slots { juce::dsp::Convolution (juce::dsp::Convolution::NonUniform { headSize }),
-              juce::dsp::Convolution (juce::dsp::Convolution::NonUniform { headSize }) }
+std::unique_ptr<PartitionedKernel> forRate (std::unique_ptr<PartitionedKernel> kernel, double rate)
 {
+    if (kernel == nullptr || kernel->getSampleRate() == rate)
+        return kernel;
+    return std::make_unique<PartitionedKernel> (kernel->resampledTo (rate));
 }
+} // namespace
 
 void ConvolutionCrossfader::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    for (auto& slot : slots)
-        slot.prepare (spec);
+    const int channels = std::max (1, (int) spec.numChannels);
+    preparedRate.store (spec.sampleRate);
 
-    const int channels = (int) spec.numChannels;
+    // Not concurrent with process(): kernels in the slots and on their way can be rebuilt here.
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        kernels[i] = forRate (std::move (kernels[i]), spec.sampleRate);
+        slots[i].prepare (channels, maxKernelLength);
+        slots[i].setKernel (kernels[i].get());
+    }
+    for (auto& handOver : handOvers)
+        if (handOver.state.load() == filled)
+            handOver.kernel = forRate (std::move (handOver.kernel), spec.sampleRate);
+
     const int samples = std::max (8192, 4 * (int) spec.maximumBlockSize);
     if (scratch.getNumChannels() != channels || scratch.getNumSamples() != samples)
         scratch.setSize (channels, samples);
 
-    sampleRate = spec.sampleRate;
     tailLength = tailCountdown = (int) (0.3 * spec.sampleRate);
 
     if (stage == Stage::idle)
@@ -41,11 +43,9 @@ void ConvolutionCrossfader::prepare (const juce::dsp::ProcessSpec& spec)
         return;
     }
 
-    // A kernel on its way stays on its way (nothing would load it again): preparing has rebuilt
-    // the idle slot's engine from it, with an empty history, so it waits for a whole kernel again.
+    // A kernel on its way stays on its way; the idle slot has forgotten what it heard, so the
+    // fade waits for a whole kernel length again.
     stage = Stage::priming;
-    primedAfter = std::max (slots[1 - activeSlot.load()].getCurrentIRSize(), primedAfter);
-    startDelay = primedAfter;
     fadePosition = 0;
     fadeProgress.store (0.0f);
 }
@@ -55,10 +55,10 @@ void ConvolutionCrossfader::clearHistory() noexcept
     for (auto& slot : slots)
         slot.reset();
 
-    if (stage == Stage::priming || stage == Stage::fading)
-    {
+    if (stage == Stage::fading)
         stage = Stage::priming;
-        startDelay = primedAfter;
+    if (stage == Stage::priming)
+    {
         fadePosition = 0;
         fadeProgress.store (0.0f);
     }
@@ -66,22 +66,25 @@ void ConvolutionCrossfader::clearHistory() noexcept
 
 void ConvolutionCrossfader::submitKernel (juce::AudioBuffer<float>&& kernel, double kernelRate, int fade)
 {
-    auto free = std::find_if (handOvers.begin(), handOvers.end(), [] (const HandOver& h) { return ! h.inUse.load(); });
-    jassert (free != handOvers.end());
-    if (free == handOvers.end())
+    auto built = forRate (std::make_unique<PartitionedKernel> (kernel.getReadPointer (0), kernel.getNumSamples(), kernelRate),
+                          preparedRate.load());
+    kernel = {};
+
+    auto spare = std::find_if (handOvers.begin(), handOvers.end(), [] (const HandOver& h) { return h.state.load() != filled; });
+    jassert (spare != handOvers.end());
+    if (spare == handOvers.end())
         return;
 
-    free->kernel = std::move (kernel);
-    free->rate = kernelRate;
-    free->fadeLength = fade;
-    free->inUse.store (true);
+    spare->kernel = std::move (built); // frees a kernel handed back earlier
+    spare->fadeLength = fade;
+    spare->state.store (filled);
 
-    const int previous = mailbox.exchange ((int) std::distance (handOvers.begin(), free));
+    const int previous = mailbox.exchange ((int) std::distance (handOvers.begin(), spare));
     if (previous >= 0)
     {
         // Never taken: superseded, and freed here rather than on the audio thread.
-        handOvers[(size_t) previous].kernel = {};
-        handOvers[(size_t) previous].inUse.store (false);
+        handOvers[(size_t) previous].kernel.reset();
+        handOvers[(size_t) previous].state.store (free);
     }
 }
 
@@ -92,61 +95,44 @@ void ConvolutionCrossfader::takeKernelFromMailbox (int idleSlot) noexcept
         return;
 
     auto& handOver = handOvers[(size_t) index];
-    auto& kernel = handOver.kernel;
-    jassert (kernel.getNumChannels() > 0 && kernel.getNumSamples() > maxTrim);
-
-    // The slot reports the IR size of the engine it runs; a size the current engine does not
-    // have tells us when the new one is in. The slot resamples a kernel of another rate.
-    const double rateRatio = handOver.rate / sampleRate;
-    const auto sizeOnceLoaded = [&] (int length)
-    {
-        return handOver.rate == sampleRate ? length : juce::roundToInt (std::max (1.0, length / rateRatio));
-    };
-    const int installed = slots[idleSlot].getCurrentIRSize();
-    const int fullLength = kernel.getNumSamples();
-    int length = fullLength;
-    while (sizeOnceLoaded (length) == installed && length > fullLength - maxTrim)
-        --length;
-    kernel.setSize (kernel.getNumChannels(), length, true, false, true); // shrinking keeps the allocation
-
-    expectedIrSize = sizeOnceLoaded (length);
-    primedAfter = std::max (expectedIrSize, (int) std::ceil (engineBlendSeconds * sampleRate) + 1);
+    std::swap (handOver.kernel, kernels[(size_t) idleSlot]);
+    const auto& kernel = *kernels[(size_t) idleSlot];
+    slots[(size_t) idleSlot].setKernel (&kernel);
     fadeLength = std::max (1, handOver.fadeLength);
+    handOver.state.store (returned);
+
+    // The slot is exact once it has heard a kernel length; a short wait beyond that lets a design
+    // that follows at once replace this one before anything of it is heard.
+    startDelay = kernel.getLength() / 256 + (int) (0.012 * preparedRate.load());
     fadePosition = 0;
-
-    // Wait-free and allocation-free: the buffer is moved into the slot's loader queue, and built
-    // into an engine and freed on the slot's background thread.
-    slots[idleSlot].loadImpulseResponse (std::move (kernel), handOver.rate, juce::dsp::Convolution::Stereo::no,
-                                         juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-    handOver.inUse.store (false);
-
-    stage = Stage::loading;
+    stage = Stage::priming;
     fadePending.store (true);
 }
 
-void ConvolutionCrossfader::feedIdle (int idleSlot, int channels, int n) noexcept
+void ConvolutionCrossfader::feed (int slot, int channels, int n) noexcept
 {
-    juce::dsp::AudioBlock<float> idle (scratch.getArrayOfWritePointers(), (size_t) channels, (size_t) n);
-    slots[idleSlot].process (juce::dsp::ProcessContextReplacing<float> (idle));
+    slots[(size_t) slot].process (scratch.getArrayOfWritePointers(), channels, n);
 }
 
 void ConvolutionCrossfader::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int a = activeSlot.load();
     const int idleSlot = 1 - a;
-    const int channels = buffer.getNumChannels();
+    const int channels = std::min (buffer.getNumChannels(), scratch.getNumChannels());
     const int n = buffer.getNumSamples();
     if (n <= 0)
         return;
 
     // Blocks never exceed the prepared size (the processor splits longer host blocks), so the
     // scratch sized in prepare() always fits.
-    jassert (n <= scratch.getNumSamples() && channels <= scratch.getNumChannels());
+    jassert (n <= scratch.getNumSamples());
 
     if (stage == Stage::idle && mailbox.load() >= 0)
         takeKernelFromMailbox (idleSlot);
 
     const bool pending = stage != Stage::idle;
+    // Complete before this block, so exact for every sample of it.
+    const bool idleComplete = slots[(size_t) idleSlot].hasCompleteHistory();
     for (int c = 0; c < channels; ++c)
     {
         if (buffer.hasBeenCleared())
@@ -155,20 +141,21 @@ void ConvolutionCrossfader::process (juce::AudioBuffer<float>& buffer) noexcept
             scratch.copyFrom (c, 0, buffer, c, 0, n);
     }
 
-    {
-        juce::dsp::AudioBlock<float> block (buffer);
-        slots[a].process (juce::dsp::ProcessContextReplacing<float> (block));
-    }
+    slots[(size_t) a].process (buffer.getArrayOfWritePointers(), channels, n);
 
     if (pending)
     {
         tailCountdown = tailLength;
-        feedIdle (idleSlot, channels, n);
+        feed (idleSlot, channels, n);
     }
     else if (tailCountdown > 0)
     {
         tailCountdown -= n;
-        feedIdle (idleSlot, channels, n);
+        feed (idleSlot, channels, n);
+    }
+    else
+    {
+        slots[(size_t) idleSlot].markGap();
     }
 
     if (! pending)
@@ -177,22 +164,11 @@ void ConvolutionCrossfader::process (juce::AudioBuffer<float>& buffer) noexcept
         return;
     }
 
-    if (stage == Stage::loading)
-    {
-        fadeProgress.store (0.0f);
-        if (slots[idleSlot].getCurrentIRSize() != expectedIrSize)
-            return;
-        // The new engine came in at the start of this block, which it has already heard.
-        stage = Stage::priming;
-        startDelay = primedAfter - n;
-        return;
-    }
-
     if (stage == Stage::priming)
     {
-        if (startDelay > 0)
+        if (startDelay > 0 || ! idleComplete)
         {
-            startDelay -= n;
+            startDelay = std::max (0, startDelay - n);
             fadeProgress.store (0.0f);
             return;
         }
@@ -200,13 +176,14 @@ void ConvolutionCrossfader::process (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     const float len = (float) fadeLength;
-    for (int i = 0; i < n; ++i)
+    for (int c = 0; c < channels; ++c)
     {
-        const float w = std::clamp ((float) (fadePosition + i) / len, 0.0f, 1.0f);
-        for (int c = 0; c < channels; ++c)
+        auto* out = buffer.getWritePointer (c);
+        const auto* in = scratch.getReadPointer (c);
+        for (int i = 0; i < n; ++i)
         {
-            auto* out = buffer.getWritePointer (c);
-            out[i] = w * scratch.getSample (c, i) + (1.0f - w) * out[i];
+            const float w = std::clamp ((float) (fadePosition + i) / len, 0.0f, 1.0f);
+            out[i] = w * in[i] + (1.0f - w) * out[i];
         }
     }
     fadePosition += n;

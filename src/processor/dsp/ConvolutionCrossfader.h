@@ -1,32 +1,34 @@
 #pragma once
 
+#include "processor/dsp/PartitionedConvolver.h"
+#include "processor/dsp/PartitionedKernel.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 namespace vesk
 {
 /** The FIR path: two convolution slots, one active. A new kernel goes into the idle slot, which is
     fed the same input until its history is complete and then crossfaded in linearly; the slots
-    then swap roles. The outgoing slot keeps being fed for a while after a swap.
+    then swap roles. The outgoing slot keeps being fed for a while after a swap, so that a kernel
+    following soon after needs no new history.
 
-    Kernels come from the message thread through a single-slot mailbox (submitKernel) and are
-    loaded on the audio thread, because a slot may only be loaded in step with its processing.
-    Each load makes the slot build a new engine with an empty history, which it blends in over
-    about 50 ms once its background thread has built it; the fade waits until that engine is in
-    and has heard a whole kernel length of input, so the idle slot's output is complete before
-    anything of it is heard. */
+    Kernels are partitioned on the message thread and handed over through a single-slot mailbox
+    (submitKernel); the audio thread takes one into the idle slot by swapping pointers and hands
+    the kernel it replaces back, to be freed on the message thread. Nothing on the audio thread
+    allocates or locks. */
 class ConvolutionCrossfader
 {
 public:
-    static constexpr int headSize = 512;
+    /** The longest kernel the slots are prepared for (the FIR designer's longest). */
+    static constexpr int maxKernelLength = 262144;
 
-    ConvolutionCrossfader();
-
-    /** Prepares both slots; the active slot index is kept. A kernel waiting in the mailbox stays
-        there, and one already loaded still fades in, after a whole kernel length of input.
-        Allocates. */
+    /** Prepares both slots; the active slot index is kept, and so are the kernels (rebuilt for
+        a new sample rate). A kernel on its way still fades in, after a whole kernel length of
+        input. Allocates. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Runs the FIR path on the buffer in place (audio thread). */
@@ -38,10 +40,10 @@ public:
 
     /** Hands a kernel (one channel, designed at kernelRate) to the audio thread, to be faded in
         over fadeLength samples. A kernel still waiting from an earlier call is replaced and freed
-        here. Message thread only. */
+        here, and so are kernels the audio thread has handed back. Message thread only. */
     void submitKernel (juce::AudioBuffer<float>&& kernel, double kernelRate, int fadeLength);
 
-    /** A kernel is waiting in the mailbox, or loaded and waiting or fading in. */
+    /** A kernel is waiting in the mailbox, or taken and waiting or fading in. */
     bool isFadePending() const noexcept { return fadePending.load() || mailbox.load() >= 0; }
     float getFadeProgress() const noexcept { return fadeProgress.load(); }
     void setFadeProgress (float p) noexcept { fadeProgress.store (p); }
@@ -51,27 +53,34 @@ private:
     enum class Stage
     {
         idle,    // no kernel on its way
-        loading, // loaded into the idle slot; its engine is not built and in yet
-        priming, // the new engine is in and being fed until its history is complete
+        priming, // in the idle slot, which is fed until its history is complete
         fading
+    };
+
+    enum HandOverState
+    {
+        free,
+        filled,  // in the mailbox, or being taken by the audio thread
+        returned // holds the kernel the audio thread replaced, to be freed on the message thread
     };
 
     struct HandOver
     {
-        juce::AudioBuffer<float> kernel;
-        double rate = 0.0;
+        std::unique_ptr<PartitionedKernel> kernel;
         int fadeLength = 0;
-        std::atomic<bool> inUse { false };
+        std::atomic<int> state { free };
     };
 
     void takeKernelFromMailbox (int idleSlot) noexcept;
-    void feedIdle (int idleSlot, int channels, int n) noexcept;
+    void feed (int slot, int channels, int n) noexcept;
 
     std::atomic<float> fadeProgress { 1.0f };
-    juce::dsp::Convolution slots[2];
+    std::array<PartitionedConvolver, 2> slots;
+    std::array<std::unique_ptr<PartitionedKernel>, 2> kernels; // what each slot runs
     juce::AudioBuffer<float> scratch;
     std::atomic<int> activeSlot { 0 };
     std::atomic<bool> fadePending { false };
+    std::atomic<double> preparedRate { 48000.0 };
 
     // One waiting, one being taken by the audio thread and one being filled: three hand-overs
     // always leave the message thread a free one.
@@ -80,9 +89,6 @@ private:
 
     // Audio thread only.
     Stage stage = Stage::idle;
-    double sampleRate = 48000.0;
-    int expectedIrSize = 0;
-    int primedAfter = 0; // samples the new engine must hear before its output is complete
     int fadePosition = 0;
     int fadeLength = 0;
     int startDelay = 0;

@@ -1,6 +1,8 @@
 #include "processor/dsp/SpectralBand.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include "processor/dsp/FftwPlanner.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
 #include <complex>
@@ -13,8 +15,9 @@ constexpr int maxN = 1 << SpectralBand::maxOrder;
 constexpr float twoPi = 6.28318530717958647692f;
 constexpr float pi = 3.14159265358979323846f;
 
-/** Periodic Hann windows of every order, and the same scaled by 2/3: four frames overlap at a hop
-    of N / 4 and the squared windows then sum to 3/2. Shared by every band and built once, so an
+/** Periodic Hann windows of every order, and the same scaled by 2/3 and by 1/N: four frames
+    overlap at a hop of N / 4 and the squared windows then sum to 3/2, and the inverse transform
+    is unscaled. Shared by every band and built once, so an
     order change costs no trigonometry on the audio thread. */
 struct HannTables
 {
@@ -30,7 +33,7 @@ struct HannTables
             {
                 const float w = (float) (0.5 - 0.5 * std::cos (2.0 * 3.14159265358979323846 * i / n));
                 analysis[(size_t) (n + i)] = w;
-                synthesis[(size_t) (n + i)] = w * (2.0f / 3.0f);
+                synthesis[(size_t) (n + i)] = w * (2.0f / 3.0f) / (float) n;
             }
         }
     }
@@ -91,10 +94,17 @@ void SpectralBand::prepare (double newRate, int staggerIndex)
     sampleRate = newRate;
     hannTables();
     for (int o = minOrder; o <= maxOrder; ++o)
-        if (ffts[(size_t) (o - minOrder)] == nullptr)
-            ffts[(size_t) (o - minOrder)] = std::make_unique<juce::dsp::FFT> (o);
+    {
+        const auto& plans = FftwPlanner::interleaved (1 << o);
+        forwardPlans[(size_t) (o - minOrder)] = plans.forward;
+        inversePlans[(size_t) (o - minOrder)] = plans.inverse;
+    }
 
-    frame.assign ((size_t) (2 * maxN), 0.0f);
+    if (frame.size() == 0)
+    {
+        frame.allocate ((size_t) maxN);
+        spectrum.allocate ((size_t) (2 * (maxN / 2 + 1)));
+    }
     magnitudes.assign ((size_t) (maxN / 2 + 1), 0.0f);
     for (int c = 0; c < numChannels; ++c)
     {
@@ -150,16 +160,16 @@ void SpectralBand::processFrame (int channel, int n, int hop) noexcept
 {
     auto& ch = channels[(size_t) channel];
     const auto& tables = hannTables();
-    float* data = frame.data();
+    float* data = frame.get();
 
     // Oldest sample first: the ring's write position is the oldest sample.
     const int firstPart = n - ch.writePos;
     juce::FloatVectorOperations::multiply (data, ch.input.data() + ch.writePos, tables.analysisFor (n), firstPart);
     juce::FloatVectorOperations::multiply (data + firstPart, ch.input.data(), tables.analysisFor (n) + firstPart, ch.writePos);
 
-    const auto& fft = *ffts[(size_t) (order - minOrder)];
-    fft.performRealOnlyForwardTransform (data, true);
-    auto* bins = reinterpret_cast<std::complex<float>*> (data);
+    float* spectrumData = spectrum.get();
+    fftwf_execute_dft_r2c (forwardPlans[(size_t) (order - minOrder)], data, reinterpret_cast<fftwf_complex*> (spectrumData));
+    auto* bins = reinterpret_cast<std::complex<float>*> (spectrumData);
 
     const int half = n / 2;
     const float binWidth = (float) (sampleRate / n);
@@ -219,9 +229,9 @@ void SpectralBand::processFrame (int channel, int n, int hop) noexcept
         }
     }
 
-    std::fill (data, data + 2 * lo, 0.0f);
-    std::fill (data + 2 * (hi + 1), data + 2 * (half + 1), 0.0f);
-    fft.performRealOnlyInverseTransform (data);
+    std::fill (spectrumData, spectrumData + 2 * lo, 0.0f);
+    std::fill (spectrumData + 2 * (hi + 1), spectrumData + 2 * (half + 1), 0.0f);
+    fftwf_execute_dft_c2r (inversePlans[(size_t) (order - minOrder)], reinterpret_cast<fftwf_complex*> (spectrumData), data);
 
     const int tail = 2 * n - ch.readPos;
     const float* synthesis = tables.synthesisFor (n);

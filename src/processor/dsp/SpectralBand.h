@@ -1,14 +1,11 @@
 #pragma once
 
+#include "processor/dsp/FftwBuffer.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
-
-namespace juce::dsp
-{
-class FFT;
-}
 
 namespace vesk
 {
@@ -91,8 +88,10 @@ private:
     float frequency = 1000.0f, bandQ = 1.0f, amount = 0.0f, gain = 1.0f;
     int order = defaultOrder, requestedOrder = defaultOrder;
 
-    std::array<std::unique_ptr<juce::dsp::FFT>, maxOrder - minOrder + 1> ffts;
-    std::vector<float> frame;      // 2N floats: real frame in, N/2 + 1 complex bins out
+    // Each order's transforms, planned once for the program, executed without allocating.
+    std::array<fftwf_plan, maxOrder - minOrder + 1> forwardPlans {}, inversePlans {};
+    FftwBuffer frame;              // N floats: the windowed frame, then the resynthesised one
+    FftwBuffer spectrum;           // N/2 + 1 interleaved complex bins
     std::vector<float> magnitudes; // ranking scratch
     std::array<Channel, numChannels> channels;
 };

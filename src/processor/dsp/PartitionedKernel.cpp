@@ -1,0 +1,89 @@
+#include "processor/dsp/PartitionedKernel.h"
+
+#include "processor/dsp/FftwPlanner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vesk
+{
+PartitionedKernel::PartitionedKernel (const float* source, int numTaps, double sampleRate)
+    : taps ((size_t) std::max (numTaps, headLength), 0.0f), length (std::max (numTaps, 0)), rate (sampleRate)
+{
+    std::copy_n (source, length, taps.begin());
+
+    for (int s = 0; s < numStages; ++s)
+    {
+        const int size = partitionSizes[(size_t) s];
+        const int stride = binStride (s);
+        const int count = partitionsFor (s, length);
+        partitions[(size_t) s] = count;
+        if (count == 0)
+            continue;
+
+        spectra[(size_t) s].allocate ((size_t) (count * stride));
+        FftwBuffer padded ((size_t) (2 * size));
+        const auto& plans = FftwPlanner::interleaved (2 * size);
+        // The convolver's inverse transform is unscaled; the scale goes here, once.
+        const float scale = 1.0f / (float) (2 * size);
+        for (int p = 0; p < count; ++p)
+        {
+            const int first = size * (p + 1);
+            const int n = std::clamp (length - first, 0, size);
+            std::fill_n (padded.get(), 2 * size, 0.0f);
+            for (int i = 0; i < n; ++i)
+                padded.get()[i] = taps[(size_t) (first + i)] * scale;
+            auto* bins = reinterpret_cast<fftwf_complex*> (spectra[(size_t) s].get() + (size_t) (p * stride));
+            fftwf_execute_dft_r2c (plans.forward, padded.get(), bins);
+        }
+    }
+}
+
+const float* PartitionedKernel::getSpectrum (int stage, int partition) const noexcept
+{
+    return spectra[(size_t) stage].get() + (size_t) (partition * binStride (stage));
+}
+
+int PartitionedKernel::partitionsFor (int stage, int kernelLength) noexcept
+{
+    const int size = partitionSizes[(size_t) stage];
+    const int end = stage + 1 < numStages ? std::min (kernelLength, partitionSizes[(size_t) stage + 1]) : kernelLength;
+    return end > size ? (end - size + size - 1) / size : 0;
+}
+
+PartitionedKernel PartitionedKernel::resampledTo (double newRate) const
+{
+    if (newRate == rate || length == 0)
+        return PartitionedKernel (taps.data(), length, newRate);
+
+    // Tap n of the new kernel is the old kernel at time n / newRate, band-limited to the lower of
+    // the two rates' Nyquist frequencies by a Lanczos window (symmetric, so no added delay); the
+    // taps scale with the ratio so that the kernel keeps its gain.
+    constexpr int lobes = 8;
+    const double speed = rate / newRate;
+    const double width = std::max (1.0, speed);
+    const auto lanczos = [] (double x)
+    {
+        if (std::abs (x) < 1.0e-9)
+            return 1.0;
+        if (std::abs (x) >= lobes)
+            return 0.0;
+        const double px = std::numbers::pi * x;
+        return lobes * std::sin (px) * std::sin (px / lobes) / (px * px);
+    };
+    const int newLength = std::max (1, (int) std::lround (length / speed));
+    std::vector<float> out ((size_t) newLength);
+    for (int n = 0; n < newLength; ++n)
+    {
+        const double t = n * speed;
+        const int first = std::max (0, (int) std::ceil (t - lobes * width));
+        const int last = std::min (length - 1, (int) std::floor (t + lobes * width));
+        double sum = 0.0;
+        for (int k = first; k <= last; ++k)
+            sum += taps[(size_t) k] * lanczos ((t - k) / width);
+        out[(size_t) n] = (float) (sum * speed / width);
+    }
+    return PartitionedKernel (out.data(), newLength, newRate);
+}
+} // namespace vesk

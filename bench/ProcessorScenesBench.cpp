@@ -239,7 +239,7 @@ void BM_ProcessorScene (benchmark::State& state, Scene scene)
                     // Host automation of band 0's time, one new value per tick.
                     setPlain (rig.proc, bandParamId (0, "time"), 3.0f * (float) std::sin (b * block / rate * 2.0));
                     ++automatedTicks;
-                    automatedOnFir += rig.proc.bands[0].engineKind.load() == (int) EngineKind::fir;
+                    automatedOnFir += rig.proc.bands[0].engineKind.load() == EngineKind::fir;
                 }
                 buffer.makeCopyOf (noise, true);
                 timing.measure ([&] { rig.proc.processBlock (buffer, midi); });

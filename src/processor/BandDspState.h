@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/dsp/BandKinds.h"
 #include "processor/dsp/BrownianFilter.h"
 #include "processor/dsp/FracDelayLine.h"
 #include "processor/dsp/FreqShifter.h"
@@ -16,20 +17,6 @@
 
 namespace vesk
 {
-/** The engine a band slot is rendered by, chosen by the control timer every tick. */
-enum class EngineKind : int
-{
-    fir = 0,
-    brownian = 1,
-    runawayRes = 2,
-    freqShift = 3,
-    parallel = 4,
-    shep = 5,
-    fft = 6,
-    smooth = 7,
-    transient = 8
-};
-
 /** One band slot's audio-thread state. It holds every engine's state so a band can change engine
     without allocating. The timer writes the targets with atomic stores; the audio thread reads
     them. The engine kind selects a code path, so it is published after the targets it selects. */
@@ -47,8 +34,8 @@ struct BandDspState
     SmoothEngine smooth;
     TransientEngine transient;
 
-    std::atomic<int> engineKind { (int) EngineKind::fir };
-    int previousKind = (int) EngineKind::fir; // last kind other than FIR that ran the band
+    std::atomic<EngineKind> engineKind { EngineKind::fir };
+    EngineKind previousKind = EngineKind::fir; // last kind other than FIR that ran the band
     float smoothedGain = 0.0f;
 
     // Targets written by the control timer.
@@ -64,11 +51,7 @@ struct BandDspState
     std::atomic<int> fftOrderRequest { 11 };
     std::atomic<int> transientStyle { 0 };
 
-    // FIR/smooth hand-over: whether the band follows a changeover, its direction (+1 onto the smooth
-    // engine, -1 back to FIR, 0 none) and the fixed gain used while the direction is 0.
-    std::atomic<std::uint8_t> transitionFlag { 0 };
-    std::atomic<int> transitionDir { 0 };
-    std::atomic<float> transitionValue { 1.0f };
+    SmoothHandOver handOver;
 
     // Smooth-engine settings (kind 7 only).
     std::atomic<int> cutType { 0 };
@@ -146,9 +129,7 @@ struct BandDspState
         t.tapQ = tapQ.load();
         t.wetLevel = wetLevel.load();
         t.feedback = feedback.load();
-        t.transitionFlag = transitionFlag.load() != 0;
-        t.transitionDir = transitionDir.load();
-        t.transitionValue = transitionValue.load();
+        t.handOver = handOver.get();
         return t;
     }
 };

@@ -271,8 +271,8 @@ void VeskEQProcessor::runBands (juce::AudioBuffer<float>& buffer, int C, int N)
     for (int i = 0; i < numBands; ++i)
     {
         auto& band = bands[(size_t) (serial ? audioOrder[(size_t) i] : i)];
-        const int kind = band.engineKind.load();
-        if (kind == (int) EngineKind::fir)
+        const EngineKind kind = band.engineKind.load();
+        if (kind == EngineKind::fir)
             continue;
 
         if (band.historyStale)
@@ -283,27 +283,27 @@ void VeskEQProcessor::runBands (juce::AudioBuffer<float>& buffer, int C, int N)
 
         switch (kind)
         {
-            case (int) EngineKind::smooth:
+            case EngineKind::smooth:
                 band.smooth.beginBlock (band.smoothTargets(), band.previousKind != kind, convolution.getFadeProgress(),
                                         band.delayB, band.delayC);
                 band.previousKind = kind;
                 band.smooth.process (in, out, C, N, band.delayB, band.delayC);
                 break;
 
-            case (int) EngineKind::parallel:
+            case EngineKind::parallel:
                 band.parallel.setTargets (band.targetFreq.load(), band.targetQ.load());
                 runBandLoop (band, kind, in, out, C, N, true,
                              [&band] (float x, int c) { return band.parallel.processSample (x, c); });
                 break;
 
-            case (int) EngineKind::transient:
+            case EngineKind::transient:
                 band.transient.setTargets (band.targetFreq.load(), band.targetQ.load(), band.modeAmount.load(),
                                            band.transientStyle.load(), band.gainLinMinusOne.load());
                 runBandLoop (band, kind, in, out, C, N, false,
                              [&band] (float x, int c) { return band.transient.processSample (x, c); });
                 break;
 
-            case (int) EngineKind::brownian:
+            case EngineKind::brownian:
                 band.brownian.setTargets (band.targetFreq.load(), band.targetQ.load(), band.targetAux1.load(),
                                           band.targetAux2.load());
                 runBandLoop (band, kind, in, out, C, N, true,
@@ -311,7 +311,7 @@ void VeskEQProcessor::runBands (juce::AudioBuffer<float>& buffer, int C, int N)
                 band.brownianWanderOct.store (band.brownian.getWanderOctaves());
                 break;
 
-            case (int) EngineKind::runawayRes:
+            case EngineKind::runawayRes:
                 band.runaway.setTargets (band.targetFreq.load(), band.targetQ.load(), band.targetAux1.load(),
                                          band.targetAux2.load());
                 runBandLoop (band, kind, in, out, C, N, true,
@@ -319,20 +319,20 @@ void VeskEQProcessor::runBands (juce::AudioBuffer<float>& buffer, int C, int N)
                 band.runawayLevel.store (band.runaway.getLevel());
                 break;
 
-            case (int) EngineKind::freqShift:
+            case EngineKind::freqShift:
                 band.shifter.setTargets (band.targetFreq.load(), band.targetQ.load(), band.modeAmount.load(),
                                          band.parallelOn.load() != 0);
                 runBandLoop (band, kind, in, out, C, N, true,
                              [&band] (float x, int c) { return band.shifter.process (c, x); });
                 break;
 
-            case (int) EngineKind::shep:
+            case EngineKind::shep:
                 band.shep.setTargets (band.targetFreq.load(), band.targetQ.load(), band.modeAmount.load());
                 runBandLoop (band, kind, in, out, C, N, true,
                              [&band] (float x, int c) { return band.shep.process (c, x); });
                 break;
 
-            case (int) EngineKind::fft:
+            case EngineKind::fft:
                 band.spectral.setTargets (band.targetFreq.load(), band.targetQ.load(), band.modeAmount.load(),
                                           band.gainLinMinusOne.load() + 1.0f, band.fftOrderRequest.load());
                 runBandLoop (band, kind, in, out, C, N, false,

@@ -2,6 +2,7 @@
 
 #include "processor/dsp/BandOutputShaping.h"
 #include "processor/dsp/FracDelayLine.h"
+#include "processor/dsp/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,8 +58,8 @@ void SmoothEngine::Targets::setBellTaps (float timeMs, float latencyMs, bool not
 void SmoothEngine::prepare (double sampleRate, int maxLatencySamples)
 {
     rate = sampleRate;
-    g4 = 1.0f - std::exp (-1.0f / (0.004f * (float) sampleRate));
-    g5 = 1.0f - std::exp (-1.0f / (0.005f * (float) sampleRate));
+    g4 = onePoleFactor (0.004, sampleRate);
+    g5 = onePoleFactor (0.005, sampleRate);
     // A tap delays by the latency plus the band's time move (up to 1 s), with room to glide.
     taps.prepare (sampleRate, 8 + std::max ((int) (2.2 * sampleRate), maxLatencySamples + (int) (1.2 * sampleRate)));
     tapBands.prepare (sampleRate);
@@ -153,7 +154,7 @@ void SmoothEngine::beginBlock (const Targets& t, bool entering, float fadeProgre
 
     if (entering)
     {
-        transitionGain = t.transitionFlag ? 0.0f : 1.0f;
+        transitionGain = t.handOver != SmoothHandOver::State::none ? 0.0f : 1.0f;
         lineB.snapToTarget();
         lineC.snapToTarget();
         taps.snapToTargets();
@@ -175,16 +176,7 @@ void SmoothEngine::beginBlock (const Targets& t, bool entering, float fadeProgre
         lastCutType = cutType;
     }
 
-    // A band handed over from the FIR fades in as the kernel without it fades in, and fades out
-    // as the kernel that takes it back fades in.
-    if (! t.transitionFlag)
-        transitionTarget = 1.0f;
-    else if (t.transitionDir >= 1)
-        transitionTarget = fadeProgress;
-    else if (t.transitionDir < 0)
-        transitionTarget = 1.0f - fadeProgress;
-    else
-        transitionTarget = t.transitionValue;
+    transitionTarget = SmoothHandOver::gainTarget (t.handOver, fadeProgress);
 }
 
 inline float SmoothEngine::shelfStatic (float y, int channel) noexcept

@@ -3,6 +3,7 @@
 #include "processor/dsp/CutFilter.h"
 #include "processor/dsp/GlideBandpassQuad.h"
 #include "processor/dsp/MultiTapDelay.h"
+#include "processor/dsp/SmoothHandOver.h"
 
 namespace vesk
 {
@@ -44,9 +45,7 @@ public:
         float tapQ = 3.0f;
         float wetLevel = -1.0f; // < 0: the engine replaces the band; 0..1: adds the delayed band
         float feedback = 0.0f;  // 0..0.98
-        bool transitionFlag = false;
-        int transitionDir = 0;
-        float transitionValue = 1.0f;
+        SmoothHandOver::State handOver = SmoothHandOver::State::none;
 
         /** The four taps of a bell-family band: sub-bands spread around the band frequency, the
             middle ones delayed most. timeMs is the band's signed time, latencyMs the alignment.

@@ -307,7 +307,7 @@ void VeskEQProcessor::runBands (juce::AudioBuffer<float>& buffer, int C, int N)
                 band.brownian.setTargets (band.targetFreq.load(), band.targetQ.load(), band.targetAux1.load(),
                                           band.targetAux2.load());
                 runBandLoop (band, kind, in, out, C, N, true,
-                             [&band] (float x, int c) { return band.brownian.process (c, x); });
+                             [&band] (float x, int c) { return band.brownian.processSample (x, c); });
                 band.brownianWanderOct.store (band.brownian.getWanderOctaves());
                 break;
 
@@ -315,7 +315,7 @@ void VeskEQProcessor::runBands (juce::AudioBuffer<float>& buffer, int C, int N)
                 band.runaway.setTargets (band.targetFreq.load(), band.targetQ.load(), band.targetAux1.load(),
                                          band.targetAux2.load());
                 runBandLoop (band, kind, in, out, C, N, true,
-                             [&band] (float x, int c) { return band.runaway.process (c, x); });
+                             [&band] (float x, int c) { return band.runaway.processSample (x, c); });
                 band.runawayLevel.store (band.runaway.getLevel());
                 break;
 
@@ -323,20 +323,20 @@ void VeskEQProcessor::runBands (juce::AudioBuffer<float>& buffer, int C, int N)
                 band.shifter.setTargets (band.targetFreq.load(), band.targetQ.load(), band.modeAmount.load(),
                                          band.parallelOn.load() != 0);
                 runBandLoop (band, kind, in, out, C, N, true,
-                             [&band] (float x, int c) { return band.shifter.process (c, x); });
+                             [&band] (float x, int c) { return band.shifter.processSample (x, c); });
                 break;
 
             case EngineKind::shep:
                 band.shep.setTargets (band.targetFreq.load(), band.targetQ.load(), band.modeAmount.load());
                 runBandLoop (band, kind, in, out, C, N, true,
-                             [&band] (float x, int c) { return band.shep.process (c, x); });
+                             [&band] (float x, int c) { return band.shep.processSample (x, c); });
                 break;
 
             case EngineKind::fft:
                 band.spectral.setTargets (band.targetFreq.load(), band.targetQ.load(), band.modeAmount.load(),
                                           band.gainLinMinusOne.load() + 1.0f, band.fftOrderRequest.load());
                 runBandLoop (band, kind, in, out, C, N, false,
-                             [&band] (float x, int c) { return band.spectral.process (c, x); });
+                             [&band] (float x, int c) { return band.spectral.processSample (x, c); });
                 break;
 
             default:

@@ -20,7 +20,7 @@ constexpr float tapSumScale = 0.52f; // four overlapping sub-bands sum to about 
     highGain |H|), but minimum phase and therefore exactly the identity at unity gains. The stage
     is written as its difference from the identity, so at unity gains its numerator is exactly
     zero and it outputs nothing. */
-void setShelfErrorStage (CutFilter& stage, float frequencyHz, double rate, float lowGain, float highGain) noexcept
+void setShelfErrorStage (GlideBiquad& stage, float frequencyHz, double rate, float lowGain, float highGain) noexcept
 {
     const float f = frequencyHz < 10.0f ? 10.0f : std::min (frequencyHz, (float) (0.45 * rate));
     const float w = 2.0f * 3.14159265f * f / (float) rate;

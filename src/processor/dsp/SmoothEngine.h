@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/dsp/CutFilter.h"
+#include "processor/dsp/GlideBiquad.h"
 #include "processor/dsp/GlideBandpassQuad.h"
 #include "processor/dsp/MultiTapDelay.h"
 #include "processor/dsp/SmoothHandOver.h"
@@ -101,8 +101,8 @@ private:
     MultiTapDelay taps;
     GlideBandpassQuad tapBands;  // one sub-band per tap
     GlideBandpassQuad dryTwins; // the same sub-bands on the dry reference
-    CutFilter cuts[9];
-    CutFilter shelfError[2]; // shelves and tilts: the static response minus the dry, in two stages
+    GlideBiquad cuts[9];
+    GlideBiquad shelfError[2]; // shelves and tilts: the static response minus the dry, in two stages
 
     int cutType = noCut, cutOrder = 1, lastCutType = -1;
     bool wetAdds = false;

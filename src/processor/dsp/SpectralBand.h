@@ -47,7 +47,7 @@ public:
     void setTargets (float frequencyHz, float q, float amount, float gainLinear, int orderRequest) noexcept;
 
     /** One sample of one channel; channel 0 of a sample must come first. */
-    float process (int channel, float x) noexcept
+    float processSample (float x, int channel) noexcept
     {
         if (channel == 0 && order != requestedOrder)
             setFftOrder (requestedOrder);

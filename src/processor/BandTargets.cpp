@@ -11,6 +11,22 @@ namespace vesk
 {
 using Slot = BandParameterIds::Slot;
 
+namespace
+{
+int smoothCutTypeFor (int shape) noexcept
+{
+    switch (shape)
+    {
+        case BandShape::lowShelf: return SmoothEngine::lowShelf;
+        case BandShape::highShelf: return SmoothEngine::highShelf;
+        case BandShape::tilt: return SmoothEngine::tilt;
+        case BandShape::lowCut: return SmoothEngine::lowCut;
+        case BandShape::highCut: return SmoothEngine::highCut;
+        default: return SmoothEngine::noCut;
+    }
+}
+} // namespace
+
 EngineKind VeskEQProcessor::chooseEngineKind (int shape, int mode, bool parallel, bool smooth, bool serial, float fb) noexcept
 {
     if (shape == BandShape::brownian) return EngineKind::brownian;
@@ -147,7 +163,7 @@ void VeskEQProcessor::updateBand (int b, BandTick& tick)
 
     if (! s.used || ! s.on)
     {
-        bands[(size_t) b].engineKind.store (EngineKind::fir);
+        publishBand (b, EngineKind::fir, s, 0.0f, tick);
         return;
     }
 
@@ -159,11 +175,22 @@ void VeskEQProcessor::updateBand (int b, BandTick& tick)
     const float timeMod = tick.modulated ? getModulationFor (bandParamId (b, "time")) : 0.0f;
     const bool moving = watched && watchMotion (b, s, timeMod, now);
 
-    const EngineKind kind = stepHandOver (b, s, chosen, watched, moving);
+    publishBand (b, stepHandOver (b, s, chosen, watched, moving), s, timeMod, tick);
+}
+
+void VeskEQProcessor::publishBand (int b, EngineKind kind, const BandSettings& s, float timeMod, const BandTick& tick)
+{
+    auto& dsp = bands[(size_t) b];
+    const unsigned parts = BandDspState::partsFor (kind, smoothCutTypeFor (s.shape));
+    // The memory goes in place before the kind that runs on it is published, and what the
+    // published kind no longer runs on is given back once the audio thread has let go of it.
+    const std::scoped_lock lock (engineMemoryLock);
+    dsp.acquire (parts);
     if (kind == EngineKind::fir)
-        bands[(size_t) b].engineKind.store (kind);
+        dsp.engineKind.store (kind);
     else
         publishTargets (b, kind, s.range, timeMod, tick);
+    dsp.retireUnused (parts, audioEpoch.load());
 }
 
 void VeskEQProcessor::publishTargets (int b, EngineKind kind, double S, float timeMod, const BandTick& tick)
@@ -225,16 +252,17 @@ void VeskEQProcessor::publishSmoothTargets (int b, float freq, float q, float ti
 {
     auto& dsp = bands[(size_t) b];
     const int shape = (int) getBandParam (b, Slot::shape);
+    const int cutType = smoothCutTypeFor (shape);
     const float wet = std::min (std::abs (timeMs) * 0.5f, 1.0f);
-    if (shape == BandShape::lowShelf || shape == BandShape::highShelf || shape == BandShape::tilt)
+    if (cutType >= SmoothEngine::lowShelf && cutType <= SmoothEngine::tilt)
     {
-        dsp.cutType.store (shape - BandShape::lowShelf + 1);
+        dsp.cutType.store (cutType);
         dsp.wetLevel.store (-1.0f);
     }
-    else if (shape == BandShape::lowCut || shape == BandShape::highCut)
+    else if (cutType == SmoothEngine::lowCut || cutType == SmoothEngine::highCut)
     {
         const auto slope = (float) cutSlopeForAux (getBandParam (b, Slot::aux2));
-        dsp.cutType.store (shape == BandShape::lowCut ? SmoothEngine::lowCut : SmoothEngine::highCut);
+        dsp.cutType.store (cutType);
         dsp.cutOrder.store (std::clamp ((int) std::lround (slope / 12.0f), 1, 4));
         dsp.wetLevel.store (wet);
     }

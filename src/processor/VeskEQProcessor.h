@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -257,6 +258,12 @@ public:
     std::atomic<double> hostBpm { 120.0 };
     std::atomic<bool> fftModeActive { false };
     std::array<BandDspState, numBands> bands;
+    // Bumped by the audio thread as each block starts and ends (odd while one runs), so the timer
+    // knows when memory it took away from a band can no longer be in use.
+    std::atomic<std::uint64_t> audioEpoch { 0 };
+    // Held while band memory is sized or freed: by the timer and by prepareToPlay, never by the
+    // audio thread.
+    std::mutex engineMemoryLock;
     std::array<std::array<std::atomic<float>*, numBandParams>, numBands> bandParams {};
     DryRing dryRing;
     juce::AudioBuffer<float> dryCopy;
@@ -378,6 +385,8 @@ private:
     bool watchMotion (int band, const BandSettings& settings, float timeModulation, std::uint32_t now);
     /** Moves the band's FIR/smooth hand-over on and returns the engine that renders it. */
     EngineKind stepHandOver (int band, const BandSettings& settings, EngineKind chosen, bool watched, bool moving);
+    /** Puts the memory of the band's engine in place and publishes what it runs. */
+    void publishBand (int band, EngineKind kind, const BandSettings& settings, float timeModulation, const BandTick& tick);
     void publishTargets (int band, EngineKind kind, double rangeValue, float timeModulation, const BandTick& tick);
     void publishSmoothTargets (int band, float freq, float q, float timeMs, float latencyMs, float feedback);
 

@@ -57,23 +57,45 @@ void SmoothEngine::Targets::setBellTaps (float timeMs, float latencyMs, bool not
 
 void SmoothEngine::prepare (double sampleRate, int maxLatencySamples)
 {
+    prepareSections (sampleRate, maxLatencySamples);
+    allocateTaps();
+}
+
+void SmoothEngine::prepareSections (double sampleRate, int maxLatencySamples)
+{
     rate = sampleRate;
+    maxLatency = maxLatencySamples;
     g4 = onePoleFactor (0.004, sampleRate);
     g5 = onePoleFactor (0.005, sampleRate);
-    // A tap delays by the latency plus the band's time move (up to 1 s), with room to glide.
-    taps.prepare (sampleRate, 8 + std::max ((int) (2.2 * sampleRate), maxLatencySamples + (int) (1.2 * sampleRate)));
+    taps.setSampleRate (sampleRate);
     tapBands.prepare (sampleRate);
     dryTwins.prepare (sampleRate);
     for (auto& s : cuts)
         s.prepare (sampleRate);
     for (auto& s : shelfError)
         s.prepare (sampleRate);
-    reset();
+    resetSections();
+}
+
+void SmoothEngine::allocateTaps()
+{
+    // A tap delays by the latency plus the band's time move (up to 1 s), with room to glide.
+    taps.allocate (8 + std::max ((int) (2.2 * rate), maxLatency + (int) (1.2 * rate)));
+}
+
+void SmoothEngine::releaseTaps()
+{
+    taps.release();
 }
 
 void SmoothEngine::reset() noexcept
 {
     taps.clear();
+    resetSections();
+}
+
+void SmoothEngine::resetSections() noexcept
+{
     tapBands.reset();
     dryTwins.reset();
     for (auto& s : cuts)

@@ -53,12 +53,26 @@ public:
         void setBellTaps (float timeMs, float latencyMs, bool notch) noexcept;
     };
 
-    /** Sizes the multi-tap line for the largest latency the processor can report at this rate
-        plus a full time move, and prepares every section for the rate. Allocates. */
+    /** prepareSections, then allocateTaps. */
     void prepare (double sampleRate, int maxLatencySamples = 0);
+
+    /** Prepares every section for the rate and remembers the largest latency the processor can
+        report at it; the multi-tap line is sized separately. */
+    void prepareSections (double sampleRate, int maxLatencySamples);
+
+    /** Sizes the multi-tap line, which only bell-family bands use, for that latency plus a full
+        time move. Allocates. */
+    void allocateTaps();
+    void releaseTaps();
 
     /** Forgets all audio: delay contents, filter states and feedback memories. */
     void reset() noexcept;
+
+    /** Forgets the filter states and feedback memories, not the multi-tap line. */
+    void resetSections() noexcept;
+
+    /** Forgets the multi-tap line's audio. */
+    void clearTaps() noexcept { taps.clear(); }
 
     /** Routing changed: taps jump to their targets and the feedback memories clear. (Lines B and
         C are the caller's to snap.) */
@@ -96,6 +110,7 @@ private:
     static constexpr int stretchLength = 32;
 
     double rate = 48000.0;
+    int maxLatency = 0;
     float g4 = 0.0f, g5 = 0.0f;
 
     MultiTapDelay taps;

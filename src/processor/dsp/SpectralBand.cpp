@@ -110,6 +110,18 @@ void SpectralBand::prepare (double newRate, int staggerIndex)
     setFftOrder (defaultOrder);
 }
 
+void SpectralBand::release()
+{
+    std::vector<float>().swap (frame);
+    std::vector<float>().swap (magnitudes);
+    for (auto& ch : channels)
+    {
+        for (auto* v : { &ch.input, &ch.output, &ch.analysisPhase, &ch.synthesisPhase })
+            std::vector<float>().swap (*v);
+        ch.usedInput = ch.usedOutput = ch.usedPhases = 0;
+    }
+}
+
 void SpectralBand::reset() noexcept
 {
     setFftOrder (order);

@@ -19,7 +19,8 @@ namespace vesk
     applied and the difference to the unprocessed spectrum is resynthesised. The result is exactly N samples late,
     which is the engine's latency.
 
-    Everything is sized for order 14 in prepare(), so changing the order never allocates. */
+    Everything is sized for order 14 in prepare(), so changing the order never allocates; release()
+    gives the buffers back while the band is not used. */
 class SpectralBand
 {
 public:
@@ -37,6 +38,9 @@ public:
         time: channel c of index s starts its hops at the base-2 radical inverse of 2s + c as a
         fraction of a hop, so frames of many bands and channels fall in different blocks. */
     void prepare (double sampleRate, int staggerIndex);
+
+    /** Frees what prepare() allocated for the frames; prepare() again before processing. */
+    void release();
 
     /** Clears rings and phases of both channels; the order in use is kept. */
     void reset() noexcept;

@@ -75,6 +75,9 @@ double smoothBellBytes (double rate)
 
 TEST (Vst3Memory, HeldInProportionToWhatRuns)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own books, which mallinfo2 does not see";
+#endif
     // Module statics (JUCE, the wrapper, shared tables) are loaded by a first instance.
     bytesHeldByOneInstance (48000.0, 1);
 

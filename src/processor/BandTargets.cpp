@@ -189,11 +189,11 @@ void VeskEQProcessor::publishBand (int b, EngineKind kind, const BandSettings& s
     if (kind == EngineKind::fir)
         dsp.engineKind.store (kind);
     else
-        publishTargets (b, kind, s.range, timeMod, tick);
+        publishTargets (b, kind, s, timeMod, tick);
     dsp.retireUnused (parts, audioEpoch.load());
 }
 
-void VeskEQProcessor::publishTargets (int b, EngineKind kind, double S, float timeMod, const BandTick& tick)
+void VeskEQProcessor::publishTargets (int b, EngineKind kind, const BandSettings& s, float timeMod, const BandTick& tick)
 {
     auto& dsp = bands[(size_t) b];
     const auto raw = [this, b] (int slot) { return getBandParam (b, slot); };
@@ -209,8 +209,7 @@ void VeskEQProcessor::publishTargets (int b, EngineKind kind, double S, float ti
     dsp.parallelOn.store (raw (Slot::parallel) > 0.5f ? 1 : 0);
     dsp.gainLinMinusOne.store (std::pow (10.0f, modulated ("gain", Slot::gain) / 20.0f) - 1.0f);
 
-    const int mode = (int) raw (Slot::veskMode);
-    const auto time = resolveBandTime (bandLfoOffset[(size_t) b].load(), raw (Slot::time), timeMod, S, mode,
+    const auto time = resolveBandTime (bandLfoOffset[(size_t) b].load(), raw (Slot::time), timeMod, s.range, s.mode,
                                        tick.serial || tick.zeroLatency);
     const float t = time.effective;
     const float latency = tick.serial ? 0.0f : (float) tick.latencyMs;
@@ -241,17 +240,16 @@ void VeskEQProcessor::publishTargets (int b, EngineKind kind, double S, float ti
     }
 
     if (kind == EngineKind::smooth)
-        publishSmoothTargets (b, freq, q, t, latency, modulated ("fb", Slot::fb));
+        publishSmoothTargets (b, s.shape, freq, q, t, latency, modulated ("fb", Slot::fb));
 
     // The kind selects the code path the audio thread takes, so it goes last: the audio thread
     // never enters an engine with the targets of another.
     dsp.engineKind.store (kind);
 }
 
-void VeskEQProcessor::publishSmoothTargets (int b, float freq, float q, float timeMs, float latency, float fb)
+void VeskEQProcessor::publishSmoothTargets (int b, int shape, float freq, float q, float timeMs, float latency, float fb)
 {
     auto& dsp = bands[(size_t) b];
-    const int shape = (int) getBandParam (b, Slot::shape);
     const int cutType = smoothCutTypeFor (shape);
     const float wet = std::min (std::abs (timeMs) * 0.5f, 1.0f);
     if (cutType >= SmoothEngine::lowShelf && cutType <= SmoothEngine::tilt)

@@ -387,8 +387,10 @@ private:
     EngineKind stepHandOver (int band, const BandSettings& settings, EngineKind chosen, bool watched, bool moving);
     /** Puts the memory of the band's engine in place and publishes what it runs. */
     void publishBand (int band, EngineKind kind, const BandSettings& settings, float timeModulation, const BandTick& tick);
-    void publishTargets (int band, EngineKind kind, double rangeValue, float timeModulation, const BandTick& tick);
-    void publishSmoothTargets (int band, float freq, float q, float timeMs, float latencyMs, float feedback);
+    /** The targets of a band's engine, then its kind. What selects code paths and memory comes
+        from `settings`, read once for the tick: a host may change parameters meanwhile. */
+    void publishTargets (int band, EngineKind kind, const BandSettings& settings, float timeModulation, const BandTick& tick);
+    void publishSmoothTargets (int band, int shape, float freq, float q, float timeMs, float latencyMs, float feedback);
 
     MillisecondClock clock;
     GlobalRaw raw;

@@ -112,8 +112,7 @@ void SpectralBand::prepare (double newRate, int staggerIndex)
 
 void SpectralBand::release()
 {
-    std::vector<float>().swap (frame);
-    std::vector<float>().swap (magnitudes);
+    // The shared frame and ranking scratch stay where the transforms were set up to find them.
     for (auto& ch : channels)
     {
         for (auto* v : { &ch.input, &ch.output, &ch.analysisPhase, &ch.synthesisPhase })

@@ -20,7 +20,7 @@ namespace vesk
     which is the engine's latency.
 
     Everything is sized for order 14 in prepare(), so changing the order never allocates; release()
-    gives the buffers back while the band is not used. */
+    gives the rings back while the band is not used. */
 class SpectralBand
 {
 public:
@@ -39,7 +39,8 @@ public:
         fraction of a hop, so frames of many bands and channels fall in different blocks. */
     void prepare (double sampleRate, int staggerIndex);
 
-    /** Frees what prepare() allocated for the frames; prepare() again before processing. */
+    /** Frees the channels' rings and phases, most of what prepare() allocates; prepare() again
+        before processing. */
     void release();
 
     /** Clears rings and phases of both channels; the order in use is kept. */

@@ -36,7 +36,7 @@ struct Runner
 {
     virtual ~Runner() = default;
     virtual void setUp() noexcept = 0;
-    virtual float process (int channel, float x) noexcept = 0;
+    virtual float processSample (float x, int channel) noexcept = 0;
 };
 
 template <typename E, typename SetUp>
@@ -47,7 +47,7 @@ struct RunnerOf final : Runner
 
     explicit RunnerOf (SetUp s) : setUpFn (s) {}
     void setUp() noexcept override { setUpFn (engine); }
-    float process (int channel, float x) noexcept override { return engine.process (channel, x); }
+    float processSample (float x, int channel) noexcept override { return engine.processSample (x, channel); }
 };
 
 template <typename E, typename Prepare, typename SetUp>
@@ -113,7 +113,7 @@ void renderBlock (std::vector<std::unique_ptr<Runner>>& bands, const std::vector
         band->setUp();
         for (int n = 0; n < block; ++n)
             for (int c = 0; c < 2; ++c)
-                out[c][(size_t) n] += band->process (c, in[c][start + (size_t) n]);
+                out[c][(size_t) n] += band->processSample (in[c][start + (size_t) n], c);
     }
 }
 

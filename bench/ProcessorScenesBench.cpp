@@ -10,6 +10,7 @@
 #include "processor/VeskEQProcessor.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cmath>
@@ -128,7 +129,7 @@ void setUpScene (VeskEQProcessor& p, Scene scene)
 
 struct Timing
 {
-    double cpuSeconds = 0.0, wallSeconds = 0.0, worstWallSeconds = 0.0;
+    double cpuSeconds = 0.0, wallSeconds = 0.0, worstWallSeconds = 0.0, worstCpuSeconds = 0.0;
     int blocks = 0;
 
     template <typename Fn>
@@ -138,7 +139,9 @@ struct Timing
         const auto t0 = std::chrono::steady_clock::now();
         processOneBlock();
         const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
-        cpuSeconds += threadCpuSeconds() - cpu0;
+        const double cpu = threadCpuSeconds() - cpu0;
+        cpuSeconds += cpu;
+        worstCpuSeconds = std::max (worstCpuSeconds, cpu);
         wallSeconds += wall;
         worstWallSeconds = std::max (worstWallSeconds, wall);
         ++blocks;
@@ -184,6 +187,17 @@ struct Rig
     }
 };
 
+/** One block of stereo noise, the same in every scene. */
+juce::AudioBuffer<float> noiseBlock (int block)
+{
+    juce::AudioBuffer<float> noise (2, block);
+    juce::Random random (7);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < block; ++i)
+            noise.setSample (c, i, random.nextFloat() - 0.5f);
+    return noise;
+}
+
 std::map<int, double>& iirRealtimeByBlock()
 {
     static std::map<int, double> values;
@@ -195,11 +209,8 @@ void BM_ProcessorScene (benchmark::State& state, Scene scene)
     const int block = (int) state.range (0);
     juce::ScopedJuceInitialiser_GUI juce;
 
-    juce::AudioBuffer<float> noise (2, block), buffer (2, block);
-    juce::Random random (7);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < block; ++i)
-            noise.setSample (c, i, random.nextFloat() - 0.5f);
+    const auto noise = noiseBlock (block);
+    juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
 
     const int warmUpBlocks = (int) (warmUpSeconds * rate) / block;
@@ -239,7 +250,7 @@ void BM_ProcessorScene (benchmark::State& state, Scene scene)
                     // Host automation of band 0's time, one new value per tick.
                     setPlain (rig.proc, bandParamId (0, "time"), 3.0f * (float) std::sin (b * block / rate * 2.0));
                     ++automatedTicks;
-                    automatedOnFir += rig.proc.bands[0].engineKind.load() == (int) EngineKind::fir;
+                    automatedOnFir += rig.proc.bands[0].engineKind.load() == EngineKind::fir;
                 }
                 buffer.makeCopyOf (noise, true);
                 timing.measure ([&] { rig.proc.processBlock (buffer, midi); });
@@ -261,6 +272,91 @@ void BM_ProcessorScene (benchmark::State& state, Scene scene)
     if (scene == Scene::fir20Automated && automatedTicks > 0)
         state.counters["automated_band_on_fir"] = (double) automatedOnFir / automatedTicks;
 }
+
+// The block in which "bypassAll" turns off, with 20 smooth Bells playing: the bands forget what
+// they held before the bypass, which must cost about what any other block does.
+//   worst_unbypass_pct / mean_unbypass_pct  the un-bypass blocks as a share of their budget
+//   worst_unbypass_cpu_pct                   the same in the thread's CPU time, which a busy
+//                                            machine's preemptions do not inflate
+//   worst_other_pct / worst_other_cpu_pct    the slowest of the other blocks, for comparison
+//   mean_other_pct                           their average
+void BM_UnbypassBlock (benchmark::State& state)
+{
+    const int block = (int) state.range (0);
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto noise = noiseBlock (block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+
+    constexpr int cycles = 200, blocksPerHalf = 12;
+    Timing unbypass, other;
+    for (auto _ : state)
+    {
+        Rig rig (Scene::smoothBells20, block);
+        for (int b = 0; b < (int) (warmUpSeconds * rate) / block; ++b)
+        {
+            rig.tickIfDue (block);
+            buffer.makeCopyOf (noise, true);
+            rig.proc.processBlock (buffer, midi);
+        }
+        unbypass = {};
+        other = {};
+        for (int cycle = 0; cycle < cycles; ++cycle)
+        {
+            for (int half = 0; half < 2; ++half)
+            {
+                setPlain (rig.proc, GlobalParameterIds::bypassAll, half == 0 ? 1.0f : 0.0f);
+                for (int b = 0; b < blocksPerHalf; ++b)
+                {
+                    rig.tickIfDue (block);
+                    buffer.makeCopyOf (noise, true);
+                    (half == 1 && b == 0 ? unbypass : other).measure ([&] { rig.proc.processBlock (buffer, midi); });
+                }
+            }
+        }
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        state.SetIterationTime (unbypass.wallSeconds + other.wallSeconds);
+    }
+    const double budget = block / rate;
+    state.counters["worst_unbypass_pct"] = 100.0 * unbypass.worstWallSeconds / budget;
+    state.counters["mean_unbypass_pct"] = 100.0 * unbypass.wallSeconds / unbypass.blocks / budget;
+    state.counters["worst_unbypass_cpu_pct"] = 100.0 * unbypass.worstCpuSeconds / budget;
+    state.counters["worst_other_pct"] = 100.0 * other.worstWallSeconds / budget;
+    state.counters["worst_other_cpu_pct"] = 100.0 * other.worstCpuSeconds / budget;
+    state.counters["mean_other_pct"] = 100.0 * other.wallSeconds / other.blocks / budget;
+}
+BENCHMARK (BM_UnbypassBlock)->Arg (64)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+// Memory one instance holds once prepared and settled, as the allocator counts it (every buffer
+// is zero-filled when allocated, so all of it is resident): MB_held.
+void BM_InstanceMemory (benchmark::State& state, Scene scene)
+{
+    const double sampleRate = (double) state.range (0);
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto held = [] { const auto info = mallinfo2(); return (double) info.uordblks + (double) info.hblkhd; };
+    double bytes = 0.0;
+    for (auto _ : state)
+    {
+        const double before = held();
+        {
+            std::uint32_t clockMs = 100000;
+            VeskEQProcessor proc ([&clockMs] { return clockMs; });
+            proc.stopTimer();
+            setUpScene (proc, scene);
+            proc.prepareToPlay (sampleRate, 512);
+            for (int i = 0; i < 10; ++i)
+            {
+                clockMs += 33;
+                proc.timerCallback();
+            }
+            bytes = held() - before;
+        }
+        state.SetIterationTime (1.0);
+    }
+    state.counters["MB_held"] = bytes / (1024.0 * 1024.0);
+}
+BENCHMARK_CAPTURE (BM_InstanceMemory, defaultState, Scene::defaultState)->Arg (48000)->Arg (192000)->Iterations (1)->UseManualTime();
+BENCHMARK_CAPTURE (BM_InstanceMemory, smoothBells20, Scene::smoothBells20)->Arg (48000)->Arg (192000)->Iterations (1)->UseManualTime();
 
 // The reference first: every scene after it reports its cost relative to it.
 #define VESK_SCENE(name) \

@@ -41,6 +41,9 @@ struct BandTime
     bool earlyClamped = false;
 };
 
+/** A band's time amount before any clamp: LFO offset, raw time and 2 x range x summed modulation. */
+float bandTimeSum (float lfoOffset, float rawTime, float timeModulation, double rangeValue) noexcept;
+
 /** The one rule for a band's time amount, shared by the control timer, the snapshots and so the
     FIR designer and the display: offset, raw time and modulation (2 x range x summed modulation)
     are added and clamped once to +-range. Early arrival costs latency, so when there is none to

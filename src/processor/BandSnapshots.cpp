@@ -8,12 +8,17 @@ namespace vesk
 {
 using Slot = BandParameterIds::Slot;
 
+float bandTimeSum (float lfoOffset, float rawTime, float timeModulation, double rangeValue) noexcept
+{
+    return lfoOffset + rawTime + 2.0f * (float) rangeValue * timeModulation;
+}
+
 BandTime resolveBandTime (float lfoOffset, float rawTime, float timeModulation, double rangeValue, int veskMode,
                           bool lateOnly) noexcept
 {
     const auto s = (float) rangeValue;
     BandTime t;
-    t.requested = std::clamp (lfoOffset + rawTime + 2.0f * s * timeModulation, -s, s);
+    t.requested = std::clamp (bandTimeSum (lfoOffset, rawTime, timeModulation, rangeValue), -s, s);
     t.effective = t.requested;
     if (lateOnly && veskMode == VeskMode::time)
     {

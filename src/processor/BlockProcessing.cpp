@@ -33,8 +33,11 @@ void VeskEQProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     // The reported latency is at most a 1 s time range or an FFT frame of 2^14 samples, which
     // is the longer one below about 16 kHz; every line that aligns with it must hold it.
     const int maxLatency = std::max ((int) std::ceil (sampleRate), 1 << 14);
-    for (int b = 0; b < numBands; ++b)
-        bands[(size_t) b].prepare (sampleRate, maxLatency, b);
+    {
+        const std::scoped_lock lock (engineMemoryLock);
+        for (int b = 0; b < numBands; ++b)
+            bands[(size_t) b].prepare (sampleRate, maxLatency, b);
+    }
 
     dryRing.prepare (maximumBlockSize + maxLatency + (int) (0.1 * sampleRate));
 
@@ -56,6 +59,12 @@ void VeskEQProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 void VeskEQProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    audioEpoch.fetch_add (1);
+    const struct BlockEnd
+    {
+        std::atomic<std::uint64_t>& epoch;
+        ~BlockEnd() { epoch.fetch_add (1); }
+    } blockEnd { audioEpoch };
 
     const int totalIn = getTotalNumInputChannels();
     const int totalOut = getTotalNumOutputChannels();
@@ -159,7 +168,7 @@ void VeskEQProcessor::processChunk (juce::AudioBuffer<float>& buffer, int C)
     if (serial != lastSerialRouting)
     {
         for (auto& band : bands)
-            band.snapDelays();
+            band.requestSnap();
         lastSerialRouting = serial;
     }
 
@@ -271,72 +280,77 @@ void VeskEQProcessor::runBands (juce::AudioBuffer<float>& buffer, int C, int N)
     for (int i = 0; i < numBands; ++i)
     {
         auto& band = bands[(size_t) (serial ? audioOrder[(size_t) i] : i)];
-        const int kind = band.engineKind.load();
-        if (kind == (int) EngineKind::fir)
+        const EngineKind kind = band.engineKind.load();
+        if (kind == EngineKind::fir)
             continue;
 
-        if (band.historyStale)
-            band.clearHistory();
-
-        band.delayB.setTargetDelay ((float) (band.delayMs.load() / 1000.0 * rate));
-        band.delayC.setTargetDelay ((float) (band.latencyAlignMs.load() / 1000.0 * rate));
+        // The band touches only the memory its engine runs on: the timer may be sizing the rest.
+        SmoothEngine::Targets smoothTargets;
+        if (kind == EngineKind::smooth)
+            smoothTargets = band.smoothTargets();
+        const unsigned parts = BandDspState::partsFor (kind, smoothTargets.cutType);
+        band.settle (parts);
+        if ((parts & BandDspState::lineBPart) != 0)
+            band.delayB.setTargetDelay ((float) (band.delayMs.load() / 1000.0 * rate));
+        if ((parts & BandDspState::lineCPart) != 0)
+            band.delayC.setTargetDelay ((float) (band.latencyAlignMs.load() / 1000.0 * rate));
 
         switch (kind)
         {
-            case (int) EngineKind::smooth:
-                band.smooth.beginBlock (band.smoothTargets(), band.previousKind != kind, convolution.getFadeProgress(),
+            case EngineKind::smooth:
+                band.smooth.beginBlock (smoothTargets, band.previousKind != kind, convolution.getFadeProgress(),
                                         band.delayB, band.delayC);
                 band.previousKind = kind;
                 band.smooth.process (in, out, C, N, band.delayB, band.delayC);
                 break;
 
-            case (int) EngineKind::parallel:
+            case EngineKind::parallel:
                 band.parallel.setTargets (band.targetFreq.load(), band.targetQ.load());
                 runBandLoop (band, kind, in, out, C, N, true,
                              [&band] (float x, int c) { return band.parallel.processSample (x, c); });
                 break;
 
-            case (int) EngineKind::transient:
+            case EngineKind::transient:
                 band.transient.setTargets (band.targetFreq.load(), band.targetQ.load(), band.modeAmount.load(),
                                            band.transientStyle.load(), band.gainLinMinusOne.load());
                 runBandLoop (band, kind, in, out, C, N, false,
                              [&band] (float x, int c) { return band.transient.processSample (x, c); });
                 break;
 
-            case (int) EngineKind::brownian:
+            case EngineKind::brownian:
                 band.brownian.setTargets (band.targetFreq.load(), band.targetQ.load(), band.targetAux1.load(),
                                           band.targetAux2.load());
                 runBandLoop (band, kind, in, out, C, N, true,
-                             [&band] (float x, int c) { return band.brownian.process (c, x); });
+                             [&band] (float x, int c) { return band.brownian.processSample (x, c); });
                 band.brownianWanderOct.store (band.brownian.getWanderOctaves());
                 break;
 
-            case (int) EngineKind::runawayRes:
+            case EngineKind::runawayRes:
                 band.runaway.setTargets (band.targetFreq.load(), band.targetQ.load(), band.targetAux1.load(),
                                          band.targetAux2.load());
                 runBandLoop (band, kind, in, out, C, N, true,
-                             [&band] (float x, int c) { return band.runaway.process (c, x); });
+                             [&band] (float x, int c) { return band.runaway.processSample (x, c); });
                 band.runawayLevel.store (band.runaway.getLevel());
                 break;
 
-            case (int) EngineKind::freqShift:
+            case EngineKind::freqShift:
                 band.shifter.setTargets (band.targetFreq.load(), band.targetQ.load(), band.modeAmount.load(),
                                          band.parallelOn.load() != 0);
                 runBandLoop (band, kind, in, out, C, N, true,
-                             [&band] (float x, int c) { return band.shifter.process (c, x); });
+                             [&band] (float x, int c) { return band.shifter.processSample (x, c); });
                 break;
 
-            case (int) EngineKind::shep:
+            case EngineKind::shep:
                 band.shep.setTargets (band.targetFreq.load(), band.targetQ.load(), band.modeAmount.load());
                 runBandLoop (band, kind, in, out, C, N, true,
-                             [&band] (float x, int c) { return band.shep.process (c, x); });
+                             [&band] (float x, int c) { return band.shep.processSample (x, c); });
                 break;
 
-            case (int) EngineKind::fft:
+            case EngineKind::fft:
                 band.spectral.setTargets (band.targetFreq.load(), band.targetQ.load(), band.modeAmount.load(),
                                           band.gainLinMinusOne.load() + 1.0f, band.fftOrderRequest.load());
                 runBandLoop (band, kind, in, out, C, N, false,
-                             [&band] (float x, int c) { return band.spectral.process (c, x); });
+                             [&band] (float x, int c) { return band.spectral.processSample (x, c); });
                 break;
 
             default:
@@ -427,10 +441,10 @@ void VeskEQProcessor::captureAnalyser (const juce::AudioBuffer<float>& buffer, i
 void VeskEQProcessor::forgetHistory()
 {
     // Leaving bypass: what the convolution and the band engines heard before the bypass must not
-    // play again. Bands clear their lines lazily, the next time they run.
+    // play again. Bands clear what they run on lazily, the next time they run.
     convolution.clearHistory();
     for (auto& band : bands)
-        band.historyStale = true;
+        band.forgetHistory();
     silentSamples = 0;
 }
 } // namespace vesk

@@ -67,7 +67,8 @@ void VeskEQProcessor::rebuildFir()
         const bool member = ! design.empty && FirDesigner::isMember (inputs[(size_t) b], settings.serialRouting);
         if (member != bandInFirKernel[(size_t) b])
         {
-            bands[(size_t) b].transitionDir.store (member ? -1 : 1);
+            auto& handOver = bands[(size_t) b].handOver;
+            handOver.set (SmoothHandOver::kernelChanged (handOver.get(), member));
             bandInFirKernel[(size_t) b] = member;
         }
         bandSmoothApplied[(size_t) b] = bandSmoothRequested[(size_t) b].load();

@@ -146,8 +146,8 @@ void VeskEQProcessor::loadModState()
     for (int i = 0; i < numEnvFollowers; ++i)
     {
         auto& follower = envFollowers[(size_t) i];
-        follower.attack.store ((float) std::clamp (readNumber (mod[indexed ("envAtk", i)], 0.01), 0.001, 1.0));
-        follower.release.store ((float) std::clamp (readNumber (mod[indexed ("envRel", i)], 0.2), 0.05, 5.0));
+        follower.attack.store ((float) attackLimitsSeconds.clamp (readNumber (mod[indexed ("envAtk", i)], 0.01)));
+        follower.release.store ((float) releaseLimitsSeconds.clamp (readNumber (mod[indexed ("envRel", i)], 0.2)));
         follower.mode.store (std::clamp (readInt (mod[indexed ("envMode", i)], 0), 0, 1));
         follower.sidechain.store ((bool) mod[indexed ("envSC", i)]);
     }
@@ -156,7 +156,7 @@ void VeskEQProcessor::loadModState()
     {
         auto& lfo = lfos[(size_t) j];
         lfo.wave.store (std::clamp (readInt (mod[indexed ("wave", j)], 0), 0, (int) LfoWave::custom));
-        lfo.rate.store ((float) std::clamp (readNumber (mod[indexed ("rate", j)], 0.25), 0.02, 20.0));
+        lfo.rate.store ((float) lfoRateLimitsHz.clamp (readNumber (mod[indexed ("rate", j)], 0.25)));
         lfo.sync.store (std::clamp (readInt (mod[indexed ("sync", j)], 0), 0, (int) syncBeatsPerCycle.size()));
         lfo.feel.store (std::clamp (readInt (mod[indexed ("smod", j)], 0), 0, 2));
         lfo.points = mod[indexed ("pts", j)].toString();

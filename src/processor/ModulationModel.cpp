@@ -194,12 +194,7 @@ void applySmoothRule (VeskEQProcessor& processor, const juce::String& target)
     const int band = smoothRuleBand (target);
     if (band < 0 || processor.getBandParam (band, Slot::veskMode) >= 0.5f || processor.getBandParam (band, Slot::smoothVesk) >= 0.5f)
         return;
-    if (auto* smooth = processor.parameters.getParameter (bandParamId (band, "smoothVesk")))
-    {
-        smooth->beginChangeGesture();
-        smooth->setValueNotifyingHost (1.0f);
-        smooth->endChangeGesture();
-    }
+    processor.switchSmoothVeskOn (band);
 }
 } // namespace
 
@@ -327,7 +322,7 @@ void VeskEQProcessor::setLfoWave (int lfo, int wave)
 
 void VeskEQProcessor::setLfoRate (int lfo, float hz)
 {
-    editSource (*this, lfos, lfo, [hz] (GrandLFO& l) { l.rate.store (std::clamp (hz, 0.02f, 20.0f)); });
+    editSource (*this, lfos, lfo, [hz] (GrandLFO& l) { l.rate.store ((float) lfoRateLimitsHz.clamp (hz)); });
 }
 
 void VeskEQProcessor::setLfoSync (int lfo, int sync)
@@ -364,12 +359,12 @@ juce::String VeskEQProcessor::getLfoPoints (int lfo) const
 
 void VeskEQProcessor::setEnvAttack (int follower, float seconds)
 {
-    editSource (*this, envFollowers, follower, [seconds] (EnvFollower& f) { f.attack.store (std::clamp (seconds, 0.001f, 1.0f)); });
+    editSource (*this, envFollowers, follower, [seconds] (EnvFollower& f) { f.attack.store ((float) attackLimitsSeconds.clamp (seconds)); });
 }
 
 void VeskEQProcessor::setEnvRelease (int follower, float seconds)
 {
-    editSource (*this, envFollowers, follower, [seconds] (EnvFollower& f) { f.release.store (std::clamp (seconds, 0.05f, 5.0f)); });
+    editSource (*this, envFollowers, follower, [seconds] (EnvFollower& f) { f.release.store ((float) releaseLimitsSeconds.clamp (seconds)); });
 }
 
 void VeskEQProcessor::setEnvMode (int follower, int mode)

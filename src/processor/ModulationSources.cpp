@@ -10,8 +10,6 @@ namespace vesk
 namespace
 {
 constexpr double maxTickSeconds = 0.2;
-constexpr double minFreeRateHz = 0.02, maxFreeRateHz = 20.0;
-constexpr double minAttack = 0.001, maxAttack = 1.0, minRelease = 0.05, maxRelease = 5.0;
 constexpr float bandLfoMinDepth = 0.0001f;
 
 /** Fractional part in [0, 1), also for negative values and when rounding would give exactly 1. */
@@ -65,7 +63,7 @@ double grandLfoRate (double freeRateHz, int sync, int feel, double bpm, bool rat
     {
         if (! rateModulated)
             return freeRateHz;
-        return logSweep (std::clamp (freeRateHz, minFreeRateHz, maxFreeRateHz), m, minFreeRateHz, maxFreeRateHz);
+        return logSweep (lfoRateLimitsHz.clamp (freeRateHz), m, lfoRateLimitsHz.lo, lfoRateLimitsHz.hi);
     }
     const int index = std::min (sync - 1, (int) syncBeatsPerCycle.size() - 1);
     // Rate modulation steps through the sync table, one entry per tenth of the range.
@@ -171,12 +169,12 @@ void VeskEQProcessor::updateEnvelopeFollowers()
         if (anyAssignment)
         {
             if (const double m = getModulationFor (attackIds[i]); m != 0.0)
-                attack = logSweep (attack, m, minAttack, maxAttack);
+                attack = logSweep (attack, m, attackLimitsSeconds.lo, attackLimitsSeconds.hi);
             if (const double m = getModulationFor (releaseIds[i]); m != 0.0)
-                release = logSweep (release, m, minRelease, maxRelease);
+                release = logSweep (release, m, releaseLimitsSeconds.lo, releaseLimitsSeconds.hi);
         }
-        follower.effectiveAttack.store ((float) std::clamp (attack, minAttack, maxAttack));
-        follower.effectiveRelease.store ((float) std::clamp (release, minRelease, maxRelease));
+        follower.effectiveAttack.store ((float) attackLimitsSeconds.clamp (attack));
+        follower.effectiveRelease.store ((float) releaseLimitsSeconds.clamp (release));
 
         const int source = firstFollowerSource + (int) i;
         const bool used = std::any_of (assignments.begin(), assignments.end(), [source] (const auto& a)

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -15,6 +16,17 @@ constexpr int numMacros = 4;
 constexpr int numEnvFollowers = 3;
 constexpr int numModSources = numGrandLfos + numMacros + numEnvFollowers; // 12
 constexpr int customWaveSize = 64;
+
+/** The range a modulation setting is held to wherever it comes from: the editor, a saved state
+    or modulation sweeping it. */
+struct ValueLimits
+{
+    double lo, hi;
+    double clamp (double v) const noexcept { return std::clamp (v, lo, hi); }
+};
+inline constexpr ValueLimits lfoRateLimitsHz { 0.02, 20.0 };
+inline constexpr ValueLimits attackLimitsSeconds { 0.001, 1.0 };
+inline constexpr ValueLimits releaseLimitsSeconds { 0.05, 5.0 };
 
 /** A modulation source index: 0-4 the Grand LFOs, 5-8 the macros, 9-11 the envelope followers. */
 using ModSource = int;

@@ -10,6 +10,7 @@
 #include "processor/dsp/BandOutputShaping.h"
 #include "processor/dsp/DryRing.h"
 #include "processor/dsp/FirDesigner.h"
+#include "processor/dsp/OnePole.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -106,8 +108,11 @@ public:
     /** Zero latency or serial routing: no latency to spend, so Time-mode bands only move late. */
     bool isLateOnly() const noexcept;
 
+    /** Turns a band's "smoothVesk" on as one gesture, as a user would. */
+    void switchSmoothVeskOn (int band);
+
     /** The engine a used, switched-on band runs on, before the motion watch's hand-over. */
-    static int chooseEngineKind (int shape, int mode, bool parallel, bool smooth, bool serial, float fb) noexcept;
+    static EngineKind chooseEngineKind (int shape, int mode, bool parallel, bool smooth, bool serial, float fb) noexcept;
 
     //==============================================================================
     // Plug-in state and change tracking.
@@ -257,6 +262,12 @@ public:
     std::atomic<double> hostBpm { 120.0 };
     std::atomic<bool> fftModeActive { false };
     std::array<BandDspState, numBands> bands;
+    // Bumped by the audio thread as each block starts and ends (odd while one runs), so the timer
+    // knows when memory it took away from a band can no longer be in use.
+    std::atomic<std::uint64_t> audioEpoch { 0 };
+    // Held while band memory is sized or freed: by the timer and by prepareToPlay, never by the
+    // audio thread.
+    std::mutex engineMemoryLock;
     std::array<std::array<std::atomic<float>*, numBandParams>, numBands> bandParams {};
     DryRing dryRing;
     juce::AudioBuffer<float> dryCopy;
@@ -304,17 +315,17 @@ private:
         the band's smoothed gain (unless the engine applies its own), the output shaping, then
         delay line B (and, for the parallel engine, C as well, averaged) added to the output. */
     template <typename SampleFn>
-    void runBandLoop (BandDspState& band, int kind, const float* const* in, float* const* out, int C, int N,
+    void runBandLoop (BandDspState& band, EngineKind kind, const float* const* in, float* const* out, int C, int N,
                       bool scaleByGain, SampleFn&& engine) noexcept
     {
-        const float g = 1.0f - std::exp (-1.0f / (0.004f * (float) sampleRateHz.load()));
+        const float g = onePoleFactor (0.004, sampleRateHz.load());
         const float target = band.gainLinMinusOne.load();
         if (kind != band.previousKind)
         {
             band.smoothedGain = target;
             band.previousKind = kind;
         }
-        const bool both = kind == (int) EngineKind::parallel;
+        const bool both = kind == EngineKind::parallel;
         for (int n = 0; n < N; ++n)
         {
             band.smoothedGain += (target - band.smoothedGain) * g;
@@ -357,8 +368,33 @@ private:
         bool modulated = false; // any assignment exists
         bool motion = false;    // something moves: the kernel is redesigned periodically
     };
+    /** What a band's parameters say it is, read once per tick. */
+    struct BandSettings
+    {
+        bool used = false, on = false;
+        int shape = 0, mode = 0;
+        bool parallel = false, smooth = false;
+        float lfoDepth = 0.0f, fb = 0.0f;
+        double range = 5.0; // in the unit of the band's mode; Transient moves on the Time range
+
+        bool isNoiseOrResonator() const noexcept { return shape == BandShape::brownian || shape == BandShape::runawayRes; }
+    };
     void updateBand (int band, BandTick& tick);
-    void publishTargets (int band, int kind, double rangeValue, float timeModulation, const BandTick& tick);
+    BandSettings readBandSettings (int band) const noexcept;
+    /** The band's host-automation streak after this tick. */
+    int trackAutomationStreak (int band, std::uint32_t now);
+    /** Turns smoothing on for a band automated in a streak or whose LFO depth was just raised. */
+    void applyAutomaticSmoothSwitch (int band, const BandSettings& settings, int streak, std::uint32_t now);
+    /** Whether a watched band moved within the last 300 ms. */
+    bool watchMotion (int band, const BandSettings& settings, float timeModulation, std::uint32_t now);
+    /** Moves the band's FIR/smooth hand-over on and returns the engine that renders it. */
+    EngineKind stepHandOver (int band, const BandSettings& settings, EngineKind chosen, bool watched, bool moving);
+    /** Puts the memory of the band's engine in place and publishes what it runs. */
+    void publishBand (int band, EngineKind kind, const BandSettings& settings, float timeModulation, const BandTick& tick);
+    /** The targets of a band's engine, then its kind. What selects code paths and memory comes
+        from `settings`, read once for the tick: a host may change parameters meanwhile. */
+    void publishTargets (int band, EngineKind kind, const BandSettings& settings, float timeModulation, const BandTick& tick);
+    void publishSmoothTargets (int band, int shape, float freq, float q, float timeMs, float latencyMs, float feedback);
 
     MillisecondClock clock;
     GlobalRaw raw;

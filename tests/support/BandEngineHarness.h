@@ -6,6 +6,7 @@
 
 #include "processor/dsp/BandOutputShaping.h"
 #include "processor/dsp/FracDelayLine.h"
+#include "processor/dsp/OnePole.h"
 #include "processor/dsp/SmoothEngine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -228,7 +229,7 @@ struct BandLoop
         lineC.snapToTarget();
 
         const float target = std::pow (10.0f, gainDb / 20.0f) - 1.0f;
-        const float g = 1.0f - std::exp (-1.0f / (0.004f * (float) rate));
+        const float g = onePoleFactor (0.004, rate);
         float smoothedGain = target; // a band entering an engine starts at its gain
 
         const int latency = msToSamples (latencyMs);

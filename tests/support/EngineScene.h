@@ -7,7 +7,7 @@
 
 namespace vesk::test
 {
-constexpr int numEngineKinds = 9;
+using vesk::numEngineKinds;
 
 /** Shapes and switches that put a used, switched-on band on the given engine under parallel
     routing; frequency, gain, Q, time, range and the aux controls are drawn at random. */

@@ -274,7 +274,7 @@ TEST (AudioPath, LeavingBypassDoesNotReplayAudioHeldFromBefore)
     h.set ("b0_fb", 0.6f);
     h->prepareToPlay (rate, block);
     h.tick();
-    ASSERT_EQ (h->bands[0].engineKind.load(), (int) EngineKind::smooth);
+    ASSERT_EQ (h->bands[0].engineKind.load(), EngineKind::smooth);
 
     h.run (noise (48000, 0.9f, 41), block); // the band's delay lines and feedback fill up
     h.set ("bypassAll", 1.0f);

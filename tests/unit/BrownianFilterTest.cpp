@@ -27,8 +27,8 @@ Trace trace (BrownianFilter& filter, int steps)
     Trace t;
     for (int i = 0; i < steps * 32; ++i)
     {
-        t.out.push_back (filter.process (0, in[(size_t) i]));
-        filter.process (1, in[(size_t) i]);
+        t.out.push_back (filter.processSample (in[(size_t) i], 0));
+        filter.processSample (in[(size_t) i], 1);
         if (i % 32 == 0)
             t.wander.push_back (filter.getWanderOctaves());
     }
@@ -114,7 +114,7 @@ TEST (BrownianFilter, DepthZeroIsABandPassAtTheBandFrequency)
         const auto in = test::sine (f, rate, 48000, 0.5f);
         std::vector<float> out (in.size());
         for (size_t n = 0; n < in.size(); ++n)
-            out[n] = filter.process (0, in[n]);
+            out[n] = filter.processSample (in[n], 0);
         return std::abs (test::toneAt (out, f, rate, 24000, 24000)) / 0.5;
     };
     EXPECT_NEAR (levelAt (2000.0), 1.0, 0.01);

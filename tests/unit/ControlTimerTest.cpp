@@ -150,7 +150,7 @@ TEST (ControlTimer, EngineKindTable)
         { "plain Bell is FIR", BandShape::bell, VeskMode::time, false, false, false, 0, EngineKind::fir },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (VeskEQProcessor::chooseEngineKind (c.shape, c.mode, c.parallel, c.smooth, c.serial, c.fb), (int) c.kind)
+        EXPECT_EQ (VeskEQProcessor::chooseEngineKind (c.shape, c.mode, c.parallel, c.smooth, c.serial, c.fb), c.kind)
             << c.what;
 
     // Through the timer: unused or switched-off bands are FIR (nothing), modes get their engines.
@@ -161,10 +161,10 @@ TEST (ControlTimer, EngineKindTable)
     h.setBand (3, { { "veskMode", 2 } });
     h.setBand (4, { { "used", 1 } }); // smoothVesk defaults on
     h.tick();
-    EXPECT_EQ (h->bands[1].engineKind.load(), (int) EngineKind::shep);
-    EXPECT_EQ (h->bands[2].engineKind.load(), (int) EngineKind::fir);
-    EXPECT_EQ (h->bands[3].engineKind.load(), (int) EngineKind::fir);
-    EXPECT_EQ (h->bands[4].engineKind.load(), (int) EngineKind::smooth);
+    EXPECT_EQ (h->bands[1].engineKind.load(), EngineKind::shep);
+    EXPECT_EQ (h->bands[2].engineKind.load(), EngineKind::fir);
+    EXPECT_EQ (h->bands[3].engineKind.load(), EngineKind::fir);
+    EXPECT_EQ (h->bands[4].engineKind.load(), EngineKind::smooth);
 }
 
 TEST (ControlTimer, RangePerModeFunctions)
@@ -198,7 +198,7 @@ TEST (ControlTimer, PublishesASmoothBellWithATimeMove)
     h.setBand (6, { { "used", 1 }, { "freq", 2000 }, { "gain", 6 }, { "q", 2 }, { "time", 8 }, { "range", 2 }, { "fb", 0.4f } });
     h.tick();
     auto& d = h->bands[6];
-    ASSERT_EQ (d.engineKind.load(), (int) EngineKind::smooth);
+    ASSERT_EQ (d.engineKind.load(), EngineKind::smooth);
     EXPECT_NEAR (d.targetFreq.load(), 2000.0f, 0.01f);
     EXPECT_NEAR (d.gainLinMinusOne.load(), std::pow (10.0f, 0.3f) - 1.0f, 1e-4f);
     EXPECT_FLOAT_EQ (d.latencyAlignMs.load(), 20.0f);

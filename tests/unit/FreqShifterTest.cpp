@@ -30,8 +30,8 @@ std::vector<float> shiftSine (const ShiftCase& c, bool halfMix, size_t length)
     for (size_t n = 0; n < length; ++n)
     {
         const auto x = 0.5f * (float) std::sin (2.0 * M_PI * c.freq * (double) n / c.rate);
-        out[n] = shifter.process (0, x);
-        shifter.process (1, x);
+        out[n] = shifter.processSample (x, 0);
+        shifter.processSample (x, 1);
     }
     return out;
 }

@@ -23,8 +23,8 @@ Run run (RunawayResonator& res, const std::vector<float>& in0, const std::vector
     r.out.resize (in0.size());
     for (size_t n = 0; n < in0.size(); ++n)
     {
-        r.out[n] = res.process (0, in0[n]);
-        res.process (1, in1[n]);
+        r.out[n] = res.processSample (in0[n], 0);
+        res.processSample (in1[n], 1);
         if (n % 64 == 63)
             r.level.push_back (res.getLevel());
     }

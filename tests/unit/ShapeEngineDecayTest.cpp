@@ -77,7 +77,7 @@ TEST_P (ShapeEngineDecay, NoiseThenSilenceStaysFiniteBoundedAndDecays)
         bound = 0.35f * c.aux2 / (0.1f * std::pow (100.0f, c.aux1)) * 1.0001f;
     }
     auto process = [&] (int channel, float x)
-    { return c.shape == Shape::brownian ? brownian.process (channel, x) : runaway.process (channel, x); };
+    { return c.shape == Shape::brownian ? brownian.processSample (x, channel) : runaway.processSample (x, channel); };
 
     const size_t loud = (size_t) (2.0 * c.rate), quiet = (size_t) (5.0 * c.rate);
     const auto in0 = test::noise ((int) loud, 1.0f, 21), in1 = test::noise ((int) loud, 1.0f, 22);

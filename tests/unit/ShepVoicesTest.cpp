@@ -23,8 +23,8 @@ std::vector<float> runShep (ShepVoices& shep, float amount, size_t length)
     for (size_t n = 0; n < length; ++n)
     {
         const auto x = 0.5f * (float) std::sin (2.0 * M_PI * centre * (double) n / rate);
-        out[n] = shep.process (0, x);
-        shep.process (1, x);
+        out[n] = shep.processSample (x, 0);
+        shep.processSample (x, 1);
     }
     return out;
 }

@@ -239,18 +239,16 @@ TEST (SmoothEngine, HandOverFollowsTheCrossfadeWithoutSteps)
     const int fadeBlocks = 30; // 1920 samples, a crossfade of 40 ms
     SmoothBand band;
     band.set (SmoothEngine::noCut, 1000.0f, 9.0f, 1.0f, 0.0f, latencyMs);
-    band.targets.transitionFlag = true;
 
     const size_t length = 48000;
     Channels in { Signal (length) };
     for (size_t n = 0; n < length; ++n)
         in[0][n] = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) n / engineRate);
 
-    // Blocks 0..99: fade toward the smooth band (direction +1) starting at block 20; from block
-    // 400 the band fades back out (direction -1).
+    // The band fades in toward the smooth engine from block 20 and back out from block 420.
     auto progress = [&] (int b) {
         const int start = b < 400 ? 20 : 420;
-        band.targets.transitionDir = b < 400 ? 1 : -1;
+        band.targets.handOver = b < 400 ? SmoothHandOver::State::fadingIn : SmoothHandOver::State::fadingOut;
         return (float) std::clamp ((b - start) / (double) fadeBlocks, 0.0, 1.0);
     };
     const auto out = renderSmoothParallel ({ &band }, in, latency, block, progress);

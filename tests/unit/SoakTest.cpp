@@ -182,7 +182,7 @@ juce::String describe (VeskEQProcessor& p)
 {
     juce::String text = "engines:";
     for (int b = 0; b < numBands; ++b)
-        text << " " << p.bands[(size_t) b].engineKind.load();
+        text << " " << (int) p.bands[(size_t) b].engineKind.load();
     juce::MemoryBlock state;
     p.getStateInformation (state);
     if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))

@@ -25,8 +25,8 @@ Run runBand (SpectralBand& band, const std::vector<float>& left, const std::vect
     Run r { { std::vector<float> (left.size()), std::vector<float> (left.size()) } };
     for (size_t n = 0; n < left.size(); ++n)
     {
-        r.out[0][n] = band.process (0, left[n]);
-        r.out[1][n] = band.process (1, right[n]);
+        r.out[0][n] = band.processSample (left[n], 0);
+        r.out[1][n] = band.processSample (right[n], 1);
     }
     return r;
 }
@@ -167,7 +167,7 @@ TEST_P (SpectralBandOrderChange, RestartsCleanAtTheNewLatency)
     {
         if (n % stretch == 0)
             band.setTargets (8000.0f, 0.3f, 1.0f, 2.0f, orders[n / stretch]);
-        out[n] = band.process (0, x[n]);
+        out[n] = band.processSample (x[n], 0);
     }
     const int last = 1 << orders.back();
     const size_t change = stretch * (orders.size() - 1);
@@ -209,7 +209,7 @@ TEST (SpectralBand, SmallPositiveAmountKeepsTheStrongestBins)
     band.setTargets (1500.0f, 1.0f, 0.02f, 1.0f, order);
     std::vector<float> processed (length, 0.0f);
     for (size_t i = 0; i < length; ++i)
-        processed[i] = band.process (0, x[i]) + (i >= (size_t) n ? x[i - (size_t) n] : 0.0f);
+        processed[i] = band.processSample (x[i], 0) + (i >= (size_t) n ? x[i - (size_t) n] : 0.0f);
 
     const size_t from = (size_t) (3 * n), span = length - from;
     const auto kept = test::toneAt (processed, 1500.0, rate, from, span);

@@ -32,7 +32,7 @@ public:
     void setTargets (float frequencyHz, float q, float aux1, float aux2) noexcept;
 
     /** One sample of one channel; channel 0 of a sample must come first, it moves the walk. */
-    float process (int channel, float x) noexcept
+    float processSample (float x, int channel) noexcept
     {
         if (channel == 0 && --countdown <= 0)
             stepWander();

@@ -7,7 +7,7 @@
 
 #include "processor/dsp/FirDesigner.h"
 
-#include "processor/ParameterLayout.h"
+#include "processor/dsp/BandKinds.h"
 #include "processor/dsp/DesignMath.h"
 #include "processor/dsp/ResponseFormulas.h"
 
@@ -401,12 +401,9 @@ juce::AudioBuffer<float> FirDesigner::designKernel (const ResponseBand* bands, i
 
 bool FirDesigner::isMember (const FirBandInput& slot, bool serialRouting) noexcept
 {
-    if (! slot.used || ! slot.on || slot.shape == BandShape::brownian || slot.shape == BandShape::runawayRes
-        || slot.veskMode != VeskMode::time || slot.parallel)
-        return false;
-    // A notch has no time move, so it can always stay in the kernel.
-    return slot.shape == BandShape::notch
-           || (! slot.smoothVesk && slot.fb <= 0.005 && ! serialRouting && ! slot.smoothNow);
+    return slot.used && slot.on
+           && isFirKernelMember (slot.shape, slot.veskMode, slot.parallel, slot.smoothVesk || slot.smoothNow,
+                                 serialRouting, slot.fb);
 }
 
 double FirDesigner::ringTimeMs (const ResponseBand& band) noexcept

@@ -14,19 +14,31 @@ int nextPowerOfTwoAtLeast (int n) noexcept
 
 void FracDelayLine::prepare (double sampleRate, int minLength)
 {
+    setSampleRate (sampleRate);
+    allocate (minLength);
+}
+
+void FracDelayLine::setSampleRate (double sampleRate) noexcept
+{
+    glideRate = (float) (13.0 / sampleRate);
+    currentDelay = targetDelay = 0.0f;
+}
+
+void FracDelayLine::allocate (int minLength)
+{
     length = nextPowerOfTwoAtLeast (minLength);
     mask = length - 1;
     for (auto& line : lines)
         line.assign ((size_t) length, 0.0f);
     writePos = 0;
-    currentDelay = targetDelay = 0.0f;
-    glideRate = (float) (13.0 / sampleRate);
+    fresh = 0;
 }
 
-void FracDelayLine::clear() noexcept
+void FracDelayLine::release()
 {
     for (auto& line : lines)
-        std::fill (line.begin(), line.end(), 0.0f);
+        std::vector<float>().swap (line);
+    length = mask = writePos = fresh = 0;
 }
 
 void FracDelayLine::setTargetDelay (float samples) noexcept

@@ -15,12 +15,23 @@ class FracDelayLine
 public:
     static constexpr int numChannels = 2;
 
-    /** Sizes the line to the next power of two of at least minLength, clears it and sets the
-        glide rate to 13 / sampleRate per sample. Allocates. */
+    /** setSampleRate, then allocate. */
     void prepare (double sampleRate, int minLength);
 
-    /** Zeroes the stored audio; delays and write position are kept. */
-    void clear() noexcept;
+    /** Sets the glide rate to 13 / sampleRate per sample and zeroes the delays; the storage is
+        given by allocate(). */
+    void setSampleRate (double sampleRate) noexcept;
+
+    /** Sizes the line to the next power of two of at least minLength, empty. The delays are kept,
+        so this may run while another thread snaps or glides them. Allocates. */
+    void allocate (int minLength);
+
+    /** Frees the storage. The line must not be written or read until allocated again. */
+    void release();
+
+    /** Forgets the stored audio: what was written before reads as silence. Costs nothing in
+        proportion to the length. Delays and write position are kept. */
+    void clear() noexcept { fresh = 0; }
 
     int getLength() const noexcept { return length; }
 
@@ -41,13 +52,17 @@ public:
         const int i = (int) currentDelay;
         const float f = currentDelay - (float) i;
         const int r = (writePos + length - i) & mask;
-        return (1.0f - f) * buf[r] + f * buf[(r - 1) & mask];
+        // Samples from before the last clear are silence.
+        const float newer = i <= fresh ? buf[r] : 0.0f;
+        const float older = i < fresh ? buf[(r - 1) & mask] : 0.0f;
+        return (1.0f - f) * newer + f * older;
     }
 
     /** Moves the write position on by one sample and glides the delay toward its target. */
     void advance() noexcept
     {
         writePos = (writePos + 1) & mask;
+        fresh += fresh < length ? 1 : 0;
         float delta = targetDelay - currentDelay;
         const float limit = (delta < 0 ? -delta : delta) * glideRate + 0.05f;
         delta = delta > limit ? limit : (delta < -limit ? -limit : delta);
@@ -57,6 +72,7 @@ public:
 private:
     std::vector<float> lines[numChannels];
     int length = 0, mask = 0, writePos = 0;
+    int fresh = 0; // samples written since the last clear, up to the length
     float currentDelay = 0.0f, targetDelay = 0.0f, glideRate = 0.0f;
 };
 

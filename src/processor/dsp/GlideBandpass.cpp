@@ -1,5 +1,7 @@
 #include "processor/dsp/GlideBandpass.h"
 
+#include "processor/dsp/OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,7 @@ namespace vesk
 {
 float filterGlideFactor (double sampleRate) noexcept
 {
-    return (float) (1.0 - std::exp (-1.0 / (0.008 * sampleRate)));
+    return onePoleFactor (0.008, sampleRate);
 }
 
 void GlideBandpass::prepare (double sampleRate)

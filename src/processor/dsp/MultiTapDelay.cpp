@@ -10,11 +10,12 @@ namespace vesk
 {
 void MultiTapDelay::prepare (double sampleRate, int minLength)
 {
-    length = nextPowerOfTwoAtLeast (minLength);
-    mask = length - 1;
-    for (auto& line : lines)
-        line.assign ((size_t) length, 0.0f);
-    writePos = 0;
+    setSampleRate (sampleRate);
+    allocate (minLength);
+}
+
+void MultiTapDelay::setSampleRate (double sampleRate) noexcept
+{
     std::fill (std::begin (currentDelay), std::end (currentDelay), 0.0f);
     std::fill (std::begin (targetDelay), std::end (targetDelay), 0.0f);
     glideRate = (float) (13.0 / sampleRate);
@@ -22,10 +23,21 @@ void MultiTapDelay::prepare (double sampleRate, int minLength)
     updateReadPositions();
 }
 
-void MultiTapDelay::clear() noexcept
+void MultiTapDelay::allocate (int minLength)
+{
+    length = nextPowerOfTwoAtLeast (minLength);
+    mask = length - 1;
+    for (auto& line : lines)
+        line.assign ((size_t) length, 0.0f);
+    writePos = 0;
+    fresh = 0;
+}
+
+void MultiTapDelay::release()
 {
     for (auto& line : lines)
-        std::fill (line.begin(), line.end(), 0.0f);
+        std::vector<float>().swap (line);
+    length = mask = writePos = fresh = 0;
 }
 
 void MultiTapDelay::setTargetDelay (int tap, float samples) noexcept

@@ -14,12 +14,23 @@ public:
     static constexpr int numChannels = 2;
     static constexpr int numTaps = 4;
 
-    /** Sizes the line to the next power of two of at least minLength, clears it, zeroes the tap
-        delays and sets the glide rate to 13 / sampleRate. Allocates. */
+    /** setSampleRate, then allocate. */
     void prepare (double sampleRate, int minLength);
 
-    /** Zeroes the stored audio; delays and write position are kept. */
-    void clear() noexcept;
+    /** Sets the glide rate to 13 / sampleRate and zeroes the tap delays; the storage is given by
+        allocate(). */
+    void setSampleRate (double sampleRate) noexcept;
+
+    /** Sizes the line to the next power of two of at least minLength, empty. The tap delays are
+        kept, so this may run while another thread snaps them. Allocates. */
+    void allocate (int minLength);
+
+    /** Frees the storage. The line must not be written or read until allocated again. */
+    void release();
+
+    /** Forgets the stored audio: what was written before reads as silence. Costs nothing in
+        proportion to the length. Delays and write position are kept. */
+    void clear() noexcept { fresh = 0; }
 
     int getLength() const noexcept { return length; }
 
@@ -63,6 +74,7 @@ public:
     void advance() noexcept
     {
         writePos = (writePos + 1) & mask;
+        fresh += fresh < length ? 1 : 0;
         if (! gliding)
             return;
         glideTaps();
@@ -81,8 +93,10 @@ private:
     void interpolate (int channel, const int* newer, const int* older, float* out) const noexcept
     {
         const float* buf = lines[channel].data();
+        // Samples from before the last clear are silence.
         for (int t = 0; t < numTaps; ++t)
-            out[t] = (1.0f - fraction[t]) * buf[newer[t]] + fraction[t] * buf[older[t]];
+            out[t] = (1.0f - fraction[t]) * (whole[t] <= fresh ? buf[newer[t]] : 0.0f)
+                     + fraction[t] * (whole[t] < fresh ? buf[older[t]] : 0.0f);
     }
 
     void glideTaps() noexcept;
@@ -90,6 +104,7 @@ private:
 
     std::vector<float> lines[numChannels];
     int length = 0, mask = 0, writePos = 0;
+    int fresh = 0; // samples written since the last clear, up to the length
     float currentDelay[numTaps] {}, targetDelay[numTaps] {};
     float glideRate = 0.0f;
     bool gliding = false; // some tap is not yet at its target

@@ -1,6 +1,6 @@
 #include "processor/dsp/ResponseModel.h"
 
-#include "processor/ParameterLayout.h"
+#include "processor/dsp/BandKinds.h"
 #include "processor/dsp/ResponseFormulas.h"
 
 #include <algorithm>

@@ -26,7 +26,7 @@ public:
     void setTargets (float frequencyHz, float q, float amount) noexcept;
 
     /** One sample of one channel; channel 0 of a sample must come first, it moves the voices. */
-    float process (int channel, float x) noexcept
+    float processSample (float x, int channel) noexcept
     {
         const auto s = band.process (channel, x);
         if (channel == 0)

@@ -2,6 +2,7 @@
 
 #include "processor/dsp/BandOutputShaping.h"
 #include "processor/dsp/FracDelayLine.h"
+#include "processor/dsp/OnePole.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,7 @@ constexpr float tapSumScale = 0.52f; // four overlapping sub-bands sum to about 
     highGain |H|), but minimum phase and therefore exactly the identity at unity gains. The stage
     is written as its difference from the identity, so at unity gains its numerator is exactly
     zero and it outputs nothing. */
-void setShelfErrorStage (CutFilter& stage, float frequencyHz, double rate, float lowGain, float highGain) noexcept
+void setShelfErrorStage (GlideBiquad& stage, float frequencyHz, double rate, float lowGain, float highGain) noexcept
 {
     const float f = frequencyHz < 10.0f ? 10.0f : std::min (frequencyHz, (float) (0.45 * rate));
     const float w = 2.0f * 3.14159265f * f / (float) rate;
@@ -56,23 +57,45 @@ void SmoothEngine::Targets::setBellTaps (float timeMs, float latencyMs, bool not
 
 void SmoothEngine::prepare (double sampleRate, int maxLatencySamples)
 {
+    prepareSections (sampleRate, maxLatencySamples);
+    allocateTaps();
+}
+
+void SmoothEngine::prepareSections (double sampleRate, int maxLatencySamples)
+{
     rate = sampleRate;
-    g4 = 1.0f - std::exp (-1.0f / (0.004f * (float) sampleRate));
-    g5 = 1.0f - std::exp (-1.0f / (0.005f * (float) sampleRate));
-    // A tap delays by the latency plus the band's time move (up to 1 s), with room to glide.
-    taps.prepare (sampleRate, 8 + std::max ((int) (2.2 * sampleRate), maxLatencySamples + (int) (1.2 * sampleRate)));
+    maxLatency = maxLatencySamples;
+    g4 = onePoleFactor (0.004, sampleRate);
+    g5 = onePoleFactor (0.005, sampleRate);
+    taps.setSampleRate (sampleRate);
     tapBands.prepare (sampleRate);
     dryTwins.prepare (sampleRate);
     for (auto& s : cuts)
         s.prepare (sampleRate);
     for (auto& s : shelfError)
         s.prepare (sampleRate);
-    reset();
+    resetSections();
+}
+
+void SmoothEngine::allocateTaps()
+{
+    // A tap delays by the latency plus the band's time move (up to 1 s), with room to glide.
+    taps.allocate (8 + std::max ((int) (2.2 * rate), maxLatency + (int) (1.2 * rate)));
+}
+
+void SmoothEngine::releaseTaps()
+{
+    taps.release();
 }
 
 void SmoothEngine::reset() noexcept
 {
     taps.clear();
+    resetSections();
+}
+
+void SmoothEngine::resetSections() noexcept
+{
     tapBands.reset();
     dryTwins.reset();
     for (auto& s : cuts)
@@ -153,7 +176,7 @@ void SmoothEngine::beginBlock (const Targets& t, bool entering, float fadeProgre
 
     if (entering)
     {
-        transitionGain = t.transitionFlag ? 0.0f : 1.0f;
+        transitionGain = t.handOver != SmoothHandOver::State::none ? 0.0f : 1.0f;
         lineB.snapToTarget();
         lineC.snapToTarget();
         taps.snapToTargets();
@@ -175,16 +198,7 @@ void SmoothEngine::beginBlock (const Targets& t, bool entering, float fadeProgre
         lastCutType = cutType;
     }
 
-    // A band handed over from the FIR fades in as the kernel without it fades in, and fades out
-    // as the kernel that takes it back fades in.
-    if (! t.transitionFlag)
-        transitionTarget = 1.0f;
-    else if (t.transitionDir >= 1)
-        transitionTarget = fadeProgress;
-    else if (t.transitionDir < 0)
-        transitionTarget = 1.0f - fadeProgress;
-    else
-        transitionTarget = t.transitionValue;
+    transitionTarget = SmoothHandOver::gainTarget (t.handOver, fadeProgress);
 }
 
 inline float SmoothEngine::shelfStatic (float y, int channel) noexcept

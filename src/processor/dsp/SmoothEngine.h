@@ -1,8 +1,9 @@
 #pragma once
 
-#include "processor/dsp/CutFilter.h"
+#include "processor/dsp/GlideBiquad.h"
 #include "processor/dsp/GlideBandpassQuad.h"
 #include "processor/dsp/MultiTapDelay.h"
+#include "processor/dsp/SmoothHandOver.h"
 
 namespace vesk
 {
@@ -44,9 +45,7 @@ public:
         float tapQ = 3.0f;
         float wetLevel = -1.0f; // < 0: the engine replaces the band; 0..1: adds the delayed band
         float feedback = 0.0f;  // 0..0.98
-        bool transitionFlag = false;
-        int transitionDir = 0;
-        float transitionValue = 1.0f;
+        SmoothHandOver::State handOver = SmoothHandOver::State::none;
 
         /** The four taps of a bell-family band: sub-bands spread around the band frequency, the
             middle ones delayed most. timeMs is the band's signed time, latencyMs the alignment.
@@ -54,12 +53,26 @@ public:
         void setBellTaps (float timeMs, float latencyMs, bool notch) noexcept;
     };
 
-    /** Sizes the multi-tap line for the largest latency the processor can report at this rate
-        plus a full time move, and prepares every section for the rate. Allocates. */
+    /** prepareSections, then allocateTaps. */
     void prepare (double sampleRate, int maxLatencySamples = 0);
+
+    /** Prepares every section for the rate and remembers the largest latency the processor can
+        report at it; the multi-tap line is sized separately. */
+    void prepareSections (double sampleRate, int maxLatencySamples);
+
+    /** Sizes the multi-tap line, which only bell-family bands use, for that latency plus a full
+        time move. Allocates. */
+    void allocateTaps();
+    void releaseTaps();
 
     /** Forgets all audio: delay contents, filter states and feedback memories. */
     void reset() noexcept;
+
+    /** Forgets the filter states and feedback memories, not the multi-tap line. */
+    void resetSections() noexcept;
+
+    /** Forgets the multi-tap line's audio. */
+    void clearTaps() noexcept { taps.clear(); }
 
     /** Routing changed: taps jump to their targets and the feedback memories clear. (Lines B and
         C are the caller's to snap.) */
@@ -97,13 +110,14 @@ private:
     static constexpr int stretchLength = 32;
 
     double rate = 48000.0;
+    int maxLatency = 0;
     float g4 = 0.0f, g5 = 0.0f;
 
     MultiTapDelay taps;
     GlideBandpassQuad tapBands;  // one sub-band per tap
     GlideBandpassQuad dryTwins; // the same sub-bands on the dry reference
-    CutFilter cuts[9];
-    CutFilter shelfError[2]; // shelves and tilts: the static response minus the dry, in two stages
+    GlideBiquad cuts[9];
+    GlideBiquad shelfError[2]; // shelves and tilts: the static response minus the dry, in two stages
 
     int cutType = noCut, cutOrder = 1, lastCutType = -1;
     bool wetAdds = false;

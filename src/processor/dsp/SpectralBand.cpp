@@ -120,6 +120,17 @@ void SpectralBand::prepare (double newRate, int staggerIndex)
     setFftOrder (defaultOrder);
 }
 
+void SpectralBand::release()
+{
+    // The shared frame and ranking scratch stay where the transforms were set up to find them.
+    for (auto& ch : channels)
+    {
+        for (auto* v : { &ch.input, &ch.output, &ch.analysisPhase, &ch.synthesisPhase })
+            std::vector<float>().swap (*v);
+        ch.usedInput = ch.usedOutput = ch.usedPhases = 0;
+    }
+}
+
 void SpectralBand::reset() noexcept
 {
     setFftOrder (order);

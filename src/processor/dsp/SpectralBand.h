@@ -16,7 +16,8 @@ namespace vesk
     applied and the difference to the unprocessed spectrum is resynthesised. The result is exactly N samples late,
     which is the engine's latency.
 
-    Everything is sized for order 14 in prepare(), so changing the order never allocates. */
+    Everything is sized for order 14 in prepare(), so changing the order never allocates; release()
+    gives the rings back while the band is not used. */
 class SpectralBand
 {
 public:
@@ -35,6 +36,10 @@ public:
         fraction of a hop, so frames of many bands and channels fall in different blocks. */
     void prepare (double sampleRate, int staggerIndex);
 
+    /** Frees the channels' rings and phases, most of what prepare() allocates; prepare() again
+        before processing. */
+    void release();
+
     /** Clears rings and phases of both channels; the order in use is kept. */
     void reset() noexcept;
 
@@ -44,7 +49,7 @@ public:
     void setTargets (float frequencyHz, float q, float amount, float gainLinear, int orderRequest) noexcept;
 
     /** One sample of one channel; channel 0 of a sample must come first. */
-    float process (int channel, float x) noexcept
+    float processSample (float x, int channel) noexcept
     {
         if (channel == 0 && order != requestedOrder)
             setFftOrder (requestedOrder);

@@ -1,27 +1,21 @@
 #include "processor/dsp/TransientEngine.h"
 
+#include "processor/dsp/OnePole.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace vesk
 {
-namespace
-{
-float onePole (float seconds, double rate) noexcept
-{
-    return 1.0f - std::exp (-1.0f / (seconds * (float) rate));
-}
-} // namespace
-
 void TransientEngine::prepare (double sampleRate)
 {
     rate = sampleRate;
-    fastAttack = onePole (0.0005f, sampleRate);
-    fastRelease = onePole (0.03f, sampleRate);
-    slowAttack = onePole (0.025f, sampleRate);
-    slowRelease = onePole (0.15f, sampleRate);
-    gainRise = onePole (0.001f, sampleRate);
-    gainFall = onePole (0.008f, sampleRate);
+    fastAttack = onePoleFactor (0.0005, sampleRate);
+    fastRelease = onePoleFactor (0.03, sampleRate);
+    slowAttack = onePoleFactor (0.025, sampleRate);
+    slowRelease = onePoleFactor (0.15, sampleRate);
+    gainRise = onePoleFactor (0.001, sampleRate);
+    gainFall = onePoleFactor (0.008, sampleRate);
     bandpass.prepare (sampleRate);
     setAllpassTarget (bandpass.getFrequency());
     apB = apTargetB;

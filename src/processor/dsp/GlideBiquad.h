@@ -4,11 +4,11 @@
 
 namespace vesk
 {
-/** Two-channel biquad section with gliding coefficients: a low-pass or high-pass split section,
-    or any other section given by its coefficients. Only the target set is written; the current
+/** Two-channel biquad section with gliding coefficients: the smooth engine's cut and split
+    sections (low-pass or high-pass) and its shelf stages, which are given by their coefficients. Only the target set is written; the current
     set glides toward it once per sample on channel 0 (call channel 0 first each sample), or jumps
     with snapToTarget(). */
-class CutFilter
+class GlideBiquad
 {
 public:
     static constexpr int numChannels = 2;

@@ -1,4 +1,4 @@
-#include "processor/dsp/CutFilter.h"
+#include "processor/dsp/GlideBiquad.h"
 
 #include "processor/dsp/GlideBandpass.h"
 
@@ -8,14 +8,14 @@
 
 namespace vesk
 {
-void CutFilter::prepare (double sampleRate)
+void GlideBiquad::prepare (double sampleRate)
 {
     rate = sampleRate;
     glideFactor = filterGlideFactor (sampleRate);
     snapToTarget();
 }
 
-void CutFilter::setCoefficients (float frequencyHz, float q, bool highPass) noexcept
+void GlideBiquad::setCoefficients (float frequencyHz, float q, bool highPass) noexcept
 {
     const float f = frequencyHz < 10.0f ? 10.0f : std::min (frequencyHz, (float) (0.45 * rate));
     q = std::clamp (q, 0.3f, 12.0f);
@@ -27,7 +27,7 @@ void CutFilter::setCoefficients (float frequencyHz, float q, bool highPass) noex
     setTargetCoefficients (edge * 0.5f, highPass ? -edge : edge, edge * 0.5f, -2.0f * cosW * norm, (1.0f - alpha) * norm);
 }
 
-void CutFilter::setTargetCoefficients (float b0, float b1, float b2, float a1, float a2) noexcept
+void GlideBiquad::setTargetCoefficients (float b0, float b1, float b2, float a1, float a2) noexcept
 {
     target[0] = b0;
     target[1] = b1;
@@ -36,13 +36,13 @@ void CutFilter::setTargetCoefficients (float b0, float b1, float b2, float a1, f
     target[4] = a2;
 }
 
-void CutFilter::snapToTarget() noexcept
+void GlideBiquad::snapToTarget() noexcept
 {
     clear();
     std::copy (std::begin (target), std::end (target), std::begin (current));
 }
 
-void CutFilter::clear() noexcept
+void GlideBiquad::clear() noexcept
 {
     for (auto& s : state)
         s = {};

@@ -34,7 +34,7 @@ class VeskEQProcessor;
     EQ display, band controls, footer with macros, master and modulation sections, floating
     panels and overlays. It owns every panel and both looks and wires their callbacks. */
 class VeskEQContent : public juce::Component,
-                      private juce::Timer
+                      public juce::Timer
 {
 public:
     static constexpr int designWidth = 1080;
@@ -93,6 +93,7 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
+    void timerCallback() override;
 
     void toggleFooter();
     void applyFooterState();
@@ -179,7 +180,6 @@ public:
     DragOverlay dragOverlay;
 
 private:
-    void timerCallback() override;
     void buildMacroStrip();
     void setupBandKnobs();
     void leaveDrawMode();

@@ -101,6 +101,9 @@ void VeskEQEditor::rebuildContent()
     addAndMakeVisible (*content);
     content->setBounds (0, 0, VeskEQContent::designWidth, VeskEQContent::designHeight);
     content->onSkinChanged = [this] { scheduleSkinReload(); };
+    // A rebuilt content would otherwise cover the resize corner.
+    if (resizableCorner != nullptr)
+        resizableCorner->toFront (false);
 }
 
 void VeskEQEditor::scheduleSkinReload()

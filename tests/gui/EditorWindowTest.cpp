@@ -173,6 +173,8 @@ TEST (EditorWindow, SkinChangeRebuildsTheContentAndKeepsWhatTheStateHolds)
     EXPECT_EQ (after.macroLabels[1].getText(), "Wobble amoun");
     EXPECT_EQ (after.macroLabels[0].getText(), "MACRO 1");
     EXPECT_EQ ((int) h.stored (Props::editorW2), 1350);
+    EXPECT_EQ (editor->getIndexOfChildComponent (&after), editor->getNumChildComponents() - 2)
+        << "the resize corner stays above the rebuilt content";
 }
 
 TEST (EditorWindow, AReloadPostedForAClosedEditorDoesNothing)

@@ -1,4 +1,5 @@
 #include "processor/VeskEQProcessor.h"
+#include "editor/VeskEQEditor.h"
 
 #include <new>
 
@@ -118,7 +119,7 @@ double VeskEQProcessor::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* VeskEQProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VeskEQEditor (*this);
 }
 
 juce::AudioProcessorParameter* VeskEQProcessor::getBypassParameter() const

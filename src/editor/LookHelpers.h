@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace vesk::look
+{
+/** A stroke with curved joints and rounded ends. */
+inline juce::PathStrokeType roundedStroke (float thickness)
+{
+    return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+}
+
+/** Fills a path with the editor's body shading: a little lighter at the top, darker at the bottom. */
+inline void fillShaded (juce::Graphics& g, const juce::Path& body, juce::Colour base, float top, float bottom,
+                        float lighten, float darken)
+{
+    g.setGradientFill (juce::ColourGradient (base.brighter (lighten), 0.0f, top, base.darker (darken), 0.0f, bottom,
+                                             false));
+    g.fillPath (body);
+}
+
+/** An open polyline through three points, as the editor's chevrons and step arrows are drawn. */
+inline juce::Path chevron (juce::Point<float> a, juce::Point<float> b, juce::Point<float> c)
+{
+    juce::Path p;
+    p.startNewSubPath (a);
+    p.lineTo (b);
+    p.lineTo (c);
+    return p;
+}
+
+inline juce::Path roundedRect (float x, float y, float w, float h, float corner)
+{
+    juce::Path p;
+    p.addRoundedRectangle (x, y, w, h, corner);
+    return p;
+}
+} // namespace vesk::look

@@ -1,0 +1,10 @@
+#include "editor/NamePrompt.h"
+
+namespace vesk
+{
+NamePrompt::NamePrompt() = default;
+
+NamePrompt::~NamePrompt() = default;
+
+void NamePrompt::show() {}
+} // namespace vesk

@@ -1,0 +1,439 @@
+#include "editor/VeskEQContent.h"
+
+#include "editor/EditorPaths.h"
+#include "editor/EditorStateProperties.h"
+#include "editor/PopInAnimation.h"
+#include "editor/ShadowedText.h"
+#include "editor/SkinPalette.h"
+#include "editor/StyleProperties.h"
+#include "editor/UiFont.h"
+#include "processor/ModulationModel.h"
+#include "processor/VeskEQProcessor.h"
+
+namespace vesk
+{
+namespace
+{
+    using Props = EditorStateProperties;
+
+    /** What the content shows before its first look at the processor: every slot unused. */
+    BandSnapshot emptySnapshot()
+    {
+        BandSnapshot s;
+        s.on = false;
+        s.rangeValue = 5.0f;
+        s.rangeChoice = 0;
+        s.aux2 = 0.0f;
+        s.smoothVesk = false;
+        s.modAux2 = 0.0f;
+        return s;
+    }
+
+    void pointingHand (juce::Component& c)
+    {
+        c.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    }
+} // namespace
+
+VeskEQContent::VeskEQContent (VeskEQProcessor& p)
+    : processor (p), display (p), bandPanel (p), bottomStrip (p), masterSection (p), modulationSection (p),
+      curveEditor (p), matrixPanel (p), serialPanel (p)
+{
+    snapshots.fill (emptySnapshot());
+
+    mainLook.setupColours();
+    barLook.setupColours();
+    setLookAndFeel (&mainLook);
+    setOpaque (true);
+
+    addAndMakeVisible (display);
+    addChildComponent (bandPanel);
+    addChildComponent (bottomStrip);
+    addAndMakeVisible (masterSection);
+
+    display.onSelectionChanged = [this] (const Selection& s) { applySelection (s); };
+    display.onBandClicked = [this] (int band, juce::Point<float>) { selectBand (band); };
+    bandPanel.onBandsDeleted = [this] {
+        display.selection.clear();
+        selection.clear();
+        hideBandControls();
+        syncBandKnobs();
+    };
+
+    for (auto* knob : { &freqKnob, &gainKnob, &qKnob, &timeKnob })
+        addChildComponent (*knob);
+    masterSection.setLookAndFeel (&barLook);
+
+    buildMacroStrip();
+
+    drawButton.setClickingTogglesState (true);
+    drawButton.setLookAndFeel (&mainLook);
+    pointingHand (drawButton);
+    drawButton.setColour (juce::TextButton::buttonOnColourId, SkinPalette::accentAlt.withAlpha (0.35f));
+    drawButton.onClick = [this] { display.setDrawMode (drawButton.getToggleState()); };
+    addAndMakeVisible (drawButton);
+
+    undoButton.getProperties().set (StyleProperties::undoIcon, true);
+    redoButton.getProperties().set (StyleProperties::redoIcon, true);
+    for (auto* b : { &undoButton, &redoButton })
+    {
+        b->setLookAndFeel (&barLook);
+        pointingHand (*b);
+        addAndMakeVisible (*b);
+    }
+    undoButton.setTooltip ("Undo");
+    redoButton.setTooltip ("Redo");
+    undoButton.onClick = [this] { processor.undoManager.undo(); };
+    redoButton.onClick = [this] { processor.undoManager.redo(); };
+
+    display.onDrawFinished = [this] { drawButton.setToggleState (false, juce::dontSendNotification); };
+
+    helpButton.setButtonText ("HELP");
+    settingsButton.getProperties().set (StyleProperties::gearIcon, true);
+    for (auto* b : { &helpButton, &settingsButton })
+    {
+        b->setLookAndFeel (&barLook);
+        pointingHand (*b);
+        addAndMakeVisible (*b);
+    }
+    settingsButton.onClick = [this] { showSettingsMenu(); };
+    helpButton.onClick = [this] { showHelpMenu(); };
+
+    helpOverlay.title = "VESK EQ - the basics";
+    helpOverlay.body = "It's an EQ where bands can also move stuff in TIME. That's the vesk. Boost something, hold SHIFT "
+                       "and drag it sideways, listen.\n\n"
+                       "Click the curve to add a band. Drag it around. Wheel changes Q. Alt-click bypasses, delete "
+                       "deletes.\n\n"
+                       "The menus on each band pick its shape and vesk mode. Try them all, some of them are not normal "
+                       "lol (the PAIN knob is honest).\n\n"
+                       "DRAW: sketch a curve right on the display. Draw a loop and the loop becomes a vesk.\n\n"
+                       "The bottom row is modulation. Drag a + ball onto any knob: purple = LFOs, amber = macros, green "
+                       "= envelope followers. Drag the glowing ring to set how much.\n\n"
+                       "MIX, AUTO GAIN and friends live bottom right. The little lock keeps MIX put when you change "
+                       "presets.\n\n"
+                       "Hover anything for a tooltip, that's where the details are.\n\n"
+                       "click anywhere to close";
+    aboutOverlay.aboutMode = true;
+    addChildComponent (helpOverlay);
+    addChildComponent (aboutOverlay);
+
+    presetNameButton.setButtonText (Props::read (processor, Props::presetName, "Default").toString());
+    saveButton.getProperties().set (StyleProperties::accentPill, true);
+    for (auto* b : { &previousPresetButton, &nextPresetButton, &saveButton, &presetNameButton })
+    {
+        b->setLookAndFeel (&barLook);
+        addAndMakeVisible (*b);
+    }
+    presetNameButton.onClick = [this] { showPresetMenu(); };
+    saveButton.onClick = [this] { showSaveMenu(); };
+    previousPresetButton.onClick = [this] { loadPreviousPreset(); };
+    nextPresetButton.onClick = [this] { loadNextPreset(); };
+
+    addChildComponent (namePrompt);
+    namePrompt.onSave = [this] (const juce::String& name) { saveAsNewPreset (name); };
+
+    modulationSection.setLookAndFeel (&barLook);
+    addAndMakeVisible (modulationSection);
+    addChildComponent (curveEditor);
+    modulationSection.onEditCurve = [this] (int lfo) { openCurveEditor (lfo); };
+    curveEditor.onClose = [this] { curveEditor.setVisible (false); };
+    addChildComponent (matrixPanel);
+    modulationSection.onOpenMatrix = [this] { showMatrixPanel(); };
+    matrixPanel.onChanged = [this] { rebuildModRings(); };
+    addChildComponent (serialPanel);
+    modulationSection.onSourceDrag = [this] (juce::Point<int> at, bool isUp) { dragSourceToTarget (at, isUp); };
+    modulationSection.onTabChanged = [this] {
+        highlightedSource = -1;
+        rebuildModRings();
+    };
+
+    footerButton.setLookAndFeel (&barLook);
+    footerButton.getProperties().set (StyleProperties::footArrow, true);
+    footerButton.onClick = [this] { toggleFooter(); };
+    addAndMakeVisible (footerButton);
+
+    footerOpen = (bool) Props::read (processor, Props::footerOpen, true);
+
+    dragOverlay.content = this;
+    dragOverlay.setInterceptsMouseClicks (false, false);
+    addChildComponent (dragOverlay);
+
+    for (auto* b : { &previousPresetButton, &nextPresetButton, &saveButton, &presetNameButton, &footerButton })
+        pointingHand (*b);
+
+    setupBandKnobs();
+
+    setSize (designWidth, designHeight);
+    applyFooterState();
+    setupTooltips();
+    updateTooltipWindow();
+    startTimer (33);
+}
+
+VeskEQContent::~VeskEQContent()
+{
+    // JUCE holds looks weakly, but these children are drawn with looks this component owns and
+    // destroys before them.
+    for (juce::Component* c : std::initializer_list<juce::Component*> {
+             &freqKnob, &gainKnob, &qKnob, &timeKnob, &previousPresetButton, &nextPresetButton, &saveButton,
+             &presetNameButton, &drawButton, &settingsButton, &helpButton, &footerButton, &modulationSection,
+             &masterSection, this })
+        c->setLookAndFeel (nullptr);
+    stopTimer();
+}
+
+void VeskEQContent::buildMacroStrip()
+{
+    for (int i = 0; i < numMacros; ++i)
+    {
+        auto& knob = macroKnobs[(size_t) i];
+        knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        knob.setColour (juce::Slider::rotarySliderFillColourId, SkinPalette::accentWarm);
+        knob.setColour (juce::Slider::trackColourId, SkinPalette::accentWarm);
+        pointingHand (knob);
+        knob.setDoubleClickReturnValue (true, 0.0);
+        knob.setLookAndFeel (&barLook);
+        knob.setTooltip ("Macro: drag the + chip onto a knob to assign");
+        addAndMakeVisible (knob);
+
+        macroAttachments[(size_t) i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+            processor.parameters, "macro" + juce::String (i + 1), knob);
+        knob.onDragStart = [this, i] {
+            highlightedSource = firstMacroSource + i;
+            rebuildModRings();
+        };
+        knob.addMouseListener (this, true);
+
+        auto& label = macroLabels[(size_t) i];
+        label.setFont (makeUiFont (12.0f));
+        label.setColour (juce::Label::textColourId, SkinPalette::barTextDim);
+        label.setJustificationType (juce::Justification::centred);
+        label.setEditable (false, true, false);
+        label.setText (Props::read (processor, Props::macroName (i), "MACRO " + juce::String (i + 1)).toString(),
+                       juce::dontSendNotification);
+        label.onTextChange = [this, i] { macroNameEdited (i); };
+        addAndMakeVisible (label);
+
+        auto& chip = macroChips[(size_t) i];
+        chip.onPress = [this, i] {
+            highlightedSource = firstMacroSource + i;
+            rebuildModRings();
+        };
+        chip.onDrag = [this, i] (juce::Point<int> at, bool isUp) {
+            dragSource = firstMacroSource + i;
+            dragChip = &macroChips[(size_t) i];
+            dragSourceToTarget (at, isUp);
+        };
+        addAndMakeVisible (chip);
+    }
+}
+
+void VeskEQContent::macroNameEdited (int macroIndex)
+{
+    if (macroIndex < 0 || macroIndex >= numMacros)
+        return;
+    auto& label = macroLabels[(size_t) macroIndex];
+    auto name = label.getText().substring (0, 12);
+    if (name.isEmpty())
+        name = "MACRO " + juce::String (macroIndex + 1);
+    label.setText (name, juce::dontSendNotification);
+    Props::write (processor, Props::macroName (macroIndex), name);
+}
+
+//==============================================================================
+void VeskEQContent::toggleFooter()
+{
+    footerOpen = ! footerOpen;
+    Props::write (processor, Props::footerOpen, footerOpen);
+    applyFooterState();
+}
+
+void VeskEQContent::applyFooterState()
+{
+    footerButton.setButtonText (footerOpen ? "x" : "^");
+    masterSection.setVisible (footerOpen);
+    modulationSection.setVisible (footerOpen);
+    for (int i = 0; i < numMacros; ++i)
+    {
+        macroKnobs[(size_t) i].setVisible (footerOpen);
+        macroLabels[(size_t) i].setVisible (footerOpen);
+        macroChips[(size_t) i].setVisible (footerOpen);
+    }
+    syncBandKnobs();
+    resized();
+    repaint();
+}
+
+void VeskEQContent::resized()
+{
+    const int W = getWidth(), H = getHeight(), t = footerHeight();
+    display.setBounds (24, 66, W - 48, H - t - 66);
+    if (footerOpen)
+        footerButton.setBounds (W - 26, H - 114, 18, 15);
+    else
+        footerButton.setBounds (W / 2 - 32, H - 15, 64, 13);
+    undoButton.setBounds (328, 12, 28, 24);
+    redoButton.setBounds (360, 12, 28, 24);
+    drawButton.setBounds (display.getRight() - 62, display.getY() + 2, 56, 17);
+    previousPresetButton.setBounds (400, 12, 26, 24);
+    presetNameButton.setBounds (430, 12, 190, 24);
+    nextPresetButton.setBounds (624, 12, 26, 24);
+    saveButton.setBounds (658, 12, 60, 24);
+    masterSection.setBounds (716, H - 111, 331, 102);
+    modulationSection.setBounds (410, H - 116, 250, 114);
+    settingsButton.setBounds (W - 46, 12, 30, 24);
+    helpButton.setBounds (W - 106, 12, 54, 24);
+    for (int c = 0; c < numMacros; ++c)
+    {
+        const int x0 = 12 + 92 * c;
+        macroKnobs[(size_t) c].setBounds (x0 + 24, H - 92, 46, 46);
+        macroLabels[(size_t) c].setBounds (x0, H - 44, 94, 15);
+        macroChips[(size_t) c].setBounds (x0 + 74, H - 77, 16, 16);
+    }
+
+    if (bottomStrip.isVisible())
+        layoutBandStrip();
+    if (bandPanel.isVisible())
+        placeBandPanel();
+    if (namePrompt.isVisible() || curveEditor.isVisible())
+    {
+        namePrompt.setBounds ((W - 340) / 2, 200, 340, 112);
+        curveEditor.setBounds ((W - 460) / 2, 180, 460, 260);
+    }
+    for (auto* panel : { static_cast<juce::Component*> (&matrixPanel), static_cast<juce::Component*> (&serialPanel) })
+    {
+        if (! panel->isVisible())
+            continue;
+        // A panel dragged partly off the content comes back inside at the next layout.
+        const int w = juce::jmin (panel->getWidth(), W), h = juce::jmin (panel->getHeight(), H);
+        const int x = juce::jmin (juce::jmax (0, panel->getX()), W - w);
+        const int y = juce::jmin (juce::jmax (0, panel->getY()), H - h);
+        panel->setBounds (x, y, w, h);
+    }
+    for (auto* overlay : { &aboutOverlay, &helpOverlay })
+        if (overlay->isVisible())
+            overlay->setBounds (0, 0, W, H);
+}
+
+void VeskEQContent::paint (juce::Graphics& g)
+{
+    const int W = getWidth(), H = getHeight(), t = footerHeight();
+    const auto white = juce::Colours::white;
+    g.fillAll (SkinPalette::windowFill);
+
+    g.setGradientFill (juce::ColourGradient::vertical (SkinPalette::barTop, 0.0f, SkinPalette::barBottom,
+                                                       (float) headerHeight));
+    g.fillRect (0, 0, W, headerHeight);
+    g.setColour (white.withAlpha ((juce::uint8) (skinIsDark ? 13 : 140)));
+    g.fillRect (0, 0, W, 1);
+    g.setColour (SkinPalette::barLine);
+    g.fillRect (0, headerHeight - 1, W, 1);
+
+    auto logo = getLogoPath();
+    logo.applyTransform (logo.getTransformToScaleToFit ({ 22.0f, 12.0f, 32.0f, 24.0f }, true));
+    g.setColour (skinIsDark ? SkinPalette::accent.brighter (0.35f) : SkinPalette::barText);
+    g.fillPath (logo);
+
+    drawShadowedText (g, "VESK EQ", { 64, 0, 300, headerHeight }, makeUiBoldFont (20.0f).withExtraKerningFactor (0.42f),
+                      SkinPalette::barText, juce::Justification::centredLeft);
+
+    const int y0 = H - t;
+    g.setGradientFill (juce::ColourGradient::vertical (SkinPalette::barTop, (float) y0, SkinPalette::barBottom,
+                                                       (float) H));
+    g.fillRect (0, y0, W, t);
+    g.setColour (white.withAlpha ((juce::uint8) 140));
+    g.fillRect (0, y0, W, 1);
+    g.setColour (SkinPalette::barLine);
+    g.fillRect (0, y0 - 1, W, 1);
+
+    if (footerOpen)
+    {
+        g.fillRect (402, y0 + 12, 1, t - 24);
+        g.fillRect (666, y0 + 12, 1, t - 24);
+        drawShadowedText (g, "MACROS", { 24, y0 + 9, 120, 15 }, makeUiFont (13.0f), SkinPalette::barTextDim,
+                          juce::Justification::centredLeft);
+    }
+}
+
+//==============================================================================
+void VeskEQContent::mouseDown (const juce::MouseEvent& e)
+{
+    auto* pressed = e.originalComponent;
+    for (int i = 0; i < numMacros; ++i)
+    {
+        auto* knob = &macroKnobs[(size_t) i];
+        if (pressed == knob || (pressed != nullptr && pressed->getParentComponent() == knob))
+        {
+            highlightedSource = firstMacroSource + i;
+            rebuildModRings();
+            break;
+        }
+    }
+
+    const bool onContent = pressed == this;
+    if (drawButton.getToggleState() && onContent && ! display.getBounds().contains (e.getPosition()))
+    {
+        drawButton.setToggleState (false, juce::dontSendNotification);
+        leaveDrawMode();
+        return;
+    }
+
+    if (e.mods.isRightButtonDown())
+    {
+        rebuildModTargets();
+        for (const auto& target : modTargets)
+        {
+            if (target.component != nullptr && pressed != nullptr
+                && (pressed == target.component || target.component->isParentOf (pressed)))
+            {
+                showAssignMenu (target);
+                break;
+            }
+        }
+        return;
+    }
+
+    if (! onContent)
+        return;
+    const auto at = e.getPosition();
+    if (at.y < headerHeight && at.x < 220)
+    {
+        animatePopIn (aboutOverlay, { 24, 8, 180, 32 }, getLocalBounds());
+        aboutOverlay.toFront (false);
+    }
+    else if (at.y < getHeight() - footerHeight())
+    {
+        hideBandControls();
+    }
+}
+
+void VeskEQContent::leaveDrawMode()
+{
+    display.drawMode = false;
+    display.drawStroke.clear();
+    display.setMouseCursor (juce::MouseCursor::NormalCursor);
+    display.repaint();
+}
+
+void VeskEQContent::showMatrixPanel()
+{
+    const int count = (int) processor.getAssignments().size();
+    const int height = juce::jlimit (150, 420, count * 26 + 84);
+    animatePopIn (matrixPanel, modulationSection.getBounds().withSize (96, 48),
+                  { (getWidth() - 640) / 2, 140, 640, height });
+    matrixPanel.show();
+}
+
+void VeskEQContent::hideBandControls()
+{
+    for (auto* c : { static_cast<juce::Component*> (&bandPanel), static_cast<juce::Component*> (&bottomStrip) })
+    {
+        if (! c->isVisible())
+            continue;
+        if (c->isShowing())
+            juce::Desktop::getInstance().getAnimator().animateComponent (c, c->getBounds(), 0.0f, 150, true, 1.0, 1.0);
+        c->setVisible (false);
+    }
+}
+} // namespace vesk

@@ -1,0 +1,192 @@
+#pragma once
+
+#include "editor/NamePrompt.h"
+#include "editor/VeskLNF.h"
+#include "editor/eq/BandPanel.h"
+#include "editor/eq/BottomBar.h"
+#include "editor/eq/EqDisplay.h"
+#include "editor/eq/MasterSection.h"
+#include "editor/eq/Selection.h"
+#include "editor/eq/SerialReorderPanel.h"
+#include "editor/modulation/CurveEditor.h"
+#include "editor/modulation/GrandLFOSection.h"
+#include "editor/modulation/MatrixPanel.h"
+#include "editor/modulation/ModRingOverlay.h"
+#include "editor/modulation/ModTarget.h"
+#include "processor/BandSnapshot.h"
+#include "processor/ModulationTypes.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace vesk
+{
+class VeskEQProcessor;
+
+/** The whole interface at its design size of 1080 × 705, which the editor window scales: header,
+    EQ display, band controls, footer with macros, master and modulation sections, floating
+    panels and overlays. It owns every panel and both looks and wires their callbacks. */
+class VeskEQContent : public juce::Component,
+                      public juce::Timer
+{
+public:
+    static constexpr int designWidth = 1080;
+    static constexpr int designHeight = 705;
+    static constexpr int headerHeight = 48;
+    static constexpr int footerOpenHeight = 117;
+    static constexpr int footerClosedHeight = 30;
+
+    /** A full-window overlay: the help text box, or the about starfield. Any click closes it. */
+    class OverlayPanel : public juce::Component
+    {
+    public:
+        OverlayPanel();
+        void paint (juce::Graphics&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+
+        juce::String title;
+        juce::String body;
+        bool aboutMode = false;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OverlayPanel)
+    };
+
+    /** The small chip beside a macro knob that is dragged onto a knob to assign the macro. */
+    class MacroChip : public juce::Component
+    {
+    public:
+        MacroChip();
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+
+        std::function<void()> onPress;
+        /** The pointer's screen position while dragging (isUp false) and on release (isUp true). */
+        std::function<void (juce::Point<int>, bool isUp)> onDrag;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MacroChip)
+    };
+
+    /** The transparent layer over the content that draws a source drag; it takes no clicks. */
+    class DragOverlay : public juce::Component
+    {
+    public:
+        DragOverlay();
+        VeskEQContent* content = nullptr;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragOverlay)
+    };
+
+    explicit VeskEQContent (VeskEQProcessor&);
+    ~VeskEQContent() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void timerCallback() override;
+
+    void toggleFooter();
+    void applyFooterState();
+    void showMatrixPanel();
+    bool isFooterOpen() const noexcept { return footerOpen; }
+    int footerHeight() const noexcept { return footerOpen ? footerOpenHeight : footerClosedHeight; }
+
+    // Band selection and band knobs.
+    void applySelection (const Selection&);
+    void selectBand (int band);
+    void showBandControls();
+    void hideBandControls();
+    void placeBandPanel();
+    void layoutBandStrip();
+    void layoutBandKnobs();
+    void syncBandKnobs();
+
+    // Overlays and tooltips.
+    void setupTooltips();
+    void updateTooltipWindow();
+
+    // Macro strip.
+    void macroNameEdited (int macroIndex);
+
+    // Presets, menus and modulation.
+    void showPresetMenu();
+    void showSaveMenu();
+    void loadNextPreset();
+    void loadPreviousPreset();
+    void saveAsNewPreset (const juce::String& name);
+    void showSettingsMenu();
+    void showHelpMenu();
+    void rebuildModTargets();
+    void showAssignMenu (const ModTarget&);
+    void refreshMacroNames();
+    void openCurveEditor (int lfo);
+    void rebuildModRings();
+    void dragSourceToTarget (juce::Point<int> screenPosition, bool isUp);
+
+    /** Set by the editor; fired by the settings menu's skin items from inside their callback. */
+    std::function<void()> onSkinChanged;
+    VeskEQProcessor& processor;
+    VeskLNF mainLook { 0 };
+    VeskLNF barLook { 1 };
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    EqDisplay display;
+    BandPanel bandPanel;
+    BottomBar bottomStrip;
+    MasterSection masterSection;
+    Selection selection;
+    std::array<BandSnapshot, numBands> snapshots;
+    juce::Slider freqKnob, gainKnob, qKnob, timeKnob;
+    double previousFreq = 1000.0, previousGain = 0.0, previousQ = 1.0, previousTime = 0.0;
+    bool syncing = false;
+    std::array<juce::Slider, numMacros> macroKnobs;
+    std::array<juce::Label, numMacros> macroLabels;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numMacros> macroAttachments;
+    std::array<MacroChip, numMacros> macroChips;
+    int highlightedSource = -1;
+    juce::TextButton drawButton { "DRAW" };
+    juce::TextButton undoButton, redoButton;
+    juce::TextButton settingsButton, helpButton;
+    OverlayPanel helpOverlay, aboutOverlay;
+    juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, presetNameButton, saveButton { "SAVE" };
+    NamePrompt namePrompt;
+    bool footerOpen = true;
+    std::int64_t lastChecksum = -1;
+    int tickCounter = 0;
+    juce::TextButton footerButton { "v" };
+    GrandLFOSection modulationSection;
+    CurveEditor curveEditor;
+    MatrixPanel matrixPanel;
+    SerialReorderPanel serialPanel;
+    std::vector<ModTarget> modTargets;
+    std::set<juce::Component*> listenedKnobs;
+    juce::OwnedArray<ModRingOverlay> modRings;
+    std::vector<int> ringDragIndices;
+    std::vector<float> ringDragStartDepths;
+    float ringPressDepth = 0.0f;
+    bool dragActive = false;
+    int dragSource = -1;
+    MacroChip* dragChip = nullptr;
+    int primaryVeskMode = 0;
+    DragOverlay dragOverlay;
+
+private:
+    void buildMacroStrip();
+    void setupBandKnobs();
+    void leaveDrawMode();
+    void bringFloatingPanelsToFront();
+    std::int64_t interfaceChecksum (int assignmentCount) const;
+    void updateModTargetKnobs (bool anyAssignments);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeskEQContent)
+};
+} // namespace vesk

@@ -1,0 +1,62 @@
+#include "editor/VeskLNF.h"
+
+#include "editor/SkinPalette.h"
+#include "editor/UiFont.h"
+
+namespace vesk
+{
+VeskLNF::VeskLNF (int style) : barStyle (style)
+{
+    setupColours();
+}
+
+VeskLNF::~VeskLNF() = default;
+
+void VeskLNF::setupColours()
+{
+    using P = SkinPalette;
+    const bool bar = isBarLook();
+    const auto pick = [bar] (const juce::Colour& mainLook, const juce::Colour& barLook) {
+        return bar ? barLook : mainLook;
+    };
+
+    setColour (juce::ComboBox::backgroundColourId, pick (P::controlFill, P::buttonFill));
+    setColour (juce::ComboBox::textColourId, pick (P::text, P::barText));
+    setColour (juce::ComboBox::outlineColourId, pick (P::panelBorder, P::buttonOutline));
+    setColour (juce::ComboBox::arrowColourId, pick (P::textHint, P::barTextDim));
+    setColour (juce::PopupMenu::backgroundColourId, pick (P::panelFill, P::barMenuFill));
+    setColour (juce::PopupMenu::textColourId, pick (P::text, P::barMenuText));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, pick (P::panelBorder, P::barMenuHighlight));
+    setColour (juce::PopupMenu::highlightedTextColourId, pick (juce::Colours::white, P::barMenuHighlightText));
+    setColour (juce::TextEditor::backgroundColourId, pick (P::controlFill, P::buttonFill));
+    setColour (juce::TextEditor::textColourId, pick (P::text, P::barText));
+    setColour (juce::TextEditor::outlineColourId, pick (P::panelBorder, P::buttonOutline));
+    setColour (juce::TextEditor::focusedOutlineColourId, pick (P::textHint, P::barTextDim));
+    setColour (juce::TextEditor::highlightColourId, pick (P::track, P::barBottom));
+    setColour (juce::Label::textColourId, pick (P::textDim, P::barTextDim));
+    setColour (juce::TextButton::buttonColourId, pick (P::controlFill, P::buttonFill));
+    setColour (juce::TextButton::textColourOffId, pick (P::textHint, P::barText.interpolatedWith (P::barTextDim, 0.35f)));
+    setColour (juce::TextButton::textColourOnId, pick (P::text, P::barText));
+    setColour (juce::Slider::backgroundColourId, pick (P::controlFill, P::buttonFill));
+}
+
+juce::Font VeskLNF::getTextButtonFont (juce::TextButton&, int)
+{
+    return makeUiBoldFont (14.0f);
+}
+
+juce::Font VeskLNF::getPopupMenuFont()
+{
+    return makeUiFont (16.0f);
+}
+
+juce::Font VeskLNF::getComboBoxFont (juce::ComboBox&)
+{
+    return makeUiFont (16.0f);
+}
+
+juce::Font VeskLNF::getLabelFont (juce::Label&)
+{
+    return makeUiFont (15.0f);
+}
+} // namespace vesk

@@ -1,0 +1,18 @@
+#include "editor/eq/EqDisplay.h"
+
+namespace vesk
+{
+EqDisplay::EqDisplay (VeskEQProcessor& p) : processor (p) {}
+
+EqDisplay::~EqDisplay() = default;
+
+void EqDisplay::setDrawMode (bool on)
+{
+    drawMode = on;
+}
+
+juce::Point<float> EqDisplay::getNodePosition (int) const
+{
+    return {};
+}
+} // namespace vesk

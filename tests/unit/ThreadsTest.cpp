@@ -106,8 +106,12 @@ TEST (Threads, TimerAudioAndStateRestoresTogether)
     juce::Random r (2);
     const auto targets = test::modulationTargetIds();
     int saves = 0, unparsable = 0;
-    const auto end = std::chrono::steady_clock::now() + stormLength;
-    while (std::chrono::steady_clock::now() < end)
+    // The storm runs its length and then until every thread has done enough rounds to mean something:
+    // a loaded machine (sanitizers, builds beside it) slows the threads, not the clock.
+    const auto start = std::chrono::steady_clock::now();
+    const auto enoughRounds = [&] { return blocks.load() > 100 && restores.load() > 100; };
+    while (std::chrono::steady_clock::now() < start + stormLength
+           || (! enoughRounds() && std::chrono::steady_clock::now() < start + 20 * stormLength))
     {
         h.tick();
         const int band = r.nextInt (numBands);

@@ -18,8 +18,14 @@ struct HostedEditor
         HostedPlugin::pumpMessages (100);
     }
 
-    // The view goes while its window still exists: the embedding's key proxy is a child of that window.
-    ~HostedEditor() { editor.reset(); }
+    // The view goes while its window still exists: the embedding's key proxy is a child of that
+    // window. JUCE's embedding posts calls to itself on X events without a weak reference, so those
+    // already posted are let run first.
+    ~HostedEditor()
+    {
+        HostedPlugin::pumpMessages (100);
+        editor.reset();
+    }
 
     bool waitForWidth (int width, int timeoutMs = 3000)
     {

@@ -50,18 +50,19 @@ TEST (Tooltip, TheLookPlacesTheTipUnderTheComponentUnderTheMouse)
     {
         ~DesktopComponent() override { removeFromDesktop(); }
     } target;
-    target.setBounds (200, 150, 120, 40);
+    // Far from where the popup tests (which may run at the same time) open their windows.
+    target.setBounds (700, 600, 120, 40);
     target.addToDesktop (0);
     target.setVisible (true);
 
     auto source = juce::Desktop::getInstance().getMainMouseSource();
-    source.setScreenPosition ({ 215.0f, 160.0f });
+    source.setScreenPosition ({ 715.0f, 610.0f });
     ASSERT_TRUE (test::pumpUntil ([&] { return source.getComponentUnderMouse() == &target; }, 3000));
 
     const juce::String tip = "Shift-drag to move the band in time";
     const int boxWidth = (int) std::ceil (makeUiBoldFont (13.0f).getStringWidthFloat (tip)) + 22;
-    const auto bounds = look.getTooltipBounds (tip, { 215, 160 }, { 0, 0, 1280, 1024 });
-    EXPECT_EQ (bounds, juce::Rectangle<int> (260 - boxWidth / 2, 195, boxWidth, 22));
+    const auto bounds = look.getTooltipBounds (tip, { 715, 610 }, { 0, 0, 1280, 1024 });
+    EXPECT_EQ (bounds, juce::Rectangle<int> (760 - boxWidth / 2, 645, boxWidth, 22));
 }
 } // namespace
 } // namespace vesk

@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 namespace vesk::test
 {
@@ -46,5 +48,46 @@ bool pumpUntil (Condition condition, int timeoutMs = 2000)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
     return true;
+}
+/** Draws into a transparent ARGB image of a logical size, at a scale (so thin strokes cover whole
+    pixels where they are probed). */
+template <typename Draw>
+juce::Image renderImage (int width, int height, int scale, Draw&& draw)
+{
+    juce::Image image (juce::Image::ARGB, width * scale, height * scale, true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale ((float) scale));
+    draw (g);
+    return image;
+}
+
+/** The pixel under a logical point of an image rendered at a scale. */
+inline juce::Colour pixelAt (const juce::Image& image, int scale, juce::Point<float> logical)
+{
+    return image.getPixelAt ((int) (logical.x * (float) scale), (int) (logical.y * (float) scale));
+}
+
+/** Unpremultiplied colours within a tolerance per channel (alpha included). */
+inline bool closeTo (juce::Colour a, juce::Colour b, int tolerance = 6)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+}
+
+/** Pixels of an image area (in image pixels) that satisfy a test. */
+template <typename Test>
+int countPixels (const juce::Image& image, juce::Rectangle<int> area, Test&& test)
+{
+    int n = 0;
+    area = area.getIntersection (image.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += test (image.getPixelAt (x, y)) ? 1 : 0;
+    return n;
+}
+
+inline std::string describe (juce::Colour c)
+{
+    return c.toDisplayString (true).toStdString();
 }
 } // namespace vesk::test

@@ -13,21 +13,26 @@ namespace
 {
 constexpr const char* moduleFile = "(Vesk EQ.so)";
 
-/** JUCE 7.0.5's VST3 wrapper takes each input bus's channel mapping by value while it sets up the
-    input channels, inlined into its processAudio: a vector of one int per channel, made and freed
-    on every call. That call site alone is allowed: the C++ allocator called straight from the
-    wrapper's processAudio, itself called from process, for a few ints at most. Our processBlock is
-    a virtual call and never inlined there, so nothing of ours or of FFTW fits this stack. */
+/** JUCE 7.0.5's VST3 wrapper takes each input bus's channel mapping by value in
+    ClientBufferMapperData<float>::setUpInputChannels (inlined into its processAudio in optimised
+    builds): a vector of one int per channel, made and freed on every call. That call site alone is
+    allowed: the C++ allocator called from there (or straight from processAudio where it is
+    inlined), for a few ints at most. Our processBlock is a virtual call and never inlined there,
+    so nothing of ours or of FFTW fits this stack. */
 bool isWrappersBusCopy (const test::AllocatorCall& call)
 {
     const auto& stack = call.stack;
     const auto allocator = std::find_if (stack.begin(), stack.end(), [] (const std::string& frame)
                                          { return frame.starts_with ("operator new(") || frame.starts_with ("operator delete("); });
-    if (std::distance (allocator, stack.end()) < 3)
+    if (std::distance (allocator, stack.end()) < 3 || call.size > 8 * sizeof (int))
         return false;
-    return allocator[1] == std::string ("void juce::JuceVST3Component::processAudio<float>(Steinberg::Vst::ProcessData&) ") + moduleFile
-        && allocator[2] == std::string ("juce::JuceVST3Component::process(Steinberg::Vst::ProcessData&) ") + moduleFile
-        && call.size <= 8 * sizeof (int);
+    const std::string setUp = "juce::ClientBufferMapperData<float>::setUpInputChannels(";
+    const std::string processAudio = "void juce::JuceVST3Component::processAudio<float>(Steinberg::Vst::ProcessData&) ";
+    const std::string process = "juce::JuceVST3Component::process(Steinberg::Vst::ProcessData&) ";
+    const auto inModule = [] (const std::string& frame, const std::string& function)
+    { return frame.starts_with (function) && frame.ends_with (moduleFile); };
+    return (inModule (allocator[1], setUp) && inModule (allocator[2], processAudio))
+        || (inModule (allocator[1], processAudio) && inModule (allocator[2], process));
 }
 
 struct BandSetting

@@ -21,7 +21,9 @@
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
-    #include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's hook interface (its header is not always installed).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onAllocate) (const volatile void*, std::size_t),
+                                                         void (*onRelease) (const volatile void*));
 #endif
 
 namespace

@@ -211,5 +211,77 @@ TEST (MasterSectionReadout, ShowsZeroLatencyOnlyWhileNoneIsReported)
             << c.what;
     }
 }
+
+/** The section in a window of its own, with mouse events sent through the window's peer as the
+    desktop sends them, so the desktop's mouse sources know which knob is held. */
+class MasterSectionWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        master.setBounds (0, 0, 331, 102);
+        master.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        master.setVisible (true);
+        peer = master.getPeer();
+        ASSERT_NE (peer, nullptr);
+        test::pumpUntil ([] { return false; }, 100);
+    }
+
+    void TearDown() override
+    {
+        juce::ModifierKeys::currentModifiers = {};
+        master.removeFromDesktop();
+    }
+
+    void send (juce::Point<float> at, bool buttonDown, bool shift)
+    {
+        auto mods = juce::ModifierKeys (buttonDown ? juce::ModifierKeys::leftButtonModifier : 0);
+        if (shift)
+            mods = mods.withFlags (juce::ModifierKeys::shiftModifier);
+        juce::ModifierKeys::currentModifiers = mods; // what the window's key and button handling keeps
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    test::ProcessorHarness processor;
+    MasterSection master { *processor };
+    juce::ComponentPeer* peer = nullptr;
+};
+
+TEST_F (MasterSectionWindowTest, ShiftDraggingOneGainMovesTheOtherTheOppositeWay)
+{
+    struct DragCase
+    {
+        const char* what;
+        bool shift;
+        float outAtStart, outAfter;
+    };
+    const DragCase cases[] = {
+        { "with Shift the sum is kept", true, 0.0f, -6.0f },
+        { "without Shift the out knob stays", false, 0.0f, 0.0f },
+        { "the out knob stops at its own limit", true, -9.0f, -12.0f },
+    };
+    for (const auto& c : cases)
+    {
+        processor.set ("inGain", 0.0f);
+        processor.set ("outGain", c.outAtStart);
+        const auto start = master.inKnob.getBounds().getCentre().toFloat();
+        // A vertical drag of a quarter of the knob's full-drag distance moves it by a quarter of its range.
+        const auto end = start.translated (0.0f, -(float) master.inKnob.getMouseDragSensitivity() / 4.0f);
+
+        send (start, false, c.shift);
+        send (start, true, c.shift);
+        for (int step = 1; step <= 8; ++step)
+            send (start + (end - start) * ((float) step / 8.0f), true, c.shift);
+        test::pumpUntil ([] { return false; }, 50); // the partner's attachment writes asynchronously
+        send (end, false, c.shift);
+
+        EXPECT_NEAR (processor.get ("inGain"), 6.0f, 0.1f) << c.what;
+        EXPECT_NEAR (processor.get ("outGain"), c.outAfter, 0.1f) << c.what;
+        EXPECT_NEAR (master.outKnob.getValue(), c.outAfter, 0.1) << c.what;
+    }
+}
 } // namespace
 } // namespace vesk

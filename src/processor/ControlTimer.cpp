@@ -69,8 +69,10 @@ ProcessingOrder::Order parseSerialOrder (const juce::String& text)
     int n = 0;
     for (const auto& token : juce::StringArray::fromTokens (text, ",", ""))
     {
-        // Read the way atoi reads: leading spaces skipped, no digits gives 0.
-        const int slot = std::atoi (token.toRawUTF8());
+        // Read the way atoi reads (leading spaces skipped, no digits gives 0), but range-checked
+        // before narrowing: the text comes from saved states, and "4294967297" must not become 1.
+        const long value = std::strtol (token.toRawUTF8(), nullptr, 10);
+        const int slot = value >= 0 && value < ProcessingOrder::size ? (int) value : -1;
         if (slot >= 0 && slot < ProcessingOrder::size && ! taken[(size_t) slot])
         {
             taken[(size_t) slot] = true;

@@ -1,8 +1,11 @@
 #include "processor/ParameterLayout.h"
 #include "processor/dsp/ConvolutionCrossfader.h"
 #include "processor/dsp/FirDesigner.h"
+#include "support/AllocationGuard.h"
+#include "support/DirectConvolution.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -233,6 +236,84 @@ TEST (ConvolutionCrossfader, KernelOfAnotherRateKeepsItsDelayAndGain)
                 worst = std::max (worst, std::abs (buffer.getSample (0, i) - 0.5 * std::sin (firstPhase + step * i)));
             EXPECT_LT (worst, 0.01) << frequency << " Hz at " << hostRate << " Hz";
         }
+    }
+}
+
+namespace
+{
+/** Bytes the process's allocator has handed out and not had back. */
+double heldBytes()
+{
+    const auto info = mallinfo2();
+    return (double) info.uordblks + (double) info.hblkhd;
+}
+} // namespace
+
+// The slots hold input history for the kernels they run, not for the longest one there could be: an
+// instance with no band on the FIR path holds next to nothing, and the longest kernel, loaded later,
+// still plays exactly without the audio thread allocating.
+TEST (ConvolutionCrossfader, HoldsRoomOnlyForKernelsItRunsAndGrowsOffTheAudioThread)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool heapVisible = false; // the sanitizer's allocator keeps its own books
+#else
+    constexpr bool heapVisible = true;
+#endif
+    constexpr double megabyte = 1024.0 * 1024.0;
+    constexpr int length = ConvolutionCrossfader::maxKernelLength;
+    const juce::dsp::ProcessSpec spec { rate, (juce::uint32) blockSize, 2 };
+    ConvolutionCrossfader().prepare (spec); // shared FFT plans are made once, by a first instance
+
+    const double before = heldBytes();
+    ConvolutionCrossfader crossfader;
+    crossfader.prepare (spec);
+    const double idle = heldBytes() - before;
+    // A stereo history for the longest kernel alone is 4 MB.
+    if (heapVisible)
+        EXPECT_LT (idle, 1.0 * megabyte);
+
+    // A decaying noise kernel: every partition of every stage matters.
+    auto taps = test::uniformNoise (length, 7, 0.01f);
+    for (int k = 0; k < length; ++k)
+        taps[(size_t) k] *= std::exp (-(float) k / 80000.0f);
+    juce::AudioBuffer<float> kernel (1, length);
+    kernel.copyFrom (0, 0, taps.data(), length);
+    crossfader.submitKernel (std::move (kernel), rate, 1024); // the message thread's share
+
+    const auto x = test::uniformNoise (length + 96 * blockSize, 11, 0.5f);
+    std::vector<float> y (x.size());
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    int allocatorCalls = 0, fadedAt = -1;
+    for (int done = 0; done + blockSize <= (int) x.size(); done += blockSize)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            buffer.setSample (0, i, x[(size_t) (done + i)]);
+            buffer.setSample (1, i, -x[(size_t) (done + i)]);
+        }
+        {
+            const test::ScopedAllocationCounter allocations;
+            crossfader.process (buffer);
+            allocatorCalls += allocations.count();
+        }
+        std::copy_n (buffer.getReadPointer (0), blockSize, y.begin() + done);
+        if (fadedAt < 0 && ! crossfader.isFadePending())
+            fadedAt = done + blockSize;
+        EXPECT_FLOAT_EQ (buffer.getSample (1, 7), -buffer.getSample (0, 7)) << done;
+    }
+    EXPECT_EQ (allocatorCalls, 0);
+    ASSERT_GE (fadedAt, length); // not before the slot has heard the whole kernel
+    ASSERT_LT (fadedAt, (int) x.size() - 8 * blockSize);
+    // The kernel itself is about 3 MB; the history it needs (4 MB more) was made on the submitting
+    // thread, and the measure sees it.
+    if (heapVisible)
+        EXPECT_GT (heldBytes() - before, idle + 5.0 * megabyte);
+
+    for (int i = fadedAt; i < (int) x.size() - 8 * blockSize; i += 997)
+    {
+        const auto want = test::direct (taps, x, i);
+        // A few float roundings per stage, relative to the magnitude of the terms summed.
+        EXPECT_NEAR (y[(size_t) i], want.value, 2.0e-6 * want.scale + 1.0e-9) << "sample " << i;
     }
 }
 } // namespace vesk

@@ -1,26 +1,20 @@
 #include "processor/dsp/ConvolutionCrossfader.h"
 #include "processor/dsp/PartitionedConvolver.h"
 #include "support/AllocationGuard.h"
+#include "support/DirectConvolution.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace vesk
 {
 namespace
 {
-std::vector<float> noise (int n, unsigned seed, float scale)
-{
-    std::mt19937 random (seed);
-    std::uniform_real_distribution<float> d (-scale, scale);
-    std::vector<float> v ((size_t) n);
-    for (auto& x : v)
-        x = d (random);
-    return v;
-}
+using test::direct;
+using test::Reference;
+using test::uniformNoise;
 
 /** Runs a stereo signal (the second channel negated) through a convolver in blocks of the given
     sizes, cycled; switchAt > 0 swaps in `later` before that sample (resetAt: reset() instead). */
@@ -67,25 +61,6 @@ std::vector<float> convolve (const ConvolverRun& run, const std::vector<float>& 
     return left;
 }
 
-/** The direct convolution at one output sample, in double, from the first input sample on. */
-struct Reference
-{
-    double value = 0.0;
-    double scale = 0.0; // sum of |h[k] x[i - k]|: what float rounding is relative to
-};
-
-Reference direct (const std::vector<float>& h, const std::vector<float>& x, int i, int from = 0)
-{
-    Reference r;
-    for (int k = 0; k < (int) h.size() && i - k >= from; ++k)
-    {
-        const double term = (double) h[(size_t) k] * x[(size_t) (i - k)];
-        r.value += term;
-        r.scale += std::abs (term);
-    }
-    return r;
-}
-
 /** Compares outputs with their references; reports the first mismatch only. */
 void expectClose (const std::vector<float>& y, const std::vector<std::pair<int, Reference>>& references, const std::string& what)
 {
@@ -114,9 +89,9 @@ TEST (PartitionedConvolver, EqualsTheDirectConvolution)
 {
     for (const int length : { 1, 511, 4096, 65537, 262144 })
     {
-        const auto h = noise (length, (unsigned) length, 1.0f / std::sqrt ((float) length));
+        const auto h = uniformNoise (length, (unsigned) length, 1.0f / std::sqrt ((float) length));
         const PartitionedKernel kernel (h.data(), length, 48000.0);
-        const auto x = noise (length + 9000, 99, 1.0f);
+        const auto x = uniformNoise (length + 9000, 99, 1.0f);
         // Every output where that is cheap, else a spread of them (a stride prime to every
         // partition size) over about 6e7 multiply-adds.
         const int stride = std::max (1, (int) ((double) x.size() * length / 6.0e7)) | 1;
@@ -140,13 +115,13 @@ TEST (PartitionedConvolver, EqualsTheDirectConvolution)
 // is complete otherwise; a reset makes everything before it silence.
 TEST (PartitionedConvolver, KernelSwitchIsExactOnceItsHistoryIsCompleteAndResetForgetsTheInput)
 {
-    const auto first = noise (20000, 1, 0.01f);
-    const auto second = noise (9000, 2, 0.01f);
-    const auto third = noise (1000, 4, 0.03f); // never reaches the 4096-tap stage
+    const auto first = uniformNoise (20000, 1, 0.01f);
+    const auto second = uniformNoise (9000, 2, 0.01f);
+    const auto third = uniformNoise (1000, 4, 0.03f); // never reaches the 4096-tap stage
     const PartitionedKernel a (first.data(), (int) first.size(), 48000.0);
     const PartitionedKernel b (second.data(), (int) second.size(), 48000.0);
     const PartitionedKernel c (third.data(), (int) third.size(), 48000.0);
-    const auto x = noise (60000, 3, 1.0f);
+    const auto x = uniformNoise (60000, 3, 1.0f);
 
     constexpr int atOnce = 0;
     struct Case { const char* what; ConvolverRun run; const std::vector<float>& after; int from; int completeWithin; };

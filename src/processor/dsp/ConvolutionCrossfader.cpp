@@ -18,17 +18,34 @@ void ConvolutionCrossfader::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const int channels = std::max (1, (int) spec.numChannels);
     preparedRate.store (spec.sampleRate);
+    preparedChannels.store (channels);
 
-    // Not concurrent with process(): kernels in the slots and on their way can be rebuilt here.
+    // Not concurrent with process(): kernels in the slots and on their way can be rebuilt here,
+    // each slot with room for just the kernel it holds.
     for (size_t i = 0; i < slots.size(); ++i)
     {
         kernels[i] = forRate (std::move (kernels[i]), spec.sampleRate);
-        slots[i].prepare (channels, maxKernelLength);
-        slots[i].setKernel (kernels[i].get());
+        const int room = kernels[i] == nullptr ? 0 : kernels[i]->getLength();
+        slots[i]->prepare (channels, room);
+        slots[i]->setKernel (kernels[i].get());
+        slotRoom[i].store (room);
     }
+    const int leastRoom = std::min (slotRoom[0].load(), slotRoom[1].load());
     for (auto& handOver : handOvers)
-        if (handOver.state.load() == filled)
-            handOver.kernel = forRate (std::move (handOver.kernel), spec.sampleRate);
+    {
+        if (handOver.state.load() == returned)
+        {
+            handOver.kernel.reset();
+            handOver.convolver.reset();
+            handOver.state.store (free);
+        }
+        if (handOver.state.load() != filled)
+            continue;
+        handOver.kernel = forRate (std::move (handOver.kernel), spec.sampleRate);
+        handOver.convolver.reset();
+        if (handOver.kernel != nullptr && handOver.kernel->getLength() > leastRoom)
+            handOver.convolver = convolverFor (*handOver.kernel);
+    }
 
     const int samples = std::max (8192, 4 * (int) spec.maximumBlockSize);
     if (scratch.getNumChannels() != channels || scratch.getNumSamples() != samples)
@@ -53,7 +70,7 @@ void ConvolutionCrossfader::prepare (const juce::dsp::ProcessSpec& spec)
 void ConvolutionCrossfader::clearHistory() noexcept
 {
     for (auto& slot : slots)
-        slot.reset();
+        slot->reset();
 
     if (stage == Stage::fading)
         stage = Stage::priming;
@@ -69,13 +86,16 @@ void ConvolutionCrossfader::submitKernel (juce::AudioBuffer<float>&& kernel, dou
     auto built = forRate (std::make_unique<PartitionedKernel> (kernel.getReadPointer (0), kernel.getNumSamples(), kernelRate),
                           preparedRate.load());
     kernel = {};
+    // It may land in either slot: it brings its own room unless both have enough.
+    auto convolver = built->getLength() > std::min (slotRoom[0].load(), slotRoom[1].load()) ? convolverFor (*built) : nullptr;
 
     auto spare = std::find_if (handOvers.begin(), handOvers.end(), [] (const HandOver& h) { return h.state.load() != filled; });
     jassert (spare != handOvers.end());
     if (spare == handOvers.end())
         return;
 
-    spare->kernel = std::move (built); // frees a kernel handed back earlier
+    spare->kernel = std::move (built); // frees what was handed back earlier
+    spare->convolver = std::move (convolver);
     spare->fadeLength = fade;
     spare->state.store (filled);
 
@@ -84,6 +104,7 @@ void ConvolutionCrossfader::submitKernel (juce::AudioBuffer<float>&& kernel, dou
     {
         // Never taken: superseded, and freed here rather than on the audio thread.
         handOvers[(size_t) previous].kernel.reset();
+        handOvers[(size_t) previous].convolver.reset();
         handOvers[(size_t) previous].state.store (free);
     }
 }
@@ -95,9 +116,16 @@ void ConvolutionCrossfader::takeKernelFromMailbox (int idleSlot) noexcept
         return;
 
     auto& handOver = handOvers[(size_t) index];
-    std::swap (handOver.kernel, kernels[(size_t) idleSlot]);
-    const auto& kernel = *kernels[(size_t) idleSlot];
-    slots[(size_t) idleSlot].setKernel (&kernel);
+    const auto slot = (size_t) idleSlot;
+    std::swap (handOver.kernel, kernels[slot]);
+    const auto& kernel = *kernels[slot];
+    // A larger convolver starts with no history; the fade below waits until it has heard enough.
+    if (handOver.convolver != nullptr && handOver.convolver->getMaxKernelLength() > slots[slot]->getMaxKernelLength())
+    {
+        std::swap (handOver.convolver, slots[slot]);
+        slotRoom[slot].store (slots[slot]->getMaxKernelLength());
+    }
+    slots[slot]->setKernel (&kernel);
     fadeLength = std::max (1, handOver.fadeLength);
     handOver.state.store (returned);
 
@@ -109,9 +137,16 @@ void ConvolutionCrossfader::takeKernelFromMailbox (int idleSlot) noexcept
     fadePending.store (true);
 }
 
+std::unique_ptr<PartitionedConvolver> ConvolutionCrossfader::convolverFor (const PartitionedKernel& kernel) const
+{
+    auto convolver = std::make_unique<PartitionedConvolver>();
+    convolver->prepare (preparedChannels.load(), kernel.getLength());
+    return convolver;
+}
+
 void ConvolutionCrossfader::feed (int slot, int channels, int n) noexcept
 {
-    slots[(size_t) slot].process (scratch.getArrayOfWritePointers(), channels, n);
+    slots[(size_t) slot]->process (scratch.getArrayOfWritePointers(), channels, n);
 }
 
 void ConvolutionCrossfader::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -132,7 +167,7 @@ void ConvolutionCrossfader::process (juce::AudioBuffer<float>& buffer) noexcept
 
     const bool pending = stage != Stage::idle;
     // Complete before this block, so exact for every sample of it.
-    const bool idleComplete = slots[(size_t) idleSlot].hasCompleteHistory();
+    const bool idleComplete = slots[(size_t) idleSlot]->hasCompleteHistory();
     for (int c = 0; c < channels; ++c)
     {
         if (buffer.hasBeenCleared())
@@ -141,7 +176,7 @@ void ConvolutionCrossfader::process (juce::AudioBuffer<float>& buffer) noexcept
             scratch.copyFrom (c, 0, buffer, c, 0, n);
     }
 
-    slots[(size_t) a].process (buffer.getArrayOfWritePointers(), channels, n);
+    slots[(size_t) a]->process (buffer.getArrayOfWritePointers(), channels, n);
 
     if (pending)
     {
@@ -155,7 +190,7 @@ void ConvolutionCrossfader::process (juce::AudioBuffer<float>& buffer) noexcept
     }
     else
     {
-        slots[(size_t) idleSlot].markGap();
+        slots[(size_t) idleSlot]->markGap();
     }
 
     if (! pending)

@@ -19,16 +19,20 @@ namespace vesk
     Kernels are partitioned on the message thread and handed over through a single-slot mailbox
     (submitKernel); the audio thread takes one into the idle slot by swapping pointers and hands
     the kernel it replaces back, to be freed on the message thread. Nothing on the audio thread
-    allocates or locks. */
+    allocates or locks.
+
+    A slot holds input history only for as long a kernel as it has run: a longer kernel travels
+    with a convolver built for it on the message thread, which the audio thread swaps into the
+    idle slot along with the kernel, handing the smaller one back the same way. */
 class ConvolutionCrossfader
 {
 public:
-    /** The longest kernel the slots are prepared for (the FIR designer's longest). */
+    /** The longest kernel a slot runs (the FIR designer's longest). */
     static constexpr int maxKernelLength = 262144;
 
-    /** Prepares both slots; the active slot index is kept, and so are the kernels (rebuilt for
-        a new sample rate). A kernel on its way still fades in, after a whole kernel length of
-        input. Allocates. */
+    /** Prepares both slots for the kernels they hold (none: next to no memory); the active slot
+        index is kept, and so are the kernels (rebuilt for a new sample rate). A kernel on its way
+        still fades in, after a whole kernel length of input. Allocates. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Runs the FIR path on the buffer in place (audio thread). */
@@ -39,8 +43,9 @@ public:
     void clearHistory() noexcept;
 
     /** Hands a kernel (one channel, designed at kernelRate) to the audio thread, to be faded in
-        over fadeLength samples. A kernel still waiting from an earlier call is replaced and freed
-        here, and so are kernels the audio thread has handed back. Message thread only. */
+        over fadeLength samples, with a convolver of its own if it is longer than a slot has room
+        for. A kernel still waiting from an earlier call is replaced and freed here, and so is
+        what the audio thread has handed back. Message thread only. */
     void submitKernel (juce::AudioBuffer<float>&& kernel, double kernelRate, int fadeLength);
 
     /** A kernel is waiting in the mailbox, or taken and waiting or fading in. */
@@ -67,15 +72,22 @@ private:
     struct HandOver
     {
         std::unique_ptr<PartitionedKernel> kernel;
+        std::unique_ptr<PartitionedConvolver> convolver; // only when the kernel needs more room
         int fadeLength = 0;
         std::atomic<int> state { free };
     };
 
     void takeKernelFromMailbox (int idleSlot) noexcept;
     void feed (int slot, int channels, int n) noexcept;
+    std::unique_ptr<PartitionedConvolver> convolverFor (const PartitionedKernel& kernel) const;
 
     std::atomic<float> fadeProgress { 1.0f };
-    std::array<PartitionedConvolver, 2> slots;
+    std::array<std::unique_ptr<PartitionedConvolver>, 2> slots { std::make_unique<PartitionedConvolver>(),
+                                                                 std::make_unique<PartitionedConvolver>() };
+    // The longest kernel each slot has room for, for the message thread: only the audio thread
+    // changes a slot outside prepare(), and only ever for a larger one.
+    std::array<std::atomic<int>, 2> slotRoom { 0, 0 };
+    std::atomic<int> preparedChannels { 1 };
     std::array<std::unique_ptr<PartitionedKernel>, 2> kernels; // what each slot runs
     juce::AudioBuffer<float> scratch;
     std::atomic<int> activeSlot { 0 };

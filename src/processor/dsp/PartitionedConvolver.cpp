@@ -45,6 +45,7 @@ void clear (FftwBuffer& b) noexcept { std::fill_n (b.get(), b.size(), 0.0f); }
 
 void PartitionedConvolver::prepare (int numChannels, int maxKernelLength)
 {
+    preparedLength = std::max (0, maxKernelLength);
     channels.clear();
     channels.resize ((size_t) std::max (1, numChannels));
     for (int s = 0; s < numStages; ++s)

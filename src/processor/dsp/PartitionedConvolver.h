@@ -25,6 +25,9 @@ public:
     /** Allocates for kernels up to maxKernelLength taps and forgets all input. */
     void prepare (int numChannels, int maxKernelLength);
 
+    /** The longest kernel the last prepare() made room for. */
+    int getMaxKernelLength() const noexcept { return preparedLength; }
+
     /** Forgets all input heard (as if it had been silence). No allocation. */
     void reset() noexcept;
 
@@ -87,6 +90,7 @@ private:
     std::array<Stage, numStages> stages;
     const PartitionedKernel* kernel = nullptr;
     int position = 0; // samples into the longest partition's block
+    int preparedLength = 0;
     int heard = 0;
 };
 } // namespace vesk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/SkinPalette.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace vesk::look
@@ -34,5 +36,15 @@ inline juce::Path roundedRect (float x, float y, float w, float h, float corner)
     juce::Path p;
     p.addRoundedRectangle (x, y, w, h, corner);
     return p;
+}
+
+/** The body of a floating panel or prompt over the display: the panel fill, nearly opaque, in a
+    rounded box with a thin border, filling the component. */
+inline void drawFloatingPanelFrame (juce::Graphics& g, float w, float h)
+{
+    g.setColour (SkinPalette::panelFill.withAlpha ((juce::uint8) 247));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 9.0f);
+    g.setColour (SkinPalette::panelBorder);
+    g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 9.0f, 1.2f);
 }
 } // namespace vesk::look

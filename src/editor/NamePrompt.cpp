@@ -1,6 +1,7 @@
 #include "editor/NamePrompt.h"
 
 #include "editor/PopInAnimation.h"
+#include "editor/LookHelpers.h"
 #include "editor/SkinPalette.h"
 #include "editor/UiFont.h"
 
@@ -59,10 +60,7 @@ void NamePrompt::resized()
 void NamePrompt::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
-    g.setColour (SkinPalette::panelFill.withAlpha ((juce::uint8) 247));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 9.0f);
-    g.setColour (SkinPalette::panelBorder);
-    g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 9.0f, 1.2f);
+    look::drawFloatingPanelFrame (g, w, h);
 
     g.setColour (SkinPalette::textHint);
     g.setFont (makeUiBoldFont (14.0f));

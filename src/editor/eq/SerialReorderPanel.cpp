@@ -1,6 +1,7 @@
 #include "editor/eq/SerialReorderPanel.h"
 
 #include "editor/EditorPaths.h"
+#include "editor/LookHelpers.h"
 #include "editor/SkinPalette.h"
 #include "editor/StyleProperties.h"
 #include "editor/UiFont.h"
@@ -115,10 +116,7 @@ void SerialReorderPanel::resized()
 void SerialReorderPanel::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    g.setColour (SkinPalette::panelFill.withAlpha (0.97f));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 9.0f);
-    g.setColour (SkinPalette::panelBorder);
-    g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 9.0f, 1.2f);
+    look::drawFloatingPanelFrame (g, w, h);
 
     g.setColour (SkinPalette::textHint);
     g.setFont (makeUiBoldFont (14.0f));

@@ -1,6 +1,6 @@
 #include "processor/dsp/DryRing.h"
 
-#include "processor/dsp/FracDelayLine.h"
+#include "processor/dsp/DelayStorage.h"
 
 #include <algorithm>
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstddef>
-#include <vector>
+#include "processor/dsp/DelayStorage.h"
 
 namespace vesk
 {
@@ -13,7 +12,7 @@ namespace vesk
 class FracDelayLine
 {
 public:
-    static constexpr int numChannels = 2;
+    static constexpr int numChannels = DelayStorage::numChannels;
 
     /** setSampleRate, then allocate. */
     void prepare (double sampleRate, int minLength);
@@ -24,16 +23,16 @@ public:
 
     /** Sizes the line to the next power of two of at least minLength, empty. The delays are kept,
         so this may run while another thread snaps or glides them. Allocates. */
-    void allocate (int minLength);
+    void allocate (int minLength) { storage.allocate (minLength); }
 
     /** Frees the storage. The line must not be written or read until allocated again. */
-    void release();
+    void release() { storage.release(); }
 
     /** Forgets the stored audio: what was written before reads as silence. Costs nothing in
         proportion to the length. Delays and write position are kept. */
-    void clear() noexcept { fresh = 0; }
+    void clear() noexcept { storage.clear(); }
 
-    int getLength() const noexcept { return length; }
+    int getLength() const noexcept { return storage.length; }
 
     /** Target delay in samples, clamped to 0..length - 4. */
     void setTargetDelay (float samples) noexcept;
@@ -47,35 +46,20 @@ public:
         samples back. Call for every channel, then advance(). */
     float writeAndRead (int channel, float input) noexcept
     {
-        auto* buf = lines[(size_t) channel].data();
-        buf[writePos] = input;
+        storage.write (channel, input);
         const int i = (int) currentDelay;
-        const float f = currentDelay - (float) i;
-        const int r = (writePos + length - i) & mask;
-        // Samples from before the last clear are silence.
-        const float newer = i <= fresh ? buf[r] : 0.0f;
-        const float older = i < fresh ? buf[(r - 1) & mask] : 0.0f;
-        return (1.0f - f) * newer + f * older;
+        return storage.readAt (channel, storage.positionOf (i), i, currentDelay - (float) i);
     }
 
     /** Moves the write position on by one sample and glides the delay toward its target. */
     void advance() noexcept
     {
-        writePos = (writePos + 1) & mask;
-        fresh += fresh < length ? 1 : 0;
-        float delta = targetDelay - currentDelay;
-        const float limit = (delta < 0 ? -delta : delta) * glideRate + 0.05f;
-        delta = delta > limit ? limit : (delta < -limit ? -limit : delta);
-        currentDelay += delta;
+        storage.advance();
+        currentDelay = glideDelay (currentDelay, targetDelay, glideRate);
     }
 
 private:
-    std::vector<float> lines[numChannels];
-    int length = 0, mask = 0, writePos = 0;
-    int fresh = 0; // samples written since the last clear, up to the length
+    DelayStorage storage;
     float currentDelay = 0.0f, targetDelay = 0.0f, glideRate = 0.0f;
 };
-
-/** Smallest power of two that is at least n (and at least 1). */
-int nextPowerOfTwoAtLeast (int n) noexcept;
 } // namespace vesk

@@ -1,7 +1,5 @@
 #include "processor/dsp/MultiTapDelay.h"
 
-#include "processor/dsp/FracDelayLine.h"
-
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -23,26 +21,9 @@ void MultiTapDelay::setSampleRate (double sampleRate) noexcept
     updateReadPositions();
 }
 
-void MultiTapDelay::allocate (int minLength)
-{
-    length = nextPowerOfTwoAtLeast (minLength);
-    mask = length - 1;
-    for (auto& line : lines)
-        line.assign ((size_t) length, 0.0f);
-    writePos = 0;
-    fresh = 0;
-}
-
-void MultiTapDelay::release()
-{
-    for (auto& line : lines)
-        std::vector<float>().swap (line);
-    length = mask = writePos = fresh = 0;
-}
-
 void MultiTapDelay::setTargetDelay (int tap, float samples) noexcept
 {
-    targetDelay[tap] = std::clamp (samples, 0.0f, (float) std::max (0, length - 4));
+    targetDelay[tap] = std::clamp (samples, 0.0f, (float) std::max (0, storage.length - 4));
     gliding = gliding || targetDelay[tap] != currentDelay[tap];
 }
 
@@ -66,9 +47,7 @@ void MultiTapDelay::glideTaps() noexcept
     bool moving = false;
     for (int t = 0; t < numTaps; ++t)
     {
-        const float delta = targetDelay[t] - currentDelay[t];
-        const float limit = std::abs (delta) * glideRate + 0.05f;
-        currentDelay[t] += std::clamp (delta, -limit, limit);
+        currentDelay[t] = glideDelay (currentDelay[t], targetDelay[t], glideRate);
         moving = moving || currentDelay[t] != targetDelay[t];
     }
     gliding = moving;

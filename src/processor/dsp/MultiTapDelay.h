@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstddef>
-#include <vector>
+#include "processor/dsp/DelayStorage.h"
 
 namespace vesk
 {
@@ -11,7 +10,7 @@ namespace vesk
 class MultiTapDelay
 {
 public:
-    static constexpr int numChannels = 2;
+    static constexpr int numChannels = DelayStorage::numChannels;
     static constexpr int numTaps = 4;
 
     /** setSampleRate, then allocate. */
@@ -23,16 +22,16 @@ public:
 
     /** Sizes the line to the next power of two of at least minLength, empty. The tap delays are
         kept, so this may run while another thread snaps them. Allocates. */
-    void allocate (int minLength);
+    void allocate (int minLength) { storage.allocate (minLength); }
 
     /** Frees the storage. The line must not be written or read until allocated again. */
-    void release();
+    void release() { storage.release(); }
 
     /** Forgets the stored audio: what was written before reads as silence. Costs nothing in
         proportion to the length. Delays and write position are kept. */
-    void clear() noexcept { fresh = 0; }
+    void clear() noexcept { storage.clear(); }
 
-    int getLength() const noexcept { return length; }
+    int getLength() const noexcept { return storage.length; }
 
     /** Target delay of a tap in samples, clamped to 0..length - 4. */
     void setTargetDelay (int tap, float samples) noexcept;
@@ -40,13 +39,13 @@ public:
 
     void snapToTargets() noexcept;
 
-    void write (int channel, float input) noexcept { lines[channel][(std::size_t) writePos] = input; }
+    void write (int channel, float input) noexcept { storage.write (channel, input); }
 
     /** Writes the sample of the position the line had samplesAgo advances back, for callers that
         read a stretch of samples first and write them afterwards. */
     void writeAgo (int channel, int samplesAgo, float input) noexcept
     {
-        lines[channel][(std::size_t) ((writePos - samplesAgo) & mask)] = input;
+        storage.lines[channel][(std::size_t) ((storage.writePos - samplesAgo) & storage.mask)] = input;
     }
 
     /** The shortest delay any tap has now or will glide through toward its target. */
@@ -56,55 +55,46 @@ public:
         samples before the one last written on that channel, linearly interpolated. */
     void readTaps (float* const* out, int channels) const noexcept
     {
-        int newer[numTaps], older[numTaps];
-        tapPositions (newer, older);
+        int newer[numTaps];
+        tapPositions (newer);
         for (int c = 0; c < channels; ++c)
-            interpolate (c, newer, older, out[c]);
+            interpolate (c, newer, out[c]);
     }
 
     /** readTaps for one channel. */
     void readTaps (int channel, float* out) const noexcept
     {
-        int newer[numTaps], older[numTaps];
-        tapPositions (newer, older);
-        interpolate (channel, newer, older, out);
+        int newer[numTaps];
+        tapPositions (newer);
+        interpolate (channel, newer, out);
     }
 
     /** Moves the write position on and glides every tap toward its target. */
     void advance() noexcept
     {
-        writePos = (writePos + 1) & mask;
-        fresh += fresh < length ? 1 : 0;
+        storage.advance();
         if (! gliding)
             return;
         glideTaps();
     }
 
 private:
-    void tapPositions (int* newer, int* older) const noexcept
+    void tapPositions (int* newer) const noexcept
     {
         for (int t = 0; t < numTaps; ++t)
-        {
-            newer[t] = (writePos + length - whole[t]) & mask;
-            older[t] = (newer[t] - 1) & mask;
-        }
+            newer[t] = storage.positionOf (whole[t]);
     }
 
-    void interpolate (int channel, const int* newer, const int* older, float* out) const noexcept
+    void interpolate (int channel, const int* newer, float* out) const noexcept
     {
-        const float* buf = lines[channel].data();
-        // Samples from before the last clear are silence.
         for (int t = 0; t < numTaps; ++t)
-            out[t] = (1.0f - fraction[t]) * (whole[t] <= fresh ? buf[newer[t]] : 0.0f)
-                     + fraction[t] * (whole[t] < fresh ? buf[older[t]] : 0.0f);
+            out[t] = storage.readAt (channel, newer[t], whole[t], fraction[t]);
     }
 
     void glideTaps() noexcept;
     void updateReadPositions() noexcept;
 
-    std::vector<float> lines[numChannels];
-    int length = 0, mask = 0, writePos = 0;
-    int fresh = 0; // samples written since the last clear, up to the length
+    DelayStorage storage;
     float currentDelay[numTaps] {}, targetDelay[numTaps] {};
     float glideRate = 0.0f;
     bool gliding = false; // some tap is not yet at its target

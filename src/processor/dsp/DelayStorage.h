@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace vesk
+{
+/** Smallest power of two that is at least n (and at least 1). */
+int nextPowerOfTwoAtLeast (int n) noexcept;
+
+/** The storage of a two-channel delay line: power-of-two rings written once per sample, which
+    know how much was written since they were last cleared, so that forgetting the audio costs
+    nothing in proportion to the length. */
+struct DelayStorage
+{
+    static constexpr int numChannels = 2;
+
+    /** Sizes the rings to the next power of two of at least minLength, empty. Allocates. */
+    void allocate (int minLength);
+
+    /** Frees the rings. Nothing may be written or read until allocated again. */
+    void release();
+
+    /** What was written before reads as silence; the write position is kept. */
+    void clear() noexcept { fresh = 0; }
+
+    void write (int channel, float input) noexcept { lines[channel][(std::size_t) writePos] = input; }
+
+    void advance() noexcept
+    {
+        writePos = (writePos + 1) & mask;
+        fresh += fresh < length ? 1 : 0;
+    }
+
+    /** Where the sample `whole` samples before the one last written sits in the ring. */
+    int positionOf (int whole) const noexcept { return (writePos + length - whole) & mask; }
+
+    /** The sample `whole + fraction` samples before the one last written, linearly interpolated
+        from the ring positions of `whole` and `whole + 1`; samples from before the last clear
+        are silence. */
+    float readAt (int channel, int newer, int whole, float fraction) const noexcept
+    {
+        const float* buf = lines[channel].data();
+        return (1.0f - fraction) * (whole <= fresh ? buf[newer] : 0.0f)
+               + fraction * (whole < fresh ? buf[(newer - 1) & mask] : 0.0f);
+    }
+
+    std::vector<float> lines[numChannels];
+    int length = 0, mask = 0, writePos = 0;
+    int fresh = 0; // samples written since the last clear, up to the length
+};
+
+/** One sample's glide of a delay time toward its target: at most |target - current| * glideRate
+    + 0.05 samples, so a changing delay bends pitch smoothly instead of jumping. */
+inline float glideDelay (float current, float target, float glideRate) noexcept
+{
+    const float delta = target - current;
+    const float limit = (delta < 0 ? -delta : delta) * glideRate + 0.05f;
+    return current + (delta > limit ? limit : (delta < -limit ? -limit : delta));
+}
+} // namespace vesk

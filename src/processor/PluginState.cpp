@@ -1,4 +1,5 @@
 #include "processor/PluginState.h"
+#include "editor/EditorStateProperties.h"
 #include "processor/VeskEQProcessor.h"
 
 #include <cmath>
@@ -271,7 +272,9 @@ void replaceNonFiniteParameterValues (juce::ValueTree& state, juce::AudioProcess
 
 namespace
 {
-const juce::Identifier stateType { "PARAMS" }, widthProperty { "editorW2" }, mixLockProperty { "mixLock" };
+const juce::Identifier stateType { "PARAMS" };
+const auto& widthProperty = EditorStateProperties::editorW2;
+const auto& mixLockProperty = EditorStateProperties::mixLock;
 constexpr int defaultPresetWidth = 1080;
 
 /** The step a host's state restore and a preset load share: the tree, with every non-finite

@@ -206,15 +206,11 @@ void VeskEQProcessor::addAssignment (int source, const juce::String& targetId, f
         const juce::ScopedLock sl (modelLock);
         if (! isSourceAllowed (source, targetId))
             return;
-        for (auto& a : assignments)
-        {
+        // A pair that exists keeps the depth the user tuned: assigning it again, by a second drop,
+        // a multi-band assign or the matrix's add menu, adds nothing.
+        for (const auto& a : assignments)
             if (a.source == source && a.target == targetId)
-            {
-                a.depth = depth;
-                saveModState (nullptr);
                 return;
-            }
-        }
         assignments.push_back ({ source, targetId, depth, -1, 0.0f });
         saveModState (&undoManager);
         needsRebuild.store (true);

@@ -68,10 +68,10 @@ TEST (ModulationModel, AddingAModulatedFreqSwitchesATimeBandToSmoothOnlyOnce)
 
     h.set ("b3_smoothVesk", 0.0f);
     h->addAssignment (0, "b3_freq", 0.2f);
-    EXPECT_EQ (h.get ("b3_smoothVesk"), 0.0f) << "re-adding only changes the depth";
+    EXPECT_EQ (h.get ("b3_smoothVesk"), 0.0f) << "re-adding an existing pair changes nothing";
     const auto list = h->getAssignments();
     ASSERT_EQ (list.size(), 1u);
-    EXPECT_FLOAT_EQ (list[0].depth, 0.2f);
+    EXPECT_FLOAT_EQ (list[0].depth, 0.5f);
 
     // A band outside Time mode, and a target other than freq or time, keep their engine.
     h.set ("b4_smoothVesk", 0.0f);

@@ -36,6 +36,23 @@ TEST (ModulationState, AssignChildCarriesAuxPropertiesOnlyWithAnAuxSource)
     EXPECT_DOUBLE_EQ ((double) node["auxAmt"], 0.25);
 }
 
+TEST (ModulationState, AssigningAnExistingPairAgainKeepsItsTunedDepth)
+{
+    ProcessorHarness h;
+    h->addAssignment (1, "b3_time", 0.5f);
+    h->setAssignmentDepth (0, 0.8f);
+    h->undoManager.beginNewTransaction();
+    const auto undoBefore = h->undoManager.getNumActionsInCurrentTransaction();
+
+    h->addAssignment (1, "b3_time", 0.5f);
+
+    const auto list = h->getAssignments();
+    ASSERT_EQ (list.size(), 1u);
+    EXPECT_FLOAT_EQ (list[0].depth, 0.8f);
+    EXPECT_DOUBLE_EQ ((double) grandMod (*h).getChild (0)["depth"], 0.8);
+    EXPECT_EQ (h->undoManager.getNumActionsInCurrentTransaction(), undoBefore);
+}
+
 TEST (ModulationState, SourceSettingsAreStoredUnderTheirIndexedNames)
 {
     ProcessorHarness h;

@@ -15,9 +15,7 @@ ResponseBand toResponseBand (const BandSnapshot& snapshot)
         band.gain *= 0.35 + 0.65 * snapshot.runawayLevel;
     band.q = snapshot.modQ;
     band.time = snapshot.effectiveTime;
-    band.rings = snapshot.modAux1 * 5.0 + 1.0;
-    band.slope = cutSlopeForAux (snapshot.aux2);
-    band.flatness = snapshot.modAux2;
+    setShapeTerms (band, snapshot.modAux1, snapshot.modAux2, snapshot.aux2);
     return band;
 }
 } // namespace vesk

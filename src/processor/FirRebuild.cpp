@@ -4,6 +4,33 @@ namespace vesk
 {
 using Slot = BandParameterIds::Slot;
 
+namespace
+{
+/** A band slot as the FIR designer takes it: its modulated targets, the time after the late-only
+    rule and the motion watch's smooth-now request. */
+FirBandInput firBandInput (const BandSnapshot& s, bool smoothNow) noexcept
+{
+    FirBandInput in;
+    in.used = s.used;
+    in.on = s.on;
+    in.shape = s.shape;
+    in.veskMode = s.veskMode;
+    in.parallel = s.parallel;
+    in.smoothVesk = s.smoothVesk;
+    in.fb = s.fb;
+    in.smoothNow = smoothNow;
+    in.freq = s.modFreq;
+    in.gain = s.modGain;
+    in.q = s.modQ;
+    in.timeMs = s.effectiveTime;
+    in.rangeMs = s.rangeValue;
+    in.aux1 = s.modAux1;
+    in.aux2 = s.modAux2;
+    in.aux2Raw = s.aux2;
+    return in;
+}
+} // namespace
+
 void VeskEQProcessor::rebuildFir()
 {
     std::array<BandSnapshot, numBands> snaps;
@@ -13,26 +40,9 @@ void VeskEQProcessor::rebuildFir()
     bool smoothChanged = false;
     for (int b = 0; b < numBands; ++b)
     {
-        const auto& s = snaps[(size_t) b];
         const bool smoothNow = bandSmoothRequested[(size_t) b].load();
         smoothChanged = smoothChanged || smoothNow != bandSmoothApplied[(size_t) b];
-        auto& in = inputs[(size_t) b];
-        in.used = s.used;
-        in.on = s.on;
-        in.shape = s.shape;
-        in.veskMode = s.veskMode;
-        in.parallel = s.parallel;
-        in.smoothVesk = s.smoothVesk;
-        in.fb = s.fb;
-        in.smoothNow = smoothNow;
-        in.freq = s.modFreq;
-        in.gain = s.modGain;
-        in.q = s.modQ;
-        in.timeMs = s.effectiveTime;
-        in.rangeMs = s.rangeValue;
-        in.aux1 = s.modAux1;
-        in.aux2 = s.modAux2;
-        in.aux2Raw = s.aux2;
+        inputs[(size_t) b] = firBandInput (snaps[(size_t) b], smoothNow);
     }
 
     FirDesignSettings settings;

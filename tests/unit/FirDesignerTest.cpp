@@ -96,9 +96,7 @@ std::vector<ResponseBand> responseModelOf (const std::vector<FirBandInput>& band
         r.freq = b.freq;
         r.gain = b.gain;
         r.q = b.q;
-        r.rings = b.aux1 * 5.0 + 1.0;
-        r.slope = cutSlopeForAux (b.aux2Raw);
-        r.flatness = b.aux2;
+        setShapeTerms (r, b.aux1, b.aux2, b.aux2Raw);
         model.push_back (r);
     }
     return model;

@@ -514,9 +514,7 @@ FirDesign FirDesigner::rebuild (std::span<const FirBandInput> slots, const FirDe
         band.q = g.q;
         band.time = slot.shape == BandShape::notch ? 0.0 : g.time;
         band.shape = slot.shape;
-        band.rings = slot.aux1 * 5.0 + 1.0;
-        band.slope = cutSlopeForAux (slot.aux2Raw);
-        band.flatness = slot.aux2;
+        setShapeTerms (band, slot.aux1, slot.aux2, slot.aux2Raw);
     }
 
     design.empty = count == 0;

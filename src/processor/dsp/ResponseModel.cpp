@@ -49,6 +49,13 @@ double cutSlopeForAux (double aux2) noexcept
     return slopes[(size_t) index];
 }
 
+void setShapeTerms (ResponseBand& band, double aux1, double aux2, double unmodulatedAux2) noexcept
+{
+    band.rings = aux1 * 5.0 + 1.0;
+    band.slope = cutSlopeForAux (unmodulatedAux2);
+    band.flatness = aux2;
+}
+
 double octaveScale (const ResponseBand& band) noexcept
 {
     return 2.0 * std::max (band.q, 0.05);

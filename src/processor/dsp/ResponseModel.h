@@ -20,6 +20,11 @@ struct ResponseBand
 /** Cut slope in dB per octave for a cut band's aux 2 value (0..1 in nine steps). */
 double cutSlopeForAux (double aux2) noexcept;
 
+/** Sets a band's shape terms from its auxiliary values: Ripple's rings and Flat Bell's flatness
+    follow the modulated aux 1 and aux 2, a cut's slope the unmodulated aux 2 (a slope does not
+    glide between its steps). */
+void setShapeTerms (ResponseBand&, double aux1, double aux2, double unmodulatedAux2) noexcept;
+
 /** Factor turning log2(frequency / centre) into the band's octave distance: Q 1 puts ±1 at
     half an octave. */
 double octaveScale (const ResponseBand& band) noexcept;

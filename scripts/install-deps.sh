@@ -10,6 +10,7 @@ packages=(
     libxrandr-dev libxcursor-dev libgl-dev libgtk-3-dev
     libgtest-dev googletest libbenchmark-dev
     xvfb xauth
+    jackd2 libjack-jackd2-dev xdotool x11-apps netpbm
 )
 
 missing=()

@@ -11,7 +11,7 @@ mkdir -p "$root/build"
 # looks up do not exist, so a helper interns them first; -noreset keeps them when it disconnects.
 run_ctest() {
     local dir="$1"
-    (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+    (cd "$dir" && xvfb-run -a -s "-screen 0 2400x1600x24 -noreset" \
         sh -c '"$1" && exec ctest --output-on-failure -j "$2"' sh \
         "$dir/tests/vesk_intern_atoms" "${VESK_JOBS:-$(nproc)}")
 }

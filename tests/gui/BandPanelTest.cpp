@@ -630,6 +630,75 @@ TEST_F (BandPanelWindowTest, AHeldMainKnobKeepsTheMainRowsWhileAutomationMoves)
     EXPECT_NEAR (panel.timeKnob.getValue(), -2.0, 0.01);
 }
 
+/** The popup menu now open, once it is. */
+juce::Component* openMenu()
+{
+    juce::Component* menu = nullptr;
+    test::pumpUntil ([&]
+    {
+        auto* modal = juce::ModalComponentManager::getInstance();
+        menu = modal->getNumModalComponents() > 0 ? modal->getModalComponent (0) : nullptr;
+        return menu != nullptr;
+    });
+    return menu;
+}
+
+/** Picks the n-th item of the open menu with the keyboard, as a user can. */
+void pickItem (juce::Component& menu, int n)
+{
+    for (int i = 0; i < n; ++i)
+        menu.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+}
+
+TEST_F (BandPanelWindowTest, TheButtonsMenusOpenAtThemAndTheirPicksWrite)
+{
+    if (! bandWritesReachParameters())
+        GTEST_SKIP() << "the band parameter write is not in this build";
+
+    processor.setBand (3, { { "veskMode", 4 }, { "range", 0 } });
+    panel.refresh();
+    const auto onVesk = panel.veskButton.getBounds().getCentre().toFloat();
+    send (onVesk, false);
+    send (onVesk, true); // the button opens its menu as the mouse goes down
+    send (onVesk, false);
+    auto* menu = openMenu();
+    ASSERT_NE (menu, nullptr);
+    EXPECT_LE (std::abs (menu->getScreenBounds().getY() - panel.veskButton.getScreenBounds().getBottom()), 4)
+        << "the menu opens at the button";
+    pickItem (*menu, 4); // "Dispersed": a Transient band's list has no "Custom" after it
+    ASSERT_TRUE (test::pumpUntil ([&] { return processor.get (bandParamId (3, "range")) > 2.5f; }));
+    EXPECT_FLOAT_EQ (processor.get (bandParamId (3, "range")), 3.0f);
+
+    panel.showShapeMenu();
+    menu = openMenu();
+    ASSERT_NE (menu, nullptr);
+    pickItem (*menu, 11);
+    ASSERT_TRUE (test::pumpUntil ([&] { return processor.get (bandParamId (3, "shape")) > 9.5f; }));
+    EXPECT_FLOAT_EQ (processor.get (bandParamId (3, "gain")), 0.0f) << "a Notch from the menu loses its gain";
+}
+
+TEST_F (BandPanelWindowTest, AMenuAnsweredAfterThePanelIsGoneWritesNothing)
+{
+    if (! bandWritesReachParameters())
+        GTEST_SKIP() << "the band parameter write is not in this build";
+
+    auto other = std::make_unique<BandPanel> (*processor);
+    other->setSelection (selectionOf ({ 3 }, 3));
+    other->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    other->setVisible (true);
+    other->showShapeMenu();
+    auto* menu = openMenu();
+    ASSERT_NE (menu, nullptr);
+    other.reset();
+
+    HostWatch watch (*processor);
+    pickItem (*menu, 8);
+    test::pumpUntil ([] { return false; }, 100);
+    EXPECT_TRUE (watch.changed.empty());
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
 TEST_F (BandPanelTest, PaintsItsBodyAndTheBandsColourStripInEverySkin)
 {
     useBand (7, {});

@@ -630,6 +630,33 @@ TEST_F (BandPanelWindowTest, AHeldMainKnobKeepsTheMainRowsWhileAutomationMoves)
     EXPECT_NEAR (panel.timeKnob.getValue(), -2.0, 0.01);
 }
 
+TEST_F (BandPanelWindowTest, DraggingTheGainKnobAddsTheChangeToEverySelectedBandInOneGestureEach)
+{
+    if (! bandWritesReachParameters())
+        GTEST_SKIP() << "the band parameter write is not in this build";
+
+    useBand (1, { { "gain", 0.0f } });
+    useBand (5, { { "gain", 14.0f } });
+    panel.setSelection (selectionOf ({ 1, 3, 5 }, 3));
+    HostWatch watch (*processor);
+
+    // 120 px of drag cover the knob's 60 dB, so 4 px up are +2 dB.
+    const auto start = panel.gainKnob.getBounds().getCentre().toFloat();
+    send (start, false);
+    send (start, true);
+    for (int px = 1; px <= 4; ++px)
+        send (start.translated (0.0f, (float) -px), true);
+    panel.refresh(); // automation of the held knob's band does not pull it back meanwhile
+    send (start.translated (0.0f, -4.0f), false);
+
+    EXPECT_NEAR (processor.get (bandParamId (3, "gain")), 4.0f, 0.02f);
+    EXPECT_NEAR (processor.get (bandParamId (1, "gain")), 2.0f, 0.02f);
+    EXPECT_NEAR (processor.get (bandParamId (5, "gain")), 15.0f, 0.02f) << "the others stop at +15 dB";
+    const std::map<juce::String, int> once { { "b1_gain", 1 }, { "b3_gain", 1 }, { "b5_gain", 1 } };
+    EXPECT_EQ (watch.begun, once);
+    EXPECT_EQ (watch.ended, once);
+}
+
 /** The popup menu now open, once it is. */
 juce::Component* openMenu()
 {

@@ -18,8 +18,6 @@ void setUpCaption (juce::Label& label, const juce::String& text)
     label.setFont (makeUiFont (11.0f));
     label.setColour (juce::Label::textColourId, SkinPalette::textDim);
     label.setJustificationType (juce::Justification::centredLeft);
-    // "WANDER" is wider than its cell in some faces: squeeze it rather than cut it short.
-    label.setMinimumHorizontalScale (0.6f);
 }
 
 void setUpKnob (juce::Slider& knob, double start, double end, double interval, double resetValue)

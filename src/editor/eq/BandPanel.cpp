@@ -1,10 +1,431 @@
 #include "editor/eq/BandPanel.h"
 
+#include "editor/PointerGlow.h"
+#include "editor/SkinPalette.h"
+#include "editor/StyleProperties.h"
+#include "editor/UiFont.h"
+#include "processor/ParameterLayout.h"
+#include "processor/ValueText.h"
+#include "processor/VeskEQProcessor.h"
+
 namespace vesk
 {
-BandPanel::BandPanel (VeskEQProcessor& p) : processor (p) {}
+namespace
+{
+void setUpCaption (juce::Label& label, const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (makeUiFont (11.0f));
+    label.setColour (juce::Label::textColourId, SkinPalette::textDim);
+    label.setJustificationType (juce::Justification::centredLeft);
+}
 
-BandPanel::~BandPanel() = default;
+void setUpKnob (juce::Slider& knob, double start, double end, double interval, double resetValue)
+{
+    knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    knob.setRange (start, end, interval);
+    knob.setMouseDragSensitivity (120);
+    knob.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    knob.getProperties().set (StyleProperties::cell, true);
+    knob.setDoubleClickReturnValue (true, resetValue, juce::ModifierKeys::altModifier);
+}
 
-void BandPanel::setSelection (const Selection&) {}
+void setUpButton (juce::Button& button)
+{
+    button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+bool isShapeOwnSuffix (const juce::String& suffix)
+{
+    return suffix == "aux1" || suffix == "aux2";
+}
+} // namespace
+
+BandPanel::BandPanel (VeskEQProcessor& p) : processor (p)
+{
+    title.setFont (makeUiBoldFont (15.0f));
+    title.setJustificationType (juce::Justification::centredLeft);
+    setUpCaption (freqCaption, "FREQ");
+    setUpCaption (gainCaption, "GAIN");
+    setUpCaption (qCaption, "Q");
+    setUpCaption (auxCaption1, {});
+    setUpCaption (auxCaption2, {});
+    setUpCaption (feedbackCaption, "FDBK");
+
+    veskButton.getProperties().set (StyleProperties::menu, true);
+    veskButton.setTriggeredOnMouseDown (true);
+    setUpButton (veskButton);
+    veskButton.onClick = [this] { showVeskRangeMenu(); };
+
+    onButton.setClickingTogglesState (true);
+    setUpButton (onButton);
+    onButton.onClick = [this] { toggleBandsOn(); };
+
+    deleteButton.getProperties().set (StyleProperties::danger, true);
+    setUpButton (deleteButton);
+    deleteButton.onClick = [this] { deleteSelectedBands(); };
+
+    shapeButton.setTriggeredOnMouseDown (true);
+    setUpButton (shapeButton);
+    shapeButton.onClick = [this] { showShapeMenu(); };
+    shapeButton.onWheel = [this] (int step) { shapeWheelStep (step); };
+
+    setUpKnob (freqKnob, 20.0, 20000.0, 0.0, 1000.0);
+    freqKnob.setSkewFactorFromMidPoint (1000.0);
+    freqKnob.textFromValueFunction = [] (double v) { return formatFrequency (v); };
+    setUpKnob (gainKnob, -30.0, 30.0, 0.01, 0.0);
+    gainKnob.textFromValueFunction = [] (double v) { return formatGain (v); };
+    setUpKnob (qKnob, 0.3, 6.0, 0.0, 1.0);
+    qKnob.setSkewFactorFromMidPoint (1.0);
+    qKnob.textFromValueFunction = [] (double v) { return formatQ (v); };
+    setUpKnob (timeKnob, -5.0, 5.0, 0.01, 0.0);
+    timeKnob.textFromValueFunction = [this] (double v) { return formatTime (v, veskMode); };
+    setUpKnob (aux1Knob, 0.0, 1.0, 0.001, 0.0);
+    setUpKnob (aux2Knob, 0.0, 1.0, 0.001, 0.5);
+    setUpKnob (feedbackKnob, 0.0, 0.98, 0.001, 0.0);
+    feedbackKnob.textFromValueFunction = [] (double v) { return bandFeedbackText (v); };
+    feedbackKnob.setTooltip ("Vesk feedback: repeats at the vesk spacing (vesk right only)");
+
+    struct KnobWiring
+    {
+        juce::Slider* knob;
+        const char* suffix;
+        BandApplyMode mode;
+    };
+    const KnobWiring wiring[] = {
+        { &freqKnob, "freq", BandApplyMode::Ratio },          { &gainKnob, "gain", BandApplyMode::Additive },
+        { &qKnob, "q", BandApplyMode::Ratio },                { &timeKnob, "time", BandApplyMode::RangeRelative },
+        { &aux1Knob, "aux1", BandApplyMode::Absolute },       { &aux2Knob, "aux2", BandApplyMode::Absolute },
+        { &feedbackKnob, "fb", BandApplyMode::Absolute },
+    };
+    for (size_t i = 0; i < std::size (wiring); ++i)
+    {
+        const auto w = wiring[i];
+        w.knob->onValueChange = [this, w] { sliderValueChanged (w.suffix, *w.knob, w.mode); };
+        attachGestureCallbacks (*w.knob, w.suffix, i);
+    }
+
+    for (auto* child : std::initializer_list<juce::Component*> {
+             &title, &freqCaption, &gainCaption, &qCaption, &veskButton, &onButton, &deleteButton, &shapeButton,
+             &freqKnob, &gainKnob, &qKnob, &timeKnob })
+        addAndMakeVisible (child);
+    for (auto* child : std::initializer_list<juce::Component*> {
+             &auxCaption1, &auxCaption2, &aux1Knob, &aux2Knob, &feedbackCaption, &feedbackKnob })
+        addChildComponent (child);
+
+    setBounds (getX(), getY(), panelWidth, bandPanelHeight (0, false));
+    startTimer (33);
+}
+
+BandPanel::~BandPanel()
+{
+    stopTimer();
+}
+
+void BandPanel::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    g.setColour (SkinPalette::panelFill.withAlpha ((juce::uint8) 199));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 9.0f);
+    g.setColour (SkinPalette::panelBorder.withAlpha ((juce::uint8) 230));
+    g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 9.0f, 1.2f);
+
+    if (selection.primary >= 0)
+    {
+        g.setColour (SkinPalette::bandColours[selection.primary % 5].withAlpha ((juce::uint8) 230));
+        g.fillRoundedRectangle (0.0f, 9.0f, std::min (w, 3.5f), h - 18.0f, 1.75f);
+    }
+}
+
+void BandPanel::resized()
+{
+    const int w = getWidth();
+    title.setBounds (8, 4, 60, 15);
+    shapeButton.setBounds (w - 92, 4, 28, 15);
+    onButton.setBounds (w - 60, 4, 32, 15);
+    deleteButton.setBounds (w - 24, 4, 18, 15);
+
+    const auto row = [w] (juce::Component& caption, juce::Component& knob, int y)
+    {
+        caption.setBounds (8, y, 46, 18);
+        knob.setBounds (56, y, w - 64, 18);
+    };
+    row (freqCaption, freqKnob, 23);
+    row (gainCaption, gainKnob, 43);
+    row (qCaption, qKnob, 63);
+    row (veskButton, timeKnob, 83);
+
+    int y = 103;
+    if (feedbackShown)
+    {
+        row (feedbackCaption, feedbackKnob, y);
+        y += 20;
+    }
+    if (extraRows >= 1)
+    {
+        row (auxCaption1, singleRowOnAux2 ? aux2Knob : aux1Knob, y);
+        y += 20;
+    }
+    if (extraRows == 2)
+        row (auxCaption2, aux2Knob, y);
+}
+
+void BandPanel::timerCallback()
+{
+    if (isVisible())
+        refresh();
+}
+
+void BandPanel::setSelection (const Selection& newSelection)
+{
+    selection = newSelection;
+    if (selection.primary < 0)
+        return;
+
+    const auto c = SkinPalette::bandColours[selection.primary % 5];
+    for (auto* knob : { &freqKnob, &gainKnob, &qKnob, &timeKnob, &aux1Knob, &aux2Knob, &feedbackKnob })
+    {
+        knob->setColour (juce::Slider::trackColourId, c);
+        knob->setColour (juce::Slider::rotarySliderFillColourId, c);
+        knob->setColour (juce::Slider::backgroundColourId, SkinPalette::controlFill.interpolatedWith (c, 0.08f));
+    }
+    onButton.setColour (juce::TextButton::buttonOnColourId, c.withAlpha (0.3f));
+
+    const int count = selection.count();
+    if (count < 2)
+    {
+        title.setText ("BAND " + juce::String (selection.primary + 1), juce::dontSendNotification);
+        title.setColour (juce::Label::textColourId, c);
+    }
+    else
+    {
+        title.setText (juce::String (count) + " BANDS", juce::dontSendNotification);
+        title.setColour (juce::Label::textColourId, SkinPalette::text);
+    }
+
+    refresh();
+    repaint();
+}
+
+void BandPanel::refresh()
+{
+    if (selection.primary < 0)
+        return;
+
+    processor.getBandSnapshots (snapshots);
+    const auto& s = snapshots[(size_t) selection.primary];
+    if (! s.used)
+    {
+        if (onBandsDeleted)
+            onBandsDeleted();
+        return;
+    }
+
+    const juce::ScopedValueSetter<bool> guard (refreshing, true);
+
+    const bool mainKnobHeld = isHeldByMouse (freqKnob) || isHeldByMouse (gainKnob) || isHeldByMouse (qKnob)
+                              || isHeldByMouse (timeKnob);
+    if (! mainKnobHeld)
+    {
+        freqKnob.setValue (s.freq, juce::dontSendNotification);
+        gainKnob.setValue (s.gain, juce::dontSendNotification);
+        qKnob.setValue (s.q, juce::dontSendNotification);
+        previousFreq = s.freq;
+        previousGain = s.gain;
+        previousQ = s.q;
+
+        const double r = s.rangeValue;
+        if (std::abs (timeKnob.getMaximum() - r) > 0.001)
+            timeKnob.setRange (-r, r, 0.01);
+        timeKnob.setValue (juce::jlimit (-r, r, (double) s.time), juce::dontSendNotification);
+        previousOther = timeKnob.getValue();
+    }
+
+    onButton.setToggleState (s.on, juce::dontSendNotification);
+
+    if (s.shape != shapeButton.shape)
+    {
+        shapeButton.shape = s.shape;
+        shapeButton.repaint();
+    }
+
+    if (veskMode != s.veskMode)
+    {
+        veskMode = s.veskMode;
+        timeKnob.repaint();
+    }
+
+    const bool gainMeaningless = isCutShape (s.shape) || s.shape == BandShape::notch;
+    gainKnob.setEnabled (! gainMeaningless);
+    gainKnob.setAlpha (gainMeaningless ? 0.35f : 1.0f);
+
+    if (s.shape != lastShape)
+        configureExtraRows (s.shape);
+
+    const bool showFeedback = bandPanelShowsFeedback (s.veskMode, s.shape);
+    if (showFeedback != feedbackShown)
+    {
+        feedbackShown = showFeedback;
+        feedbackCaption.setVisible (showFeedback);
+        feedbackKnob.setVisible (showFeedback);
+        applyHeight();
+    }
+
+    if (feedbackShown)
+    {
+        if (! isHeldByMouse (feedbackKnob))
+            feedbackKnob.setValue (s.fb, juce::dontSendNotification);
+        // Feedback repeats only a move to the right; to the left it has nothing to repeat.
+        feedbackKnob.setAlpha (s.time > 0.01f ? 1.0f : 0.4f);
+        const bool warn = s.fb >= 0.75f;
+        if (StyleProperties::warnTextOn (feedbackKnob) != warn)
+        {
+            feedbackKnob.getProperties().set (StyleProperties::warnText, warn);
+            feedbackKnob.repaint();
+        }
+    }
+
+    if (! isHeldByMouse (aux1Knob))
+        aux1Knob.setValue (s.aux1, juce::dontSendNotification);
+    if (! isHeldByMouse (aux2Knob))
+        aux2Knob.setValue (s.aux2, juce::dontSendNotification);
+}
+
+void BandPanel::configureExtraRows (int shape)
+{
+    lastShape = shape;
+    const auto rows = bandPanelRowsForShape (shape);
+    aux2Knob.setTooltip (rows.aux2Tooltip);
+    auxCaption1.setText (rows.caption1, juce::dontSendNotification);
+    auxCaption2.setText (rows.caption2, juce::dontSendNotification);
+    singleRowOnAux2 = rows.singleRowOnAux2;
+    aux1Knob.textFromValueFunction = [shape] (double v) { return bandAuxText (shape, 1, v); };
+    aux2Knob.textFromValueFunction = [shape] (double v) { return bandAuxText (shape, 2, v); };
+    // A cut's slope steps through its nine table entries, one per knob step.
+    aux2Knob.setRange (0.0, 1.0, isCutShape (shape) ? 0.125 : 0.001);
+    extraRows = rows.extraRows;
+
+    aux1Knob.setVisible (extraRows >= 1 && ! singleRowOnAux2);
+    aux2Knob.setVisible (extraRows == 2 || singleRowOnAux2);
+    auxCaption1.setVisible (extraRows >= 1);
+    auxCaption2.setVisible (extraRows == 2);
+    aux1Knob.repaint();
+    aux2Knob.repaint();
+    applyHeight();
+}
+
+void BandPanel::applyHeight()
+{
+    const int h = bandPanelHeight (extraRows, feedbackShown);
+    if (h == getHeight())
+        resized();
+    else
+        setBounds (getX(), getY(), panelWidth, h);
+}
+
+juce::Slider* BandPanel::getSliderFor (const juce::String& suffix)
+{
+    if (suffix == "freq")
+        return &freqKnob;
+    if (suffix == "gain")
+        return &gainKnob;
+    if (suffix == "q")
+        return &qKnob;
+    if (suffix == "time")
+        return &timeKnob;
+    if (suffix == "fb")
+        return &feedbackKnob;
+    return nullptr;
+}
+
+Selection BandPanel::bandsFor (const juce::String& suffix)
+{
+    auto bands = selection;
+    if (bands.primary < 0 || ! isShapeOwnSuffix (suffix))
+        return bands;
+
+    processor.getBandSnapshots (snapshots);
+    const int primaryShape = snapshots[(size_t) bands.primary].shape;
+    for (size_t b = 0; b < bands.selected.size(); ++b)
+        if (bands.selected[b] && snapshots[b].shape != primaryShape)
+            bands.selected[b] = false;
+    return bands;
+}
+
+void BandPanel::sliderValueChanged (const juce::String& suffix, juce::Slider& knob, BandApplyMode mode)
+{
+    if (refreshing || selection.primary < 0)
+        return;
+
+    const double value = knob.getValue();
+    double& previous = suffix == "freq" ? previousFreq
+                       : suffix == "gain" ? previousGain
+                       : suffix == "q"    ? previousQ
+                                          : previousOther;
+    const double old = previous;
+    previous = value;
+    applyToSelectedBands (processor, bandsFor (suffix), suffix, mode, value, old);
+}
+
+void BandPanel::attachGestureCallbacks (juce::Slider& knob, const juce::String& suffix, size_t gestureSlot)
+{
+    const auto gesture = [this, suffix] (const Selection& bands, bool begin)
+    {
+        for (int b = 0; b < numBands; ++b)
+        {
+            if (! bands.selected[(size_t) b])
+                continue;
+            if (auto* parameter = processor.parameters.getParameter (bandParamId (b, suffix)))
+            {
+                if (begin)
+                    parameter->beginChangeGesture();
+                else
+                    parameter->endChangeGesture();
+            }
+        }
+    };
+    // The bands are fixed when the drag starts: a selection that changes under a held knob must
+    // not leave a gesture open on one band or close one that was never opened on another.
+    knob.onDragStart = [this, suffix, gestureSlot, gesture]
+    {
+        gestureBands[gestureSlot] = bandsFor (suffix);
+        gesture (gestureBands[gestureSlot], true);
+    };
+    knob.onDragEnd = [this, gestureSlot, gesture]
+    {
+        gesture (gestureBands[gestureSlot], false);
+        gestureBands[gestureSlot].clear();
+    };
+}
+
+void BandPanel::writeNormalised (int band, const char* suffix, float normalised)
+{
+    if (auto* parameter = processor.parameters.getParameter (bandParamId (band, suffix)))
+        parameter->setValueNotifyingHost (normalised);
+}
+
+void BandPanel::toggleBandsOn()
+{
+    if (refreshing)
+        return;
+    const float value = onButton.getToggleState() ? 1.0f : 0.0f;
+    for (int b = 0; b < numBands; ++b)
+        if (selection.selected[(size_t) b])
+            writeNormalised (b, "on", value);
+}
+
+void BandPanel::deleteSelectedBands()
+{
+    for (int b = 0; b < numBands; ++b)
+    {
+        if (selection.selected[(size_t) b])
+        {
+            processor.resetBand (b);
+            writeNormalised (b, "used", 0.0f);
+        }
+    }
+    if (onBandsDeleted)
+        onBandsDeleted();
+}
 } // namespace vesk

@@ -2,30 +2,112 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
+#include "editor/ShapeIconButton.h"
+#include "editor/eq/BandApply.h"
+#include "editor/eq/BandPanelRows.h"
 #include "editor/eq/Selection.h"
+#include "processor/BandSnapshot.h"
 
 namespace vesk
 {
 class VeskEQProcessor;
 
-/** The floating editor of the selected bands, placed beside the primary band's node. */
-class BandPanel : public juce::Component
+/** The shape menu: the eleven shapes by name, item id = shape + 1, the shown shape ticked. */
+juce::PopupMenu makeBandShapeMenu (int shownShape);
+
+/** The vesk range menu of a vesk mode: the mode's range choices, item id = choice + 1, the band's
+    choice ticked. A choice the mode has no item for has no tick. */
+juce::PopupMenu makeVeskRangeMenu (int veskMode, int rangeChoice);
+
+/** The floating editor of the selected bands, placed beside the primary band's node: title, shape,
+    on and delete, the frequency, gain, Q and vesk knobs, the shape's own rows and the feedback row.
+    Every edit goes to all selected bands. */
+class BandPanel : public juce::Component, public juce::Timer
 {
 public:
+    static constexpr int panelWidth = 164;
+
     explicit BandPanel (VeskEQProcessor&);
     ~BandPanel() override;
 
-    /** Fired after the panel deleted the selected bands. */
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    /** Follows the primary band while the panel is shown. */
+    void timerCallback() override;
+
+    /** Fired after the panel deleted the selected bands, and when a refresh finds the primary band
+        no longer in use. */
     std::function<void()> onBandsDeleted;
 
     /** Takes a copy of the band selection and shows its primary band. */
     void setSelection (const Selection&);
 
+    /** Re-reads the primary band into the controls without writing anything back. */
+    void refresh();
+
+    /** The knob of "freq", "gain", "q", "time" or "fb"; null for anything else. */
+    juce::Slider* getSliderFor (const juce::String& suffix);
+
+    /** The on switch's click: every selected band follows the switch. */
+    void toggleBandsOn();
+    /** Returns every selected band to its defaults and frees its slot. */
+    void deleteSelectedBands();
+
+    // Menus. Showing one is a line around its builder; the results go to these handlers.
+    void showShapeMenu();
+    void showVeskRangeMenu();
+    /** A shape menu result (0: dismissed). */
+    void shapeMenuChosen (int itemId);
+    /** A vesk range menu result (0: dismissed). */
+    void veskRangeMenuChosen (int itemId);
+    /** The shape button's wheel: one shape towards the first (-1) or the last (+1). */
+    void shapeWheelStep (int step);
+    /** Writes one band's shape by its menu item id, with the shape's side effects. */
+    void setBandShape (int band, int itemId);
+    /** Writes one band's shape after a wheel step. */
+    void stepBandShape (int band, int shape);
+
+    const Selection& getSelection() const noexcept { return selection; }
+    int getExtraRows() const noexcept { return extraRows; }
+    bool isFeedbackShown() const noexcept { return feedbackShown; }
+
     VeskEQProcessor& processor;
 
+    juce::Label title, freqCaption, gainCaption, qCaption;
+    juce::TextButton veskButton { "VESK" }, onButton { "ON" }, deleteButton { "x" };
+    ShapeIconButton shapeButton;
+    juce::Slider freqKnob, gainKnob, qKnob, timeKnob;
+    juce::Label auxCaption1, auxCaption2;
+    juce::Slider aux1Knob, aux2Knob;
+    juce::Label feedbackCaption;
+    juce::Slider feedbackKnob;
+
 private:
+    Selection selection;
+    std::array<BandSnapshot, numBands> snapshots;
+    bool refreshing = false;
+    double previousFreq = 1000.0, previousGain = 0.0, previousQ = 1.0, previousOther = 0.0;
+    int veskMode = 0;
+    int extraRows = 0;
+    bool singleRowOnAux2 = false;
+    int lastShape = -1;
+    bool feedbackShown = false;
+
+    /** The bands an edit of a suffix reaches: every selected band, but for the shape's own knobs
+        only those of the primary band's shape, whose aux controls mean the same thing. */
+    Selection bandsFor (const juce::String& suffix);
+    void sliderValueChanged (const juce::String& suffix, juce::Slider&, BandApplyMode);
+    void attachGestureCallbacks (juce::Slider&, const juce::String& suffix, size_t gestureSlot);
+    void configureExtraRows (int shape);
+    void applyHeight();
+    void writeNormalised (int band, const char* suffix, float normalised);
+
+    /** The bands each knob's open gesture was begun on, so the end reaches exactly those. */
+    std::array<Selection, 7> gestureBands;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandPanel)
 };
 } // namespace vesk

@@ -217,9 +217,7 @@ void BottomBar::paint (juce::Graphics& g)
 
 void BottomBar::paintReadouts (juce::Graphics& g, const BandSnapshot& s)
 {
-    // The vesk amount reads in its mode's own unit, as on the knob above it and in the band panel.
-    const juce::String values[] = { barFrequencyText (s.freq), formatGain (s.gain), formatTime (s.time, s.veskMode),
-                                    formatQ (s.q) };
+    const auto values = barReadoutValues (s);
     for (size_t i = 0; i < std::size (readoutSpots); ++i)
     {
         const auto& spot = readoutSpots[i];

@@ -93,6 +93,11 @@ juce::String barFrequencyText (double hz)
     return hz >= 999.9995 ? formatFrequency (hz) : juce::String ((int) hz) + " Hz";
 }
 
+std::array<juce::String, 4> barReadoutValues (const BandSnapshot& s)
+{
+    return { barFrequencyText (s.freq), formatGain (s.gain), formatTime (s.time, s.veskMode), formatQ (s.q) };
+}
+
 AuxSectionText auxSectionText (int shape, double aux1, double aux2)
 {
     AuxSectionText t;

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <vector>
 
 namespace vesk
@@ -31,6 +32,10 @@ juce::String customRangeText (const BandSnapshot&);
 
 /** The bar's frequency readout: whole hertz below 1 kHz, kilohertz with two decimals from there. */
 juce::String barFrequencyText (double hz);
+
+/** The values under the band knobs, in knob order: frequency, gain, vesk amount (in its mode's
+    unit, as the time knob and the band panel show it) and Q. */
+std::array<juce::String, 4> barReadoutValues (const BandSnapshot&);
 
 /** The auxiliary section of the bar for a band shape: caption, readouts and the aux2 tooltip; an
     empty readout means that knob is hidden. */

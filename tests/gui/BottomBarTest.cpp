@@ -582,3 +582,37 @@ TEST_F (BottomBarWindowTest, AnAnswerAfterTheBarIsGoneWritesNothing)
 }
 } // namespace
 } // namespace vesk
+
+namespace vesk
+{
+namespace
+{
+TEST_F (BottomBarTest, PaintsTheBandStripeAndPainsWarningWhereTheGeometrySays)
+{
+    struct PaintCase
+    {
+        int shape;
+        float pain;
+        bool warning;
+    };
+    const PaintCase cases[] = { { 7, 0.9f, true }, { 7, 0.1f, true }, { 6, 0.9f, false }, { 0, 0.9f, false } };
+    bar.setSize (898, 96);
+    for (const auto& c : cases)
+    {
+        processor.setBand (3, { { "shape", (float) c.shape }, { "aux2", c.pain } });
+        select ({ 3 });
+        const auto image = bar.createComponentSnapshot (bar.getLocalBounds(), true, 1.0f);
+
+        // Inside the triangle beside the aux2 knob, left of its "!".
+        const int kx = 842 + 3, ky = 24 + 2;
+        EXPECT_EQ (test::closeTo (image.getPixelAt (kx + 3, ky + 10), SkinPalette::accentWarm, 20), c.warning)
+            << "shape " << c.shape << ": " << test::describe (image.getPixelAt (kx + 3, ky + 10));
+
+        // The band's colour stripe along the left edge, over the panel fill.
+        const auto expected = SkinPalette::panelFill.withAlpha ((juce::uint8) 235)
+                                  .overlaidWith (SkinPalette::bandColours[3].withAlpha ((juce::uint8) 204));
+        EXPECT_TRUE (test::closeTo (image.getPixelAt (2, 48), expected, 12)) << test::describe (image.getPixelAt (2, 48));
+    }
+}
+} // namespace
+} // namespace vesk

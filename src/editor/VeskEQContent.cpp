@@ -424,16 +424,4 @@ void VeskEQContent::showMatrixPanel()
                   { (getWidth() - 640) / 2, 140, 640, height });
     matrixPanel.show();
 }
-
-void VeskEQContent::hideBandControls()
-{
-    for (auto* c : { static_cast<juce::Component*> (&bandPanel), static_cast<juce::Component*> (&bottomStrip) })
-    {
-        if (! c->isVisible())
-            continue;
-        if (c->isShowing())
-            juce::Desktop::getInstance().getAnimator().animateComponent (c, c->getBounds(), 0.0f, 150, true, 1.0, 1.0);
-        c->setVisible (false);
-    }
-}
 } // namespace vesk

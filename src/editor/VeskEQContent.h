@@ -110,6 +110,9 @@ public:
     void layoutBandStrip();
     void layoutBandKnobs();
     void syncBandKnobs();
+    void applyBandKnob (juce::Slider& knob);
+    void attachKnobGestures (juce::Slider& knob, const juce::String& suffix);
+    juce::String formatTime (double value) const;
 
     // Overlays and tooltips.
     void setupTooltips();

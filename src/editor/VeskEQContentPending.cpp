@@ -4,14 +4,6 @@
 
 namespace vesk
 {
-void VeskEQContent::applySelection (const Selection&) {}
-void VeskEQContent::selectBand (int) {}
-void VeskEQContent::showBandControls() {}
-void VeskEQContent::placeBandPanel() {}
-void VeskEQContent::layoutBandStrip() {}
-void VeskEQContent::layoutBandKnobs() {}
-void VeskEQContent::syncBandKnobs() {}
-void VeskEQContent::setupBandKnobs() {}
 void VeskEQContent::setupTooltips() {}
 void VeskEQContent::updateTooltipWindow() {}
 void VeskEQContent::showPresetMenu() {}

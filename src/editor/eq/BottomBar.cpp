@@ -1,12 +1,397 @@
 #include "editor/eq/BottomBar.h"
 
+#include "editor/PointerGlow.h"
+#include "editor/SkinPalette.h"
+#include "editor/UiFont.h"
+#include "editor/eq/BottomBarText.h"
+#include "processor/ValueText.h"
+#include "processor/VeskEQProcessor.h"
+
 namespace vesk
 {
-BottomBar::BottomBar (VeskEQProcessor& p) : processor (p) {}
+namespace
+{
+void setUpLabel (juce::Label& label, const juce::Font& font, juce::Colour colour, juce::Justification justification)
+{
+    label.setFont (font);
+    label.setColour (juce::Label::textColourId, colour);
+    label.setJustificationType (justification);
+    label.setInterceptsMouseClicks (false, false);
+}
 
-BottomBar::~BottomBar() = default;
+void setUpCombo (ScrollCombo& combo, const juce::String& tooltip, VeskEQProcessor& processor)
+{
+    combo.setJustificationType (juce::Justification::centredLeft);
+    combo.setTooltip (tooltip);
+    combo.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    combo.setClock ([&processor] { return (juce::uint32) processor.nowMs(); });
+}
 
-void BottomBar::setSelection (const Selection&) {}
+void setUpRotary (juce::Slider& knob, juce::Slider::SliderStyle style, double maximum, double resetValue)
+{
+    knob.setSliderStyle (style);
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    knob.setRange (0.0, maximum, 0.001);
+    knob.setDoubleClickReturnValue (true, resetValue, juce::ModifierKeys::altModifier);
+    knob.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
 
-void BottomBar::refresh() {}
+/** A global parameter's current value as the processor holds it; 0 when there is none. */
+float rawGlobal (VeskEQProcessor& processor, const char* id)
+{
+    const auto* value = processor.parameters.getRawParameterValue (id);
+    return value != nullptr ? value->load() : 0.0f;
+}
+
+juce::Colour bandColourOf (int band)
+{
+    return SkinPalette::bandColours[band % 5];
+}
+
+/** The readouts under the band knobs: caption and value centred on a knob of size s at x. */
+struct ReadoutSpot
+{
+    const char* caption;
+    int x, s;
+};
+constexpr ReadoutSpot readoutSpots[] = { { "FREQ", 200, 34 }, { "GAIN", 248, 52 }, { "VESK", 314, 52 }, { "Q", 380, 34 } };
+} // namespace
+
+BottomBar::BottomBar (VeskEQProcessor& p) : processor (p)
+{
+    setUpControls();
+    setSize (600, 96);
+    startTimer (33);
+}
+
+BottomBar::~BottomBar()
+{
+    stopTimer();
+}
+
+void BottomBar::setUpControls()
+{
+    setUpLabel (title, makeUiBoldFont (16.0f), SkinPalette::text, juce::Justification::centredLeft);
+    setUpLabel (shapeName, makeUiBoldFont (15.0f), SkinPalette::textHint, juce::Justification::centredLeft);
+    for (auto* l : { &aux1Readout, &aux2Readout })
+        setUpLabel (*l, makeUiFont (13.0f), SkinPalette::textDim, juce::Justification::centred);
+    setUpLabel (status, makeUiFont (13.0f), SkinPalette::accentWarm, juce::Justification::centredLeft);
+    typeCaption.setText ("BAND TYPE", juce::dontSendNotification);
+    rangeCaption.setText ("VESK RANGE", juce::dontSendNotification);
+    modeCaption.setText ("VESK MODE", juce::dontSendNotification);
+    engineCaption.setText ("FIR/SMOOTH", juce::dontSendNotification);
+    for (auto* l : { &typeCaption, &rangeCaption, &modeCaption, &engineCaption })
+        setUpLabel (*l, makeUiFont (11.0f), SkinPalette::textDim, juce::Justification::centredLeft);
+    for (auto* l : { &title, &shapeName, &aux1Readout, &aux2Readout, &status, &typeCaption, &rangeCaption, &modeCaption,
+                     &engineCaption })
+        addAndMakeVisible (*l);
+
+    for (int i = 0; i < (int) std::size (BandShape::names); ++i)
+        typeCombo.addItem (BandShape::names[i], i + 1);
+    for (const auto& item : veskRangeItems (VeskMode::time))
+        rangeCombo.addItem (item.text, item.id);
+    for (int id = 1; id <= 4; ++id)
+        modeCombo.addItem (VeskMode::names[veskModeForComboId (id)], id);
+    setUpCombo (typeCombo, "Band type", processor);
+    setUpCombo (rangeCombo, "Vesk range", processor);
+    setUpCombo (modeCombo, "Vesk mode", processor);
+    typeCombo.onChange = [this] { shapeChanged(); };
+    rangeCombo.onChange = [this] { rangeChanged(); };
+    modeCombo.onChange = [this] { veskModeChanged(); };
+    for (auto* c : { &typeCombo, &rangeCombo, &modeCombo })
+        addAndMakeVisible (*c);
+
+    onButton.setClickingTogglesState (true);
+    onButton.setColour (juce::TextButton::buttonOnColourId, SkinPalette::accent.withAlpha (0.4f));
+    onButton.setTooltip ("Band on / off");
+    onButton.onClick = [this] { onClicked(); };
+    parallelButton.setButtonText ("Parallel");
+    parallelButton.setClickingTogglesState (true);
+    parallelButton.setColour (juce::TextButton::buttonOnColourId, SkinPalette::accentAlt.withAlpha (0.55f));
+    parallelButton.setTooltip ("50/50 parallel vesk");
+    parallelButton.onClick = [this] { parallelClicked(); };
+    engineButton.setColour (juce::TextButton::buttonOnColourId, SkinPalette::accent.withAlpha (0.55f));
+    engineButton.onClick = [this] { toggleEngine(); };
+    for (auto* b : { &onButton, &parallelButton, &engineButton })
+    {
+        b->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        addAndMakeVisible (*b);
+    }
+
+    setUpRotary (feedbackKnob, juce::Slider::RotaryVerticalDrag, 0.98, 0.0);
+    feedbackKnob.setTooltip ("Vesk feedback: repeats at the vesk spacing");
+    feedbackKnob.onValueChange = [this] { feedbackChanged(); };
+    attachDragGestures (feedbackKnob, "fb", false);
+    setUpLabel (feedbackReadout, makeUiFont (12.0f), SkinPalette::textHint, juce::Justification::centred);
+    feedbackCaption.setText ("FDBK", juce::dontSendNotification);
+    setUpLabel (feedbackCaption, makeUiFont (11.0f), SkinPalette::textDim, juce::Justification::centred);
+    for (juce::Component* c : { static_cast<juce::Component*> (&feedbackKnob), static_cast<juce::Component*> (&feedbackReadout),
+                                static_cast<juce::Component*> (&feedbackCaption) })
+        addAndMakeVisible (*c);
+
+    customRangeField.setInputRestrictions (7, "0123456789.");
+    customRangeField.setFont (makeUiFont (15.0f));
+    customRangeField.setJustification (juce::Justification::centredLeft);
+    customRangeField.onTextChange = [this] { customRangeTyped = true; };
+    customRangeField.onReturnKey = [this] {
+        commitCustomRange();
+        customRangeField.giveAwayKeyboardFocus();
+    };
+    customRangeField.onFocusLost = [this] { commitCustomRange(); };
+    addChildComponent (customRangeField);
+
+    setUpRotary (aux1Knob, juce::Slider::RotaryHorizontalVerticalDrag, 1.0, 0.0);
+    setUpRotary (aux2Knob, juce::Slider::RotaryHorizontalVerticalDrag, 1.0, 0.5);
+    aux1Knob.onValueChange = [this] { auxChanged (1); };
+    aux2Knob.onValueChange = [this] { auxChanged (2); };
+    attachDragGestures (aux1Knob, "aux1", true);
+    attachDragGestures (aux2Knob, "aux2", true);
+    addChildComponent (aux1Knob);
+    addChildComponent (aux2Knob);
+}
+
+//==============================================================================
+void BottomBar::resized()
+{
+    title.setBounds (14, 26, 76, 16);
+    onButton.setBounds (16, 48, 44, 21);
+    typeCaption.setBounds (92, 26, 100, 12);
+    typeCombo.setBounds (92, 40, 100, 25);
+    modeCaption.setBounds (436, 7, 104, 12);
+    modeCombo.setBounds (436, 20, 104, 24);
+    rangeCaption.setBounds (436, 51, 104, 12);
+    rangeCombo.setBounds (436, 64, 104, 24);
+    feedbackCaption.setBounds (534, 7, 68, 12);
+    feedbackKnob.setBounds (549, 22, 38, 38);
+    feedbackReadout.setBounds (534, 62, 68, 13);
+    customRangeField.setBounds (546, 77, 50, 18);
+    engineCaption.setBounds (600, 7, 96, 12);
+    engineButton.setBounds (600, 20, 96, 24);
+    parallelButton.setBounds (600, 64, 96, 24);
+    status.setBounds (14, 80, 178, 13);
+    shapeName.setBounds (716, 6, 170, 16);
+    aux1Knob.setBounds (718, 24, 46, 46);
+    aux1Readout.setBounds (696, 72, 90, 16);
+    aux2Knob.setBounds (796, 24, 46, 46);
+    aux2Readout.setBounds (774, 72, 90, 16);
+    auxSeparatorX = aux1Knob.isVisible() ? 704 : -1;
+}
+
+void BottomBar::paint (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    g.setColour (SkinPalette::panelFill.withAlpha ((juce::uint8) 235));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 7.5f);
+    g.setColour (SkinPalette::panelBorder.withAlpha ((juce::uint8) 230));
+    g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 7.5f, 1.2f);
+
+    const int p = selection.primary;
+    if (p < 0 || p >= numBands)
+        return;
+    g.setColour (bandColourOf (p).withAlpha ((juce::uint8) 204));
+    g.fillRoundedRectangle (0.0f, 7.5f, 4.5f, h - 15.0f, 2.2f);
+
+    if (auxSeparatorX > 0 && shapeName.isVisible())
+    {
+        g.setColour (SkinPalette::panelBorder);
+        g.fillRect ((float) auxSeparatorX, 12.0f, 1.0f, h - 24.0f);
+    }
+
+    const auto& s = snapshots[(size_t) p];
+    if (aux2Knob.isVisible() && s.shape == BandShape::runawayRes)
+    {
+        const int kx = aux2Knob.getRight() + 3, ky = aux2Knob.getY() + 2;
+        juce::Path warning;
+        warning.addTriangle ((float) kx + 6.0f, (float) ky, (float) kx, (float) ky + 11.0f, (float) kx + 12.0f,
+                             (float) ky + 11.0f);
+        g.setColour (SkinPalette::accentWarm);
+        g.fillPath (warning);
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 217));
+        g.setFont (makeUiBoldFont (9.0f));
+        g.drawText ("!", kx, ky + 1, 12, 11, juce::Justification::centred);
+    }
+
+    if (s.used)
+        paintReadouts (g, s);
+}
+
+void BottomBar::paintReadouts (juce::Graphics& g, const BandSnapshot& s)
+{
+    const auto values = barReadoutValues (s);
+    for (size_t i = 0; i < std::size (readoutSpots); ++i)
+    {
+        const auto& spot = readoutSpots[i];
+        const int L = 50 - spot.s / 2;
+        g.setFont (makeUiFont (11.0f));
+        g.setColour (SkinPalette::textDim);
+        g.drawText (spot.caption, spot.x - 14, L - 14, spot.s + 28, 12, juce::Justification::centred);
+        g.setFont (makeUiFont (12.0f));
+        g.setColour (SkinPalette::textHint);
+        g.drawText (values[i], spot.x - 18, L + spot.s + 2, spot.s + 36, 13, juce::Justification::centred);
+    }
+}
+
+void BottomBar::timerCallback()
+{
+    if (! isVisible())
+        return;
+    refresh();
+
+    const auto* s = primarySnapshot();
+    if (s == nullptr || ! s->used)
+        return;
+    const double c = s->freq * 1.0009 + s->gain * 7.7 + s->q * 17.3 + s->time * 3.1 + selection.primary * 0.7
+                     + s->veskMode * 101.0; // the readout's unit follows the mode
+    if (c == readoutChecksum)
+        return;
+    readoutChecksum = c;
+    const int w = juce::jmin (getWidth(), 440) - 180;
+    if (w > 0 && getHeight() > 0)
+        repaint (180, 0, w, getHeight());
+}
+
+//==============================================================================
+const BandSnapshot* BottomBar::primarySnapshot() const
+{
+    const int p = selection.primary;
+    return p >= 0 && p < numBands ? &snapshots[(size_t) p] : nullptr;
+}
+
+void BottomBar::setSelection (const Selection& newSelection)
+{
+    selection = newSelection;
+    if (selection.primary < 0 || selection.primary >= numBands)
+        return;
+    const auto c = bandColourOf (selection.primary);
+    for (auto* knob : { &aux1Knob, &aux2Knob })
+        knob->setColour (juce::Slider::rotarySliderFillColourId, c);
+    for (auto* combo : { &typeCombo, &rangeCombo })
+        combo->setColour (juce::ComboBox::backgroundColourId, SkinPalette::controlFill.interpolatedWith (c, 0.08f));
+    refresh();
+    resized();
+    repaint();
+}
+
+bool BottomBar::mayResyncCombos()
+{
+    const auto now = (juce::uint32) processor.nowMs();
+    // Every combo is asked, so each notices its own popup closing.
+    const bool settled = typeCombo.isSettled() & rangeCombo.isSettled() & modeCombo.isSettled();
+    return (juce::int32) (now - editGuardUntil) >= 0 && settled;
+}
+
+void BottomBar::refresh()
+{
+    const int p = selection.primary;
+    if (p < 0 || p >= numBands)
+        return;
+    processor.getBandSnapshots (snapshots);
+    const auto& s = snapshots[(size_t) p];
+    if (! s.used)
+        return;
+
+    const juce::ScopedValueSetter<bool> guard (refreshing, true);
+    const auto colour = bandColourOf (p);
+
+    const int count = selection.count();
+    title.setText (count < 2 ? "BAND " + juce::String (p + 1) : juce::String (count) + " BANDS",
+                   juce::dontSendNotification);
+    title.setColour (juce::Label::textColourId, count < 2 ? colour : SkinPalette::text);
+
+    refreshCombos (s, mayResyncCombos());
+    parallelButton.setToggleState (s.parallel, juce::dontSendNotification);
+    onButton.setToggleState (s.on, juce::dontSendNotification);
+    refreshFeedbackAndEngine (s, colour);
+    refreshCustomRange (s);
+    status.setText (barStatusText (s, processor.latencyMs.load(), rawGlobal (processor, GlobalParameterIds::zeroLat) > 0.5f),
+                    juce::dontSendNotification);
+    refreshAux (s, colour);
+    resized();
+}
+
+void BottomBar::refreshCombos (const BandSnapshot& s, bool resync)
+{
+    if (resync)
+    {
+        typeCombo.setSelectedId (s.shape + 1, juce::dontSendNotification);
+        modeCombo.setSelectedId (veskModeComboId (s.veskMode), juce::dontSendNotification);
+    }
+
+    // A choice the mode does not list shows no item and stays what it is: a refresh never writes,
+    // so only the user's own pick moves a band to another range.
+    const bool rebuild = s.veskMode != rangeListMode;
+    if (rebuild)
+    {
+        rangeListMode = s.veskMode;
+        rangeCombo.clear (juce::dontSendNotification);
+        for (const auto& item : veskRangeItems (s.veskMode))
+            rangeCombo.addItem (item.text, item.id);
+    }
+    if (rebuild || resync)
+        rangeCombo.setSelectedId (s.rangeChoice + 1, juce::dontSendNotification);
+}
+
+void BottomBar::refreshFeedbackAndEngine (const BandSnapshot& s, juce::Colour colour)
+{
+    const bool engine = showsEngineSection (s);
+    for (juce::Component* c : { static_cast<juce::Component*> (&engineButton), static_cast<juce::Component*> (&engineCaption),
+                                static_cast<juce::Component*> (&parallelButton) })
+        c->setVisible (engine);
+
+    const bool feedback = showsFeedbackSection (s);
+    for (juce::Component* c : { static_cast<juce::Component*> (&feedbackKnob), static_cast<juce::Component*> (&feedbackReadout),
+                                static_cast<juce::Component*> (&feedbackCaption) })
+        c->setVisible (feedback);
+    if (feedback)
+    {
+        if (! isHeldByMouse (feedbackKnob))
+            feedbackKnob.setValue (s.fb, juce::dontSendNotification);
+        feedbackKnob.setColour (juce::Slider::rotarySliderFillColourId, colour);
+        feedbackKnob.setAlpha (s.time > 0.01f ? 1.0f : 0.4f);
+        feedbackReadout.setText (formatWholePercent (s.fb * 100.0), juce::dontSendNotification);
+        feedbackReadout.setColour (juce::Label::textColourId, s.fb >= 0.75f ? SkinPalette::danger : SkinPalette::textHint);
+    }
+
+    const bool serial = rawGlobal (processor, GlobalParameterIds::bandsSerial) > 0.5f;
+    engineButton.setEnabled (! serial);
+    engineButton.setAlpha (serial ? 0.4f : 1.0f);
+    engineButton.setButtonText (serial || s.smoothVesk ? "SMOOTH" : "FIR");
+    engineButton.setToggleState (serial || s.smoothVesk, juce::dontSendNotification);
+    engineButton.setTooltip (s.smoothVesk ? "Smooth engine: artifact-free motion"
+                                          : "FIR engine: signature character, may artifact in motion");
+}
+
+void BottomBar::refreshCustomRange (const BandSnapshot& s)
+{
+    const bool shown = s.rangeChoice == VeskRange::custom && s.veskMode != VeskMode::transient;
+    customRangeField.setVisible (shown);
+    if (shown && ! customRangeField.hasKeyboardFocus (true))
+    {
+        customRangeField.setText (customRangeText (s), false);
+        customRangeTyped = false;
+    }
+}
+
+void BottomBar::refreshAux (const BandSnapshot& s, juce::Colour colour)
+{
+    if (! isHeldByMouse (aux1Knob))
+        aux1Knob.setValue (s.aux1, juce::dontSendNotification);
+    if (! isHeldByMouse (aux2Knob))
+        aux2Knob.setValue (s.aux2, juce::dontSendNotification);
+    for (auto* knob : { &aux1Knob, &aux2Knob })
+        knob->setColour (juce::Slider::rotarySliderFillColourId, colour);
+
+    const auto text = auxSectionText (s.shape, s.aux1, s.aux2);
+    const bool aux1 = text.aux1.isNotEmpty(), aux2 = text.aux2.isNotEmpty();
+    aux1Knob.setVisible (aux1);
+    aux1Readout.setVisible (aux1);
+    aux2Knob.setVisible (aux2);
+    aux2Readout.setVisible (aux2);
+    shapeName.setVisible (aux1 || aux2);
+    shapeName.setText (text.shapeName, juce::dontSendNotification);
+    aux1Readout.setText (text.aux1, juce::dontSendNotification);
+    aux2Readout.setText (text.aux2, juce::dontSendNotification);
+    aux2Readout.setColour (juce::Label::textColourId, text.aux2Danger ? SkinPalette::danger : SkinPalette::textDim);
+    aux2Knob.setTooltip (text.aux2Tooltip);
+}
 } // namespace vesk

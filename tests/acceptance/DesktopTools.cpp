@@ -162,6 +162,33 @@ juce::String describe (juce::Colour c)
     return "rgb(" + juce::String (c.getRed()) + ", " + juce::String (c.getGreen()) + ", " + juce::String (c.getBlue()) + ")";
 }
 
+std::vector<juce::Rectangle<int>> visibleMenus()
+{
+    std::vector<std::pair<juce::int64, juce::Rectangle<int>>> found;
+    const auto ids = runCommand ({ "xdotool", "search", "--onlyvisible", "--name", "^menu$" }, 3000).text();
+    for (const auto& id : juce::StringArray::fromLines (ids))
+    {
+        if (id.trim().isEmpty())
+            continue;
+        juce::StringPairArray values;
+        for (const auto& line : juce::StringArray::fromLines (runCommand ({ "xdotool", "getwindowgeometry", "--shell", id }).text()))
+            values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
+        found.push_back ({ id.getLargeIntValue(),
+                           { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() } });
+    }
+    std::sort (found.begin(), found.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<juce::Rectangle<int>> menus;
+    for (const auto& f : found)
+        menus.push_back (f.second);
+    return menus;
+}
+
+juce::Point<int> menuRowCentre (const juce::Rectangle<int>& menu, int row, int rowCount)
+{
+    const float rowHeight = (float) menu.getHeight() / (float) juce::jmax (1, rowCount);
+    return { menu.getCentreX(), menu.getY() + juce::roundToInt (rowHeight * ((float) row + 0.5f)) };
+}
+
 namespace input
 {
 namespace

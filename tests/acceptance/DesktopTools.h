@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace vesk::acceptance
 {
@@ -39,6 +40,13 @@ bool isNear (juce::Colour actual, juce::Colour expected, int tolerance);
 
 /** A colour as text for failure messages. */
 juce::String describe (juce::Colour);
+
+/** The screen bounds of the popup menus now showing (JUCE names their windows "menu"), oldest first:
+    a submenu comes after the menu it opened from. */
+std::vector<juce::Rectangle<int>> visibleMenus();
+
+/** The centre of one row of a menu whose rows all have the same height (no separators). */
+juce::Point<int> menuRowCentre (const juce::Rectangle<int>& menu, int row, int rowCount);
 
 /** Real pointer and keyboard input through the X test extension. */
 namespace input

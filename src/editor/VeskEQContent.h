@@ -181,6 +181,7 @@ public:
 
 private:
     void buildMacroStrip();
+    void layoutMacroStrip();
     void setupBandKnobs();
     void leaveDrawMode();
     void bringFloatingPanelsToFront();

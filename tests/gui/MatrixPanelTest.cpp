@@ -83,7 +83,7 @@ TEST_F (MatrixPanelTest, IdealHeightFollowsTheAssignmentsAndLongListsScroll)
         EXPECT_EQ (list->getHeight(), std::max (count, 1) * 26) << count;
         const bool scrolls = list->getHeight() > viewport.getHeight();
         EXPECT_EQ (scrolls, count == 14) << count;
-        EXPECT_EQ (viewport.isVerticalScrollBarShown() && scrolls, scrolls) << count;
+        EXPECT_TRUE (! scrolls || viewport.isVerticalScrollBarShown()) << count;
         EXPECT_FALSE (viewport.canScrollHorizontally()) << count;
     }
 }

@@ -184,6 +184,7 @@ public:
 
 private:
     void buildMacroStrip();
+    void layoutMacroStrip();
     void setupBandKnobs();
     void leaveDrawMode();
     void bringFloatingPanelsToFront();

@@ -12,15 +12,6 @@ void VeskEQContent::layoutBandStrip() {}
 void VeskEQContent::layoutBandKnobs() {}
 void VeskEQContent::syncBandKnobs() {}
 void VeskEQContent::setupBandKnobs() {}
-void VeskEQContent::setupTooltips() {}
-void VeskEQContent::updateTooltipWindow() {}
-void VeskEQContent::showPresetMenu() {}
-void VeskEQContent::showSaveMenu() {}
-void VeskEQContent::loadNextPreset() {}
-void VeskEQContent::loadPreviousPreset() {}
-void VeskEQContent::saveAsNewPreset (const juce::String&) {}
-void VeskEQContent::showSettingsMenu() {}
-void VeskEQContent::showHelpMenu() {}
 void VeskEQContent::rebuildModTargets() {}
 void VeskEQContent::showAssignMenu (const ModTarget&) {}
 void VeskEQContent::refreshMacroNames() {}

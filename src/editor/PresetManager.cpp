@@ -114,10 +114,10 @@ void PresetManager::showPresetMenu (juce::Component& button, juce::LookAndFeel* 
     juce::Array<juce::File> list;
     auto menu = buildPresetMenu (list);
     showMenuAt (std::move (menu), button, look, [self = juce::WeakReference<PresetManager> (this), list] (int result)
-               {
-                   if (self != nullptr)
-                       self->handlePresetMenuResult (result, list);
-               });
+                {
+                    if (self != nullptr)
+                        self->handlePresetMenuResult (result, list);
+                });
 }
 
 void PresetManager::showSaveMenu (juce::Component& button, juce::LookAndFeel* look)
@@ -125,10 +125,10 @@ void PresetManager::showSaveMenu (juce::Component& button, juce::LookAndFeel* lo
     juce::File target;
     auto menu = buildSaveMenu (target);
     showMenuAt (std::move (menu), button, look, [self = juce::WeakReference<PresetManager> (this), target] (int result)
-               {
-                   if (self != nullptr)
-                       self->handleSaveMenuResult (result, target);
-               });
+                {
+                    if (self != nullptr)
+                        self->handleSaveMenuResult (result, target);
+                });
 }
 
 //==============================================================================

@@ -66,13 +66,17 @@ struct Opener
 
 TEST_F (ContentMenusWindow, ClosingTheEditorWithAMenuOpenAnswersNobody)
 {
-    test::PresetFixture::writePreset (presets.root.getChildFile ("Alpha.xml"), 4.0f);
+    const auto alpha = test::PresetFixture::writePreset (presets.root.getChildFile ("Alpha.xml"), 4.0f);
+    // Each menu's first item would change something: load "Alpha", save over it, initialise,
+    // switch tooltips off.
+    h.store (Props::presetName, "Alpha");
     const Opener openers[] = {
         { "preset menu", [] (VeskEQContent& c) { c.showPresetMenu(); } },
         { "save menu", [] (VeskEQContent& c) { c.showSaveMenu(); } },
         { "settings menu", [] (VeskEQContent& c) { c.showSettingsMenu(); } },
         { "help menu", [] (VeskEQContent& c) { c.showHelpMenu(); } },
     };
+    h.processor.set ("b0_gain", 7.0f);
     for (const auto& opener : openers)
     {
         openEditor();
@@ -80,12 +84,18 @@ TEST_F (ContentMenusWindow, ClosingTheEditorWithAMenuOpenAnswersNobody)
         opener.open (content());
         ASSERT_TRUE (test::pumpUntil ([] { return test::modalCount() > 0; })) << opener.label;
 
+        // The user picks the first item just as the window closes: the menu answers after the
+        // content is gone.
+        auto* menuWindow = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        ASSERT_NE (menuWindow, nullptr);
         closeEditor();
-        // The menu notices its button is gone and closes itself; its answer finds nobody.
+        menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         EXPECT_TRUE (test::pumpUntil ([] { return test::modalCount() == 0; })) << opener.label;
-        juce::PopupMenu::dismissAllActiveMenus();
         test::pumpUntil ([] { return false; }, 30);
         EXPECT_EQ (stateXml(), before) << opener.label;
+        EXPECT_EQ (h.processor.get ("b0_gain"), 7.0f) << opener.label;
+        EXPECT_EQ (test::PresetFixture::gainInFile (alpha), 4.0f) << opener.label;
     }
 }
 

@@ -184,6 +184,30 @@ TEST_F (ContentMenus, InitializeFromTheSettingsMenuResetsNamesAndLeavesNothingTo
     EXPECT_FALSE (h.processor->undoManager.canUndo());
 }
 
+TEST_F (ContentMenus, ALoadedPresetsSkinWaitsForTheNextEditor)
+{
+    const auto file = presets.root.getChildFile ("Red Room.xml");
+    test::PresetFixture::writePreset (file, 2.0f);
+    file.replaceWithText (file.loadFileAsString().replace ("<PARAMS>", "<PARAMS skinIdx=\"2\" editorW2=\"2160\">"));
+    const juce::Component::SafePointer<VeskEQContent> shown (&content());
+    juce::Array<juce::File> list;
+    content().presetManager.buildPresetMenu (list);
+    ASSERT_EQ (list.size(), 1);
+
+    content().presetManager.handlePresetMenuResult (100, list);
+    test::pumpUntil ([] { return false; }, 30);
+    EXPECT_EQ (shown.getComponent(), editor->getContent()) << "the content is not rebuilt";
+    EXPECT_EQ (currentSkin, (int) Skin::zeribMidnight);
+    EXPECT_EQ ((int) h.stored (Props::skinIdx), 2);
+    EXPECT_EQ ((int) h.stored (Props::editorW2), 945);
+    EXPECT_EQ (h.processor.get ("b0_gain"), 2.0f);
+    EXPECT_EQ (content().presetNameButton.getButtonText(), "Red Room");
+
+    editor.reset();
+    editor = h.open();
+    EXPECT_EQ (currentSkin, (int) Skin::classic);
+}
+
 TEST_F (ContentMenus, DismissedAndUnknownIdsChangeNothing)
 {
     h.processor.set ("bandsSerial", 1.0f);

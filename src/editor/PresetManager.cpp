@@ -1,4 +1,5 @@
 #include "editor/PresetManager.h"
+#include "editor/PopupMenuShow.h"
 #include "processor/PluginState.h"
 #include "processor/VeskEQProcessor.h"
 
@@ -9,18 +10,6 @@ namespace
 const juce::Identifier presetNameProperty { "presetName" };
 constexpr const char* defaultPresetName = "Default";
 constexpr const char* userMenuName = "User";
-
-template <typename Handler>
-void showAsync (juce::PopupMenu menu, juce::Component& target, juce::LookAndFeel* look, Handler handler)
-{
-    menu.setLookAndFeel (look);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
-                        [safeTarget = juce::Component::SafePointer<juce::Component> (&target), handler] (int result)
-                        {
-                            if (safeTarget != nullptr)
-                                handler (result);
-                        });
-}
 } // namespace
 
 PresetManager::PresetManager (VeskEQProcessor& p, const PresetStore& s, PresetView& v) : processor (p), store (s), view (v) {}
@@ -124,22 +113,22 @@ void PresetManager::showPresetMenu (juce::Component& button, juce::LookAndFeel* 
 {
     juce::Array<juce::File> list;
     auto menu = buildPresetMenu (list);
-    showAsync (std::move (menu), button, look, [self = juce::WeakReference<PresetManager> (this), list] (int result)
-               {
-                   if (self != nullptr)
-                       self->handlePresetMenuResult (result, list);
-               });
+    showMenuAt (std::move (menu), button, look, [self = juce::WeakReference<PresetManager> (this), list] (int result)
+                {
+                    if (self != nullptr)
+                        self->handlePresetMenuResult (result, list);
+                });
 }
 
 void PresetManager::showSaveMenu (juce::Component& button, juce::LookAndFeel* look)
 {
     juce::File target;
     auto menu = buildSaveMenu (target);
-    showAsync (std::move (menu), button, look, [self = juce::WeakReference<PresetManager> (this), target] (int result)
-               {
-                   if (self != nullptr)
-                       self->handleSaveMenuResult (result, target);
-               });
+    showMenuAt (std::move (menu), button, look, [self = juce::WeakReference<PresetManager> (this), target] (int result)
+                {
+                    if (self != nullptr)
+                        self->handleSaveMenuResult (result, target);
+                });
 }
 
 //==============================================================================

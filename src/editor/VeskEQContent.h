@@ -1,6 +1,9 @@
 #pragma once
 
 #include "editor/NamePrompt.h"
+#include "editor/PresetManager.h"
+#include "editor/PresetStore.h"
+#include "editor/PresetView.h"
 #include "editor/VeskLNF.h"
 #include "editor/eq/BandPanel.h"
 #include "editor/eq/BottomBar.h"
@@ -34,7 +37,8 @@ class VeskEQProcessor;
     EQ display, band controls, footer with macros, master and modulation sections, floating
     panels and overlays. It owns every panel and both looks and wires their callbacks. */
 class VeskEQContent : public juce::Component,
-                      public juce::Timer
+                      public juce::Timer,
+                      public PresetView
 {
 public:
     static constexpr int designWidth = 1080;
@@ -181,6 +185,25 @@ public:
     MacroChip* dragChip = nullptr;
     int primaryVeskMode = 0;
     DragOverlay dragOverlay;
+
+    // Presets, the settings and help menus. Each menu is built by a function and its result
+    // handled by another, so both can be called without showing anything.
+    /** Where every content finds its presets; tests point it at a temporary folder. */
+    static PresetStore::RootFunction presetRoot;
+    juce::PopupMenu buildSettingsMenu() const;
+    void handleSettingsMenuResult (int result);
+    juce::PopupMenu buildHelpMenu() const;
+    void handleHelpMenuResult (int result);
+    bool tooltipsOn() const;
+    /** Opens a folder in the desktop's file manager; tests replace it. */
+    std::function<void (const juce::File&)> revealFolder = [] (const juce::File& folder) { folder.revealToUser(); };
+    void showPresetName (const juce::String& name) override;
+    void presetStateChanged() override;
+    void showNamePrompt() override;
+    void askToReplace (const juce::File& file, std::function<void (bool replace)> answer) override;
+    void reportSaveFailure (const juce::String& message) override;
+    PresetStore presetStore { [] { return presetRoot != nullptr ? presetRoot() : juce::File(); } };
+    PresetManager presetManager { processor, presetStore, *this };
 
 private:
     void buildMacroStrip();

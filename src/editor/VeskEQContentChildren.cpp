@@ -2,15 +2,6 @@
 
 namespace vesk
 {
-VeskEQContent::OverlayPanel::OverlayPanel() = default;
-
-void VeskEQContent::OverlayPanel::paint (juce::Graphics&) {}
-
-void VeskEQContent::OverlayPanel::mouseDown (const juce::MouseEvent&)
-{
-    setVisible (false);
-}
-
 VeskEQContent::MacroChip::MacroChip() = default;
 
 void VeskEQContent::MacroChip::mouseDown (const juce::MouseEvent&)

@@ -4,15 +4,6 @@
 
 namespace vesk
 {
-void VeskEQContent::setupTooltips() {}
-void VeskEQContent::updateTooltipWindow() {}
-void VeskEQContent::showPresetMenu() {}
-void VeskEQContent::showSaveMenu() {}
-void VeskEQContent::loadNextPreset() {}
-void VeskEQContent::loadPreviousPreset() {}
-void VeskEQContent::saveAsNewPreset (const juce::String&) {}
-void VeskEQContent::showSettingsMenu() {}
-void VeskEQContent::showHelpMenu() {}
 void VeskEQContent::rebuildModTargets() {}
 void VeskEQContent::showAssignMenu (const ModTarget&) {}
 void VeskEQContent::refreshMacroNames() {}

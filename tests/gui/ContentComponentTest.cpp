@@ -101,7 +101,10 @@ TEST_F (ContentComponentTest, AfterATickTheFooterButtonIsAboveFloatingPanelsAndB
     content.timerCallback();
     EXPECT_GT (order (content.helpOverlay), order (content.footerButton));
     EXPECT_GT (order (content.aboutOverlay), order (content.helpOverlay));
-    EXPECT_EQ (order (content.aboutOverlay), content.getNumChildComponents() - 1);
+    // Only the tooltip window, which must show over everything, stays above the overlays.
+    ASSERT_NE (content.tooltipWindow, nullptr);
+    EXPECT_EQ (order (*content.tooltipWindow), content.getNumChildComponents() - 1);
+    EXPECT_EQ (order (content.aboutOverlay), content.getNumChildComponents() - 2);
 }
 
 TEST_F (ContentComponentTest, MatrixHeightFollowsTheNumberOfAssignments)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -499,6 +500,57 @@ TEST (EqDisplayInteraction, ClicksWheelAndResetsWriteWithoutGestures)
     EXPECT_NEAR (f.get (1, "time"), 0.0f, 0.001f);
     EXPECT_TRUE (f.used (2));
     EXPECT_FALSE (f.used (0));
+}
+TEST (EqDisplayInteraction, ADrawnStrokeReplacesTheBandsOnReleaseAndEndsDrawMode)
+{
+    struct Case
+    {
+        const char* name;
+        bool longStroke;
+    };
+    const Case cases[] { { "a stroke tracing a +6 dB bell at 1 kHz", true }, { "a single press: too short to read", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DisplayFixture f;
+        f.band (0, { { "freq", 100 }, { "gain", 9 } });
+        f.select ({ 0 }, 0);
+        int finished = 0;
+        f.display->onDrawFinished = [&finished] { ++finished; };
+        f.display->setDrawMode (true);
+
+        // A bell of Q 1: ±1 of its octave distance at half an octave either side.
+        const auto pen = [&f] (float x) {
+            const double u = std::log2 (xToFrequency (x, f.plot) / 1000.0) / 0.5;
+            return juce::Point<float> (x, dbToY ((float) (6.0 * std::exp (-u * u / 2.0)), f.plot, f.range));
+        };
+        f.press (pen (f.plot.getX()));
+        if (c.longStroke)
+            for (float x = f.plot.getX() + 5.0f; x <= f.plot.getRight(); x += 5.0f)
+                f.drag (pen (x));
+        f.release (pen (f.plot.getRight()));
+
+        EXPECT_EQ (finished, 1);
+        EXPECT_FALSE (f.display->drawMode);
+        EXPECT_TRUE (f.display->drawStroke.empty());
+        const auto s = f.snapshots();
+        std::array<ResponseBand, numBands> r;
+        for (int b = 0; b < numBands; ++b)
+            r[(size_t) b] = toResponseBand (s[(size_t) b]);
+        const double at100 = totalResponseDb (100.0, r.data(), numBands);
+        const double at1k = totalResponseDb (1000.0, r.data(), numBands);
+        if (c.longStroke)
+        {
+            EXPECT_NEAR (at1k, 6.0, 1.0);
+            EXPECT_NEAR (at100, 0.0, 1.0);
+            EXPECT_EQ (f.display->selection.count(), 0);
+        }
+        else
+        {
+            EXPECT_NEAR (at100, 9.0, 0.01);
+            EXPECT_EQ (f.usedCount(), 1);
+        }
+    }
 }
 } // namespace
 } // namespace vesk

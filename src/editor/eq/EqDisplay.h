@@ -66,26 +66,21 @@ public:
         began and the processor's drag flag. */
     void abandonNodeDrag();
 
+    bool timeDrag = false;
+    bool dragStarted = false;
+    // Pointer state the interaction keeps and the paint reads: the hovered node, the add marker,
+    // the pop animation's ages, the pressed band (-1 for none) and the lasso.
     int hoverBand = -1;
     bool addMarkerVisible = false;
     juce::Point<float> addMarkerPos;
-    /** Age of each node's pop animation; a new or pressed node starts again at 0. */
-    std::array<float, numBands> nodeAge { filledBandArray (10.0f) };
+    std::array<float, numBands> nodeAge {};
     int dragBand = -1;
-    bool timeDrag = false;
-    bool dragStarted = false;
     bool lassoActive = false;
     juce::Point<float> pressPos, lassoEnd;
 
 private:
     //==============================================================================
     // Interaction state and helpers.
-    static std::array<float, numBands> filledBandArray (float value) noexcept
-    {
-        std::array<float, numBands> a {};
-        a.fill (value);
-        return a;
-    }
     juce::Rectangle<float> interactionPlot() const noexcept;
     DisplayRange interactionRange() const;
     juce::Point<float> nodePositionOf (int band) const;

@@ -180,6 +180,15 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
               EXPECT_EQ (f.display->selection.primary, 1);
               EXPECT_TRUE (f.clicked.empty());
           } },
+        { "a node moved in time drags its band's frequency from where the node is drawn",
+          [] (DisplayFixture& f) {
+              f.band (0, { { "freq", 1000 }, { "time", 10 }, { "range", 2 } });
+              const auto n = f.node (0);
+              const float octave = frequencyToX (2000.0, f.plot) - frequencyToX (1000.0, f.plot);
+              f.dragFromTo (n, n + juce::Point<float> (octave, 0.0f));
+              EXPECT_NEAR (f.get (0, "freq"), 2000.0f, 10.0f);
+              EXPECT_NEAR (f.get (0, "time"), 10.0f, 0.01f);
+          } },
         { "a 105 px Shift-drag at range 5 gives every selected band its full late time in its own range",
           [] (DisplayFixture& f) {
               f.band (0, { { "freq", 300 }, { "range", 0 } });

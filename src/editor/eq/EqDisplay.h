@@ -93,6 +93,7 @@ private:
     void finishDrawing();
     void notifySelection();
 
+    std::array<BandSnapshot, numBands> pressBands {}; // the drag works on the snapshot of its press
     std::array<bool, numBands> dragSet {};     // bands moved by this press, with start values
     std::array<bool, numBands> gestureOpen {}; // bands whose change gestures this press began
     bool gesturesOnTime = false;

@@ -241,6 +241,7 @@ void EqDisplay::beginNodeDrag (int reference)
     processor.nodeDragActive.exchange (true);
     dragFlagRaised = true;
     gesturesOnTime = timeDrag;
+    pressBands = bands;
     dragSet = selection.selected;
     dragSet[(size_t) reference] = true;
     for (int b = 0; b < numBands; ++b)
@@ -298,7 +299,7 @@ void EqDisplay::dragNodes (juce::Point<float> position)
     // meanwhile has no start values to move from.
     const int reference = selection.primary >= 0 && dragSet[(size_t) selection.primary] ? selection.primary : dragBand;
     const auto ref = (size_t) reference;
-    const float referenceRange = bands[ref].rangeValue > 0.0f ? bands[ref].rangeValue : 5.0f;
+    const float referenceRange = pressBands[ref].rangeValue > 0.0f ? pressBands[ref].rangeValue : 5.0f;
     const auto plot = interactionPlot();
 
     if (timeDrag)
@@ -308,7 +309,7 @@ void EqDisplay::dragNodes (juce::Point<float> position)
         for (int b = 0; b < numBands; ++b)
             if (dragSet[(size_t) b])
             {
-                const double range = bands[(size_t) b].rangeValue;
+                const double range = pressBands[(size_t) b].rangeValue;
                 writeBandParameter (processor, b, "time",
                                     (float) std::clamp (range * d + dragStartTime[(size_t) b], -range, range));
             }
@@ -325,7 +326,7 @@ void EqDisplay::dragNodes (juce::Point<float> position)
         if (! dragSet[i])
             continue;
         writeBandParameter (processor, b, "freq", (float) std::clamp (ratio * dragStartFreq[i], 20.0, 20000.0));
-        if (isCutOrNotch (bands[i].shape))
+        if (isCutOrNotch (pressBands[i].shape))
             writeBandParameter (processor, b, "q", (float) std::clamp (std::pow (2.0, offsetDb / 6.0) * dragStartQ[i], 0.3, 6.0));
         else
             writeBandParameter (processor, b, "gain", (float) std::clamp (dragStartGain[i] + offsetDb, -30.0, 30.0));

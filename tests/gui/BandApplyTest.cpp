@@ -69,7 +69,9 @@ TEST (BandApply, OneKnobEditSpreadsOverTheSelectedBands)
           { { 0, { { "used", 1 } } }, { 1, { { "used", 1 }, { "gain", -28 } } } }, { 0, 1 }, 0, "gain", M::Additive, -6.0, 0.0,
           { { 0, -6.0f }, { 1, -30.0f } }, 2 },
         { "frequency ratio from the other band's own frequency, held to 20 kHz",
-          { { 0, { { "used", 1 }, { "freq", 100 } } }, { 1, { { "used", 1 }, { "freq", 300 } } }, { 2, { { "used", 1 }, { "freq", 15000 } } } },
+          { { 0, { { "used", 1 }, { "freq", 100 } } },
+            { 1, { { "used", 1 }, { "freq", 300 } } },
+            { 2, { { "used", 1 }, { "freq", 15000 } } } },
           { 0, 1, 2 }, 0, "freq", M::Ratio, 200.0, 100.0, { { 0, 200.0f }, { 1, 600.0f }, { 2, 20000.0f } }, 3 },
         { "Q ratio from the other band's own Q, held to 0.3 .. 6",
           { { 4, { { "used", 1 }, { "q", 1 } } }, { 5, { { "used", 1 }, { "q", 4 } } }, { 6, { { "used", 1 }, { "q", 0.5f } } } },
@@ -81,10 +83,13 @@ TEST (BandApply, OneKnobEditSpreadsOverTheSelectedBands)
           { { 0, { { "used", 1 }, { "range", 0 } } }, { 1, { { "used", 1 }, { "range", 2 } } } }, { 0, 1 }, 0, "time",
           M::RangeRelative, 1.0, 0.0, { { 0, 1.0f }, { 1, 4.0f } }, 2 },
         { "time scaled: +5 ms at range 5 takes the other to +20 ms and no further",
-          { { 0, { { "used", 1 }, { "range", 0 } } }, { 1, { { "used", 1 }, { "range", 2 }, { "time", 3 } } } }, { 0, 1 }, 0, "time",
+          { { 0, { { "used", 1 }, { "range", 0 } } }, { 1, { { "used", 1 }, { "range", 2 }, { "time", 3 } } } },
+          { 0, 1 }, 0, "time",
           M::RangeRelative, 5.0, 0.0, { { 0, 5.0f }, { 1, 20.0f } }, 2 },
         { "same value: aux edits give every selected band the new value; unselected bands keep theirs",
-          { { 0, { { "used", 1 }, { "aux1", 0.2f } } }, { 1, { { "used", 1 }, { "aux1", 0.9f } } }, { 2, { { "used", 1 }, { "aux1", 0.4f } } } },
+          { { 0, { { "used", 1 }, { "aux1", 0.2f } } },
+            { 1, { { "used", 1 }, { "aux1", 0.9f } } },
+            { 2, { { "used", 1 }, { "aux1", 0.4f } } } },
           { 0, 1 }, 1, "aux1", M::Absolute, 0.6, 0.9, { { 0, 0.6f }, { 1, 0.6f }, { 2, 0.4f } }, 2 },
         { "a flagged slot that is not in use is written like any other",
           { { 0, { { "used", 1 } } } }, { 0, 7 }, 0, "fb", M::Absolute, 0.5, 0.0, { { 0, 0.5f }, { 7, 0.5f } }, 2 },
@@ -114,7 +119,10 @@ TEST (BandApply, OneKnobEditSpreadsOverTheSelectedBands)
         EXPECT_EQ (counter.writes, c.expectedWrites);
         EXPECT_EQ (counter.gestures, 0);
         for (const auto& [band, value] : c.expected)
-            EXPECT_NEAR (h.get (bandParamId (band, c.suffix)), value, std::max (0.011f, std::abs (value) * 1.0e-4f)) << "band " << band;
+        {
+            const float tolerance = std::max (0.011f, std::abs (value) * 1.0e-4f);
+            EXPECT_NEAR (h.get (bandParamId (band, c.suffix)), value, tolerance) << "band " << band;
+        }
     }
 }
 

@@ -104,8 +104,8 @@ bool EqDisplay::nearCurve (juce::Point<float> position, float& curveY) const
     for (int b = 0; b < numBands; ++b)
         response[(size_t) b] = toResponseBand (bands[(size_t) b]);
     const auto plot = interactionPlot();
-    const double db = totalResponseDb (xToFrequency (position.x, plot), response.data(), numBands);
-    curveY = dbToY ((float) db, plot, interactionRange());
+    const double db = totalResponseDb (vesk::xToFrequency (position.x, plot), response.data(), numBands);
+    curveY = vesk::dbToY ((float) db, plot, interactionRange());
     return std::abs (position.y - curveY) < curveHitDistance;
 }
 
@@ -187,7 +187,7 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
         if (mods.isAltDown() || slot < 0 || ! interactionPlot().contains (e.position) || ! nearCurve (e.position, curveY))
             return; // may still become a lasso or a deselecting click
 
-        addBandAt (slot, xToFrequency (e.position.x, interactionPlot()), 0.0);
+        addBandAt (slot, vesk::xToFrequency (e.position.x, interactionPlot()), 0.0);
         dragBand = slot;
         timeDrag = false;
         beginNodeDrag (slot);
@@ -317,9 +317,10 @@ void EqDisplay::dragNodes (juce::Point<float> position)
     }
 
     // The pointer stands for the band's node, which its time move shifted sideways.
-    const double pointerFreq = xToFrequency (position.x - veskShiftPixels ((float) dragStartTime[ref], referenceRange), plot);
+    const float startShift = vesk::veskShiftPixels ((float) dragStartTime[ref], referenceRange);
+    const double pointerFreq = vesk::xToFrequency (position.x - startShift, plot);
     const double ratio = pointerFreq / std::max (dragStartFreq[ref], 1.0);
-    const double offsetDb = yToDb (position.y, plot, interactionRange()) - dragStartGain[ref];
+    const double offsetDb = vesk::yToDb (position.y, plot, interactionRange()) - dragStartGain[ref];
     for (int b = 0; b < numBands; ++b)
     {
         const auto i = (size_t) b;
@@ -377,8 +378,11 @@ void EqDisplay::finishLasso (const juce::ModifierKeys& mods)
     refreshBandCopy();
     if (! mods.isCommandDown())
         selection.clear();
-    const auto area = juce::Rectangle<float>::leftTopRightBottom (std::min (pressPos.x, lassoEnd.x), std::min (pressPos.y, lassoEnd.y),
-                                                                  std::max (pressPos.x, lassoEnd.x), std::max (pressPos.y, lassoEnd.y));
+    // Left and top edges count, right and bottom do not, whichever way the lasso was drawn.
+    const auto area = juce::Rectangle<float>::leftTopRightBottom (std::min (pressPos.x, lassoEnd.x),
+                                                                  std::min (pressPos.y, lassoEnd.y),
+                                                                  std::max (pressPos.x, lassoEnd.x),
+                                                                  std::max (pressPos.y, lassoEnd.y));
     for (int b = 0; b < numBands; ++b)
         if (bands[(size_t) b].used && area.contains (nodePositionOf (b)))
         {
@@ -453,8 +457,8 @@ void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
     if (e.mods.isAltDown() || e.mods.isRightButtonDown() || ! plot.contains (e.position))
         return;
     if (const int slot = findFreeBandSlot(); slot >= 0)
-        addBandAt (slot, xToFrequency (e.position.x, plot),
-                   std::clamp ((double) yToDb (e.position.y, plot, interactionRange()), -30.0, 30.0));
+        addBandAt (slot, vesk::xToFrequency (e.position.x, plot),
+                   std::clamp ((double) vesk::yToDb (e.position.y, plot, interactionRange()), -30.0, 30.0));
 }
 
 void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

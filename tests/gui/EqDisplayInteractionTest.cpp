@@ -272,6 +272,23 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
               EXPECT_EQ (f.clicked, std::vector<int> { 2 });
               EXPECT_EQ (f.usedCount(), 3);
           } },
+        { "a lasso with Ctrl adds to the selection and keeps the primary band",
+          [] (DisplayFixture& f) {
+              f.band (1, { { "freq", 100 } });
+              f.band (4, { { "freq", 3000 } });
+              f.band (6, { { "freq", 6000 } });
+              f.select ({ 1 }, 1);
+              const float below = dbToY (-3.0f, f.plot, f.range);
+              const juce::Point<float> from { frequencyToX (2500.0, f.plot), dbToY (3.0f, f.plot, f.range) };
+              const juce::Point<float> to { frequencyToX (4000.0, f.plot), below };
+              f.press (from, ctrl);
+              f.drag (to, ctrl);
+              f.release (to, ctrl);
+              EXPECT_TRUE (f.display->selection.selected[1] && f.display->selection.selected[4]);
+              EXPECT_FALSE (f.display->selection.selected[6]);
+              EXPECT_EQ (f.display->selection.primary, 1);
+              EXPECT_EQ (f.clicked, std::vector<int> { 1 });
+          } },
         { "a click on a node reports it without moving it",
           [] (DisplayFixture& f) {
               f.band (4, { { "freq", 700 }, { "gain", -4 } });

@@ -4,7 +4,7 @@ namespace vesk
 {
 EqDisplay::EqDisplay (VeskEQProcessor& p) : processor (p) {}
 
-EqDisplay::~EqDisplay() = default;
+EqDisplay::~EqDisplay() { abandonNodeDrag(); }
 
 void EqDisplay::setDrawMode (bool on)
 {

@@ -38,25 +38,4 @@ struct ParameterRecorder : juce::AudioProcessorListener
     std::map<int, int> writes, begins, ends;
 };
 
-/** Whether the selected-band write rule writes parameters in this build (it is built by the
-    display's interaction work; until it is merged, the edits of the band controls reach nothing). */
-inline bool bandWritesLand (ProcessorHarness& h)
-{
-    const auto id = bandParamId (numBands - 1, "gain");
-    const float before = h.get (id);
-    writeBandParameter (*h, numBands - 1, "gain", before + 1.0f);
-    const bool landed = std::abs (h.get (id) - (before + 1.0f)) < 1.0e-3f;
-    h.set (id, before);
-    return landed;
-}
 } // namespace vesk::test
-
-/** Skips a test of edits while the band write rule is not in the build. */
-#define VESK_SKIP_UNLESS_BAND_WRITES(harness)                                                                          \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (! vesk::test::bandWritesLand (harness))                                                                    \
-        {                                                                                                              \
-            GTEST_SKIP() << "the selected-band write rule is not in this build";                                       \
-        }                                                                                                              \
-    } while (false)

@@ -69,18 +69,6 @@ protected:
         processor.setBand (band, settings);
     }
 
-    /** Whether this build's band parameter write reaches the parameters; the panel's menu and
-        knob edits go through it, so their results can only be read back where it does. */
-    bool bandWritesReachParameters()
-    {
-        const auto id = bandParamId (numBands - 1, "q");
-        const float before = processor.get (id);
-        writeBandParameter (*processor, numBands - 1, "q", 2.0f);
-        const bool written = std::abs (processor.get (id) - 2.0f) < 1.0e-3f;
-        processor.set (id, before);
-        return written;
-    }
-
     test::ProcessorHarness processor;
     BandPanel panel { *processor };
 };
@@ -470,9 +458,6 @@ TEST (BandPanelMenus, TheVeskRangeMenuListsTheChoicesOfTheBandsMode)
 
 TEST_F (BandPanelTest, MenuChoicesWriteEverySelectedBand)
 {
-    if (! bandWritesReachParameters())
-        GTEST_SKIP() << "the band parameter write is not in this build";
-
     useBand (2, { { "shape", 0 }, { "gain", 6.0f }, { "aux2", 0.7f } });
     useBand (6, { { "shape", 5 }, { "gain", -4.0f }, { "aux2", 0.7f } });
     useBand (9, { { "shape", 3 }, { "gain", 5.0f } });
@@ -519,9 +504,6 @@ TEST_F (BandPanelTest, MenuChoicesWriteEverySelectedBand)
 
 TEST_F (BandPanelTest, TheShapeWheelStepsEverySelectedBandFromThePrimaryShape)
 {
-    if (! bandWritesReachParameters())
-        GTEST_SKIP() << "the band parameter write is not in this build";
-
     struct WheelCase
     {
         const char* what;
@@ -551,9 +533,6 @@ TEST_F (BandPanelTest, TheShapeWheelStepsEverySelectedBandFromThePrimaryShape)
 
 TEST_F (BandPanelTest, KnobEditsReachTheBandsTheyMeanSomethingTo)
 {
-    if (! bandWritesReachParameters())
-        GTEST_SKIP() << "the band parameter write is not in this build";
-
     useBand (0, { { "shape", 2 }, { "gain", 1.0f }, { "range", 0 }, { "aux1", 0.2f } });  // Ripple, ±5 ms
     useBand (3, { { "shape", 2 }, { "gain", -4.0f }, { "range", 2 }, { "aux1", 0.3f } }); // Ripple, ±20 ms
     useBand (8, { { "shape", 6 }, { "gain", 14.0f }, { "range", 2 }, { "aux1", 0.4f } }); // Brownian
@@ -562,7 +541,7 @@ TEST_F (BandPanelTest, KnobEditsReachTheBandsTheyMeanSomethingTo)
     panel.gainKnob.setValue (3.0, juce::sendNotificationSync);
     EXPECT_NEAR (processor.get (bandParamId (0, "gain")), 3.0f, 1.0e-3f);
     EXPECT_NEAR (processor.get (bandParamId (3, "gain")), -2.0f, 1.0e-3f);
-    EXPECT_NEAR (processor.get (bandParamId (8, "gain")), 15.0f, 1.0e-3f) << "the others stop at +15 dB";
+    EXPECT_NEAR (processor.get (bandParamId (8, "gain")), 16.0f, 1.0e-3f) << "the others follow past +15 dB";
 
     panel.timeKnob.setValue (1.0, juce::sendNotificationSync);
     EXPECT_NEAR (processor.get (bandParamId (0, "time")), 1.0f, 1.0e-3f);
@@ -632,9 +611,6 @@ TEST_F (BandPanelWindowTest, AHeldMainKnobKeepsTheMainRowsWhileAutomationMoves)
 
 TEST_F (BandPanelWindowTest, DraggingTheGainKnobAddsTheChangeToEverySelectedBandInOneGestureEach)
 {
-    if (! bandWritesReachParameters())
-        GTEST_SKIP() << "the band parameter write is not in this build";
-
     useBand (1, { { "gain", 0.0f } });
     useBand (5, { { "gain", 14.0f } });
     panel.setSelection (selectionOf ({ 1, 3, 5 }, 3));
@@ -651,7 +627,7 @@ TEST_F (BandPanelWindowTest, DraggingTheGainKnobAddsTheChangeToEverySelectedBand
 
     EXPECT_NEAR (processor.get (bandParamId (3, "gain")), 4.0f, 0.02f);
     EXPECT_NEAR (processor.get (bandParamId (1, "gain")), 2.0f, 0.02f);
-    EXPECT_NEAR (processor.get (bandParamId (5, "gain")), 15.0f, 0.02f) << "the others stop at +15 dB";
+    EXPECT_NEAR (processor.get (bandParamId (5, "gain")), 16.0f, 0.02f) << "the others follow past +15 dB";
     const std::map<juce::String, int> once { { "b1_gain", 1 }, { "b3_gain", 1 }, { "b5_gain", 1 } };
     EXPECT_EQ (watch.begun, once);
     EXPECT_EQ (watch.ended, once);
@@ -680,9 +656,6 @@ void pickItem (juce::Component& menu, int n)
 
 TEST_F (BandPanelWindowTest, TheButtonsMenusOpenAtThemAndTheirPicksWrite)
 {
-    if (! bandWritesReachParameters())
-        GTEST_SKIP() << "the band parameter write is not in this build";
-
     processor.setBand (3, { { "veskMode", 4 }, { "range", 0 } });
     panel.refresh();
     const auto onVesk = panel.veskButton.getBounds().getCentre().toFloat();
@@ -707,9 +680,6 @@ TEST_F (BandPanelWindowTest, TheButtonsMenusOpenAtThemAndTheirPicksWrite)
 
 TEST_F (BandPanelWindowTest, AMenuAnsweredAfterThePanelIsGoneWritesNothing)
 {
-    if (! bandWritesReachParameters())
-        GTEST_SKIP() << "the band parameter write is not in this build";
-
     auto other = std::make_unique<BandPanel> (*processor);
     other->setSelection (selectionOf ({ 3 }, 3));
     other->addToDesktop (juce::ComponentPeer::windowIsTemporary);

@@ -161,7 +161,6 @@ TEST_F (BottomBarTest, RangeListsFollowTheVeskMode)
 
 TEST_F (BottomBarTest, ControlsWriteTheSelectedBands)
 {
-    VESK_SKIP_UNLESS_BAND_WRITES (processor);
     processor.setBand (1, { { "shape", 0 }, { "gain", 6 } });
     processor.setBand (4, { { "shape", 2 }, { "gain", -4 }, { "aux2", 0.7f } });
     processor.set (bandParamId (7, "gain"), 3.0f); // not selected
@@ -203,7 +202,6 @@ TEST_F (BottomBarTest, ControlsWriteTheSelectedBands)
 
 TEST_F (BottomBarTest, AShepBandCanBeSwitchedToTimeFromTheModeCombo)
 {
-    VESK_SKIP_UNLESS_BAND_WRITES (processor);
     processor.set (bandParamId (3, "veskMode"), 2.0f);
     select ({ 3 });
     ASSERT_EQ (bar.modeCombo.getSelectedId(), 0);
@@ -226,7 +224,6 @@ TEST_F (BottomBarTest, ACombosChoiceHoldsUntilTheEditGuardHasPassed)
 
 TEST_F (BottomBarTest, AuxKnobsWriteOnlyBandsOfThePrimarysShape)
 {
-    VESK_SKIP_UNLESS_BAND_WRITES (processor);
     processor.setBand (0, { { "shape", 6 }, { "aux1", 0.1f } }); // Brownian, primary
     processor.setBand (1, { { "shape", 2 }, { "aux1", 0.2f } }); // Ripple
     processor.setBand (2, { { "shape", 6 }, { "aux1", 0.3f } }); // Brownian
@@ -553,7 +550,6 @@ TEST_F (BottomBarWindowTest, AMovingSmoothBandAsksBeforeSwitchingToFir)
     processor->resetModulation();
     processor->bandAutomationStreak[0] = 3;
     select ({ 0 });
-    VESK_SKIP_UNLESS_BAND_WRITES (processor);
     bar->toggleEngine();
     flushMessages();
     EXPECT_EQ (openAlert(), nullptr);

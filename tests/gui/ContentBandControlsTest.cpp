@@ -170,7 +170,6 @@ TEST_F (ContentBandControlsTest, KnobsFollowTheBandAndItsRange)
 
 TEST_F (ContentBandControlsTest, KnobEditsSpreadOverTheSelectionByTheirRule)
 {
-    VESK_SKIP_UNLESS_BAND_WRITES (processor);
     use ({ 0, 1, 2 });
     processor.setBand (0, { { "freq", 1000 }, { "gain", 0 }, { "q", 1 }, { "range", 0 } });
     processor.setBand (1, { { "freq", 500 }, { "gain", 14 }, { "q", 4 }, { "range", 2 } });
@@ -205,7 +204,6 @@ TEST_F (ContentBandControlsTest, KnobEditsSpreadOverTheSelectionByTheirRule)
 
 TEST_F (ContentBandControlsTest, KnobsFollowUndo)
 {
-    VESK_SKIP_UNLESS_BAND_WRITES (processor);
     use ({ 0 });
     content.selectBand (0);
     processor->parameters.copyState();

@@ -14,8 +14,8 @@ namespace
 enum class Bands
 {
     none,
-    unchanged,   // 20 bands, five moved in time, three selected
-    changingGain // the same, with one band's gain moving every frame: the curves are rebuilt each time
+    unchanged,      // 20 bands, five moved in time, three selected
+    rebuiltEachFrame // the same with the cached curves dropped before every paint, as when a band moves
 };
 
 void setPlain (vesk::VeskEQProcessor& p, const juce::String& id, float value)
@@ -78,11 +78,8 @@ void BM_EqDisplayFrame (benchmark::State& state, Bands bands)
     int frame = 0;
     const auto oneFrame = [&] {
         feedAnalyser (processor, random, frame);
-        if (bands == Bands::changingGain)
-        {
-            setPlain (processor, vesk::bandParamId (9, "gain"), 4.0f + (float) (frame % 7));
-            processor.timerCallback();
-        }
+        if (bands == Bands::rebuiltEachFrame)
+            display.invalidateCurves();
         display.timerCallback();
         juce::Graphics g (image);
         display.paintEntireComponent (g, false);
@@ -98,5 +95,5 @@ void BM_EqDisplayFrame (benchmark::State& state, Bands bands)
 
 BENCHMARK_CAPTURE (BM_EqDisplayFrame, noBands, Bands::none)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (BM_EqDisplayFrame, twentyBandsUnchanged, Bands::unchanged)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (BM_EqDisplayFrame, twentyBandsGainMoving, Bands::changingGain)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (BM_EqDisplayFrame, twentyBandsRebuiltEachFrame, Bands::rebuiltEachFrame)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -168,6 +168,60 @@ TEST (EqDisplay, SummedCurveFollowsTheResponseAndTimeMovesLeaveItsEndsInPlace)
     }
 }
 
+TEST (EqDisplay, SelectedAndHoveredBandsFillTheirBumpsAndAFlatBandHasNone)
+{
+    // Halfway between the 0 dB line and a band's peak, its bump tints the plot: strongly when the
+    // band is selected, faintly when only hovered, not at all at 0 dB or when nothing points at it.
+    struct Case
+    {
+        const char* name;
+        float gain;
+        bool selected, hovered;
+        int minTint, maxTint; // summed channel distance from the same band drawn plain
+    };
+    const Case cases[] = {
+        { "selected", 12.0f, true, false, 25, 255 },
+        { "hovered", 12.0f, false, true, 8, 40 },
+        { "cut, selected", -12.0f, true, false, 25, 255 },
+        { "0 dB, hovered", 0.0f, false, true, 0, 0 },
+        { "plain", 12.0f, false, false, 0, 0 },
+    };
+    const auto distance = [] (juce::Colour a, juce::Colour b) {
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+    };
+    for (int skin = 0; skin < Skin::count; ++skin)
+    {
+        const SkinScope scope (skin);
+        int selectedTint = 0;
+        for (const auto& c : cases)
+        {
+            const auto render = [&] (bool selected, bool hovered) {
+                DisplayFixture f;
+                f.useBand (3, { { "freq", 2000.0f }, { "gain", c.gain }, { "q", 0.5f } });
+                f.display->selection.selected[3] = selected;
+                f.display->hoverBand = hovered ? 3 : -1;
+                return f.snapshot();
+            };
+            const auto tinted = render (c.selected, c.hovered);
+            const auto plain = render (false, false);
+            // Beside the peak, clear of the node and its halos.
+            const auto plot = plotAreaFor (designWidth, designHeight);
+            const float x = frequencyToX (2000.0, plot) + 40.0f;
+            const juce::Point<float> inside (x, dbToY (0.5f * bellDb (xToFrequency (x, plot), 2000.0, c.gain), plot,
+                                                       makeDisplayRange (12)));
+            const int tint = distance (probe (tinted, inside), probe (plain, inside));
+            EXPECT_GE (tint, c.minTint) << c.name << ", skin " << skin;
+            EXPECT_LE (tint, c.maxTint) << c.name << ", skin " << skin;
+            if (c.selected && c.gain > 0.0f)
+                selectedTint = tint;
+            if (c.hovered && c.gain > 0.0f)
+            {
+                EXPECT_LT (tint, selectedTint) << "hovered tints less than selected, skin " << skin;
+            }
+        }
+    }
+}
+
 TEST (EqDisplay, AnEarlyMoveRefusedByZeroLatencyIsGreyedAndDrawnDashedAsRequested)
 {
     // Zero latency lets a band move only late: asked for −5 ms it stays put, its node greys out and

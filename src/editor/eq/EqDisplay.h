@@ -89,10 +89,6 @@ public:
     /** The display's own copy of the band snapshots, refreshed by its timer and by every paint. */
     std::array<BandSnapshot, numBands> bands {};
     Selection selection;
-    int hoverBand = -1;
-    bool addMarkerVisible = false;
-    juce::Point<float> addMarkerPos;
-    std::array<float, numBands> nodeAge;
     std::array<float, numBands> nodeRadius;
     double lastChecksum = 0.0;
     int lastRingPos = -1;
@@ -103,8 +99,12 @@ public:
     int rangeDb = 12;
     juce::TextButton rangeButton;
 
-    // Pointer state the interaction keeps and the view draws: the pressed band (−1 for none), the
-    // lasso and whether it is being drawn.
+    // Pointer state the interaction keeps and the paint reads: the hovered node, the add marker,
+    // the pop animation's ages, the pressed band (-1 for none) and the lasso.
+    int hoverBand = -1;
+    bool addMarkerVisible = false;
+    juce::Point<float> addMarkerPos;
+    std::array<float, numBands> nodeAge {};
     int dragBand = -1;
     bool lassoActive = false;
     juce::Point<float> pressPos, lassoEnd;

@@ -428,14 +428,12 @@ void VeskEQProcessor::captureAnalyser (const juce::AudioBuffer<float>& buffer, i
     auto* ring = analyserRing.load();
     if (! editorOpen.load() || ring == nullptr || buffer.getNumChannels() == 0)
         return;
+    static_assert (analyserCountWrap % analyserSize == 0, "the count's wrap must keep the ring slot");
     const float* x = buffer.getReadPointer (0);
-    int pos = analyserWritePos.load();
+    const int count = analyserWritePos.load();
     for (int i = 0; i < N; ++i)
-    {
-        ring[pos] = x[i];
-        pos = (pos + 1) & (analyserSize - 1);
-    }
-    analyserWritePos.store (pos);
+        ring[(count + i) & (analyserSize - 1)] = x[i];
+    analyserWritePos.store ((count + N) & (analyserCountWrap - 1));
 }
 
 void VeskEQProcessor::forgetHistory()

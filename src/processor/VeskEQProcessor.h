@@ -44,6 +44,7 @@ class VeskEQProcessor : public juce::AudioProcessor,
 {
 public:
     static constexpr int analyserSize = 4096;
+    static constexpr int analyserCountWrap = 1 << 30; // where analyserWritePos wraps; a multiple of analyserSize
     static constexpr double initialLatencyMs = 10.0;
 
     /** The millisecond counter the timer logic reads; tests replace it to step time by hand. */
@@ -276,6 +277,9 @@ public:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother { 1.0f };
     std::atomic<float> mixMod { 0.0f };
     std::atomic<float*> analyserRing { nullptr };
+    /** Samples written to the analyser ring so far, wrapped at analyserCountWrap; the next ring slot is
+        this & (analyserSize - 1). A running count rather than the slot, so that a reader sees it move
+        even when every block is a whole multiple of the ring's length. */
     std::atomic<int> analyserWritePos { 0 };
 
     /** Guards the modulation model (assignments, LFO points and phases) and every read or write of

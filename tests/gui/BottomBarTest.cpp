@@ -252,7 +252,6 @@ TEST_F (BottomBarTest, CustomRangeFieldShowsAndCommitsOnlyWhatWasTyped)
         { 2, "rangeHz", 15.0f, "0.15", 2000.0f, 20.0f },
         { 3, "rangeHz", 1000.0f, "1024", 5000.0f, 1.0f },
     };
-    const bool writes = test::bandWritesLand (processor);
     for (const auto& c : cases)
     {
         processor.setBand (0, { { "veskMode", (float) c.mode }, { "range", 4 }, { c.rangeSuffix, c.stored } });
@@ -267,8 +266,6 @@ TEST_F (BottomBarTest, CustomRangeFieldShowsAndCommitsOnlyWhatWasTyped)
         EXPECT_EQ (recorder.totalWrites(), 0) << "mode " << c.mode;
         EXPECT_NEAR (band (0, c.rangeSuffix), c.stored, 1e-3f) << "mode " << c.mode;
 
-        if (! writes)
-            continue;
         for (const auto& [typed, expected] : { std::pair { "5000", c.for5000 }, std::pair { "0.2", c.for02 } })
         {
             bar.customRangeField.setText (typed, true);

@@ -125,6 +125,8 @@ TEST (EditorWindow, MissingPropertiesReadAsTheirDefaults)
 }
 
 // The header and footer edges are drawn in the skin's bar line colour; probed away from every control.
+// The EQ display (x 24 to 1056) reaches down to the footer and covers the footer's line, so that
+// line is probed beside it.
 TEST (EditorWindow, BarLinesAreDrawnInTheSkinsBarLineColour)
 {
     for (int skin : { (int) Skin::zeribMidnight, (int) Skin::classic })
@@ -135,12 +137,12 @@ TEST (EditorWindow, BarLinesAreDrawnInTheSkinsBarLineColour)
         auto& content = *editor->getContent();
         EXPECT_EQ (currentSkin, skin);
         for (int x : { 5, 300, 760, 1075 })
-        {
             EXPECT_EQ (test::pixelAt (content, x, 47), SkinPalette::barLine) << skin << " header x " << x;
+        for (int x : { 5, 20, 1060, 1075 })
             EXPECT_EQ (test::pixelAt (content, x, 705 - 117 - 1), SkinPalette::barLine) << skin << " footer x " << x;
-        }
         content.toggleFooter();
-        EXPECT_EQ (test::pixelAt (content, 300, 705 - 30 - 1), SkinPalette::barLine) << skin << " closed footer";
+        for (int x : { 5, 1075 })
+            EXPECT_EQ (test::pixelAt (content, x, 705 - 30 - 1), SkinPalette::barLine) << skin << " closed footer x " << x;
     }
 }
 

@@ -127,7 +127,7 @@ TEST (AudioPath, BypassIsAlignedAndStillFeedsTheAnalyser)
 
     const float* ring = h->analyserRing.load();
     const int pos = h->analyserWritePos.load();
-    EXPECT_EQ (pos, 10000 % VeskEQProcessor::analyserSize);
+    EXPECT_EQ (pos, 10000); // a running count of samples; the ring slot is its low bits
     for (int k = 1; k <= 100; ++k)
         ASSERT_EQ (ring[(pos - k + 4096) & 4095], out[0][10000 - (size_t) k]);
 }
@@ -141,6 +141,39 @@ TEST (AudioPath, AnalyserIsOnlyFedWhileAnEditorIsOpen)
     h->editorOpen.store (true);
     h.run (noise (1000, 0.5f), block);
     EXPECT_EQ (h->analyserWritePos.load(), 1000);
+}
+
+TEST (AudioPath, AnalyserCountMovesWithEveryBlockAndWrapsOnARingBoundary)
+{
+    // Blocks as long as the ring (or a multiple) must still move the published position, or a
+    // reader waiting for it to change sees the audio as stopped.
+    struct Case
+    {
+        int startCount, blockSize, samples, expectedCount;
+    };
+    const int wrap = VeskEQProcessor::analyserCountWrap;
+    const Case cases[] = {
+        { 0, 4096, 4096, 4096 },
+        { 0, 8192, 16384, 16384 },
+        { wrap - 100, 512, 1000, 900 },
+        { wrap - 4096, 4096, 8192, 4096 },
+    };
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        h->prepareToPlay (rate, c.blockSize);
+        h->editorOpen.store (true);
+        h->analyserWritePos.store (c.startCount);
+        const auto in = noise (c.samples, 0.5f, 3);
+        const auto out = h.run (in, c.blockSize);
+        EXPECT_EQ (h->analyserWritePos.load(), c.expectedCount) << c.startCount << " + " << c.samples;
+        // The newest samples sit just below the published count, across the wrap too.
+        std::vector<float> shown ((size_t) VeskEQProcessor::analyserSize);
+        h->copyDisplayBuffer (shown.data());
+        const size_t n = std::min ((size_t) c.samples, shown.size());
+        for (size_t k = 1; k <= n; ++k)
+            ASSERT_EQ (shown[shown.size() - k], out[0][(size_t) c.samples - k]) << c.startCount << ", " << k;
+    }
 }
 
 TEST (AudioPath, MonoMainBusWithSidechainLeavesTheSidechainAlone)

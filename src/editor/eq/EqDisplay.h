@@ -3,7 +3,9 @@
 #include "editor/eq/DisplayGeometry.h"
 #include "editor/eq/Selection.h"
 #include "processor/BandSnapshot.h"
+#include "processor/dsp/ResponseModel.h"
 
+#include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -16,9 +18,16 @@ class VeskEQProcessor;
 
 /** The interactive EQ curve: band nodes, live spectrum, lasso selection and draw-to-fit. It owns
     the band selection and reports changes to the content through its callbacks. */
-class EqDisplay : public juce::Component
+class EqDisplay : public juce::Component,
+                  public juce::Timer
 {
 public:
+    static constexpr int spectrumOrder = 12;
+    static constexpr int spectrumSize = 1 << spectrumOrder;
+    static constexpr int spectrumBins = spectrumSize / 2 + 1;
+    /** Ticks the display keeps repainting after the analyser last moved, while the held spectrum falls. */
+    static constexpr int spectrumHoldLength = 90;
+
     explicit EqDisplay (VeskEQProcessor&);
     ~EqDisplay() override;
 
@@ -32,15 +41,79 @@ public:
     /** Turns draw mode on or off. */
     void setDrawMode (bool on);
 
-    /** Where a band's node sits, relative to the display. */
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Follows "dispDb", animates the nodes, holds the spectrum and repaints only when something
+        visible changed. */
+    void timerCallback() override;
+
+    /** Where a band's node sits, relative to the display, on the plot of the last paint. */
     juce::Point<float> getNodePosition (int band) const;
 
+    // The display's axes, on the plot of the last paint and the current range.
+    float frequencyToX (double frequency) const noexcept;
+    double xToFrequency (float x) const noexcept;
+    float dbToY (float db) const noexcept;
+    float yToDb (float y) const noexcept;
+    DisplayRange displayRange() const noexcept;
+
+    /** Sets the range N (clamped to 6..30), the plot's dB span of ±1.5 N and the button text; with
+        store, also "dispDb" in the state tree, which every open display follows. */
+    void setDisplayRange (int n, bool store);
+    /** The range menu: 6, 12 and 30 dB, the current one ticked. */
+    juce::PopupMenu buildDisplayRangeMenu() const;
+    void showDisplayRangeMenu();
+    /** What a range-menu result does: a chosen N is set and stored, 0 (dismissed) does nothing. */
+    void displayRangeChosen (int result);
+
+    /** The summed response of the held band snapshots as a path: mode 0 bent by each band's
+        effective time, mode 1 by the time it asked for. Returns whether any band bent it. */
+    bool buildResponsePath (int mode, juce::Path& path) const;
+
+    /** Takes a fresh snapshot of the 20 band slots. */
+    void refreshBands();
+    /** Drops the cached curves, so the next paint rebuilds them whatever the bands say. */
+    void invalidateCurves() noexcept { curvesValid = false; }
+
+    /** One analysis step of the live spectrum: the analyser ring, windowed and transformed, held
+        per bin with a fall of 1.2 dB per step. */
+    void updateSpectrum();
+    /** The held spectrum level at a frequency, interpolated between bins; a rate of 1000 Hz or less
+        maps bins as 48 kHz would. */
+    float getSpectrumDbAt (double frequency, double sampleRate) const noexcept;
+
     VeskEQProcessor& processor;
-    Selection selection;
-    /** The display's own copy of the band snapshots, refreshed by its timer. */
+    /** The plot inside the component, as of the last paint or resize. */
+    juce::Rectangle<float> plotArea;
+    /** The display's own copy of the band snapshots, refreshed by its timer and by every paint. */
     std::array<BandSnapshot, numBands> bands {};
+    Selection selection;
+    std::array<float, numBands> nodeRadius;
+    double lastChecksum = 0.0;
+    int lastRingPos = -1;
+    int spectrumHoldTicks = spectrumHoldLength;
     bool drawMode = false;
     std::vector<juce::Point<float>> drawStroke;
+    float bottomDb = -18.0f, topDb = 18.0f;
+    int rangeDb = 12;
+    juce::TextButton rangeButton;
+
+    // Pointer state the interaction keeps and the paint reads: the hovered node, the add marker,
+    // the pop animation's ages, the pressed band (-1 for none) and the lasso.
+    int hoverBand = -1;
+    bool addMarkerVisible = false;
+    juce::Point<float> addMarkerPos;
+    std::array<float, numBands> nodeAge {};
+    int dragBand = -1;
+    bool lassoActive = false;
+    juce::Point<float> pressPos, lassoEnd;
+
+    juce::dsp::FFT spectrumFft { spectrumOrder };
+    /** Time samples in, magnitudes out: twice the transform size, as the magnitude transform needs. */
+    alignas (32) std::array<float, 2 * spectrumSize> fftBuffer {};
+    /** Held level per bin, −100 until the first analysis. */
+    alignas (32) std::array<float, spectrumBins> spectrumDb;
 
     //==============================================================================
     // Mouse and keyboard: adding, selecting, dragging, wheeling and deleting bands.
@@ -68,23 +141,10 @@ public:
 
     bool timeDrag = false;
     bool dragStarted = false;
-    // Pointer state the interaction keeps and the paint reads: the hovered node, the add marker,
-    // the pop animation's ages, the pressed band (-1 for none) and the lasso.
-    int hoverBand = -1;
-    bool addMarkerVisible = false;
-    juce::Point<float> addMarkerPos;
-    std::array<float, numBands> nodeAge {};
-    int dragBand = -1;
-    bool lassoActive = false;
-    juce::Point<float> pressPos, lassoEnd;
 
 private:
     //==============================================================================
     // Interaction state and helpers.
-    juce::Rectangle<float> interactionPlot() const noexcept;
-    DisplayRange interactionRange() const;
-    juce::Point<float> nodePositionOf (int band) const;
-    void refreshBandCopy();
     bool nearCurve (juce::Point<float> position, float& curveY) const;
     void addBandAt (int slot, double frequency, double gainDb);
     void beginNodeDrag (int reference);
@@ -100,6 +160,47 @@ private:
     bool dragFlagRaised = false;
     bool pressFinished = false; // the press did all it does (toggled a band, dropped it from the selection)
     std::array<double, numBands> dragStartFreq {}, dragStartGain {}, dragStartTime {}, dragStartQ {};
+
+    /** Everything the cached curves are drawn from; when none of it changed they are reused. */
+    struct CurveInputs
+    {
+        std::array<ResponseBand, numBands> response {};
+        std::array<float, numBands> effectiveShift {}, requestedShift {}, modGain {};
+        std::array<bool, numBands> used {}, earlyClamped {};
+        std::array<char, numBands> bump {}; // 0 none, 1 hovered, 2 selected
+        juce::Rectangle<float> plot;
+        DisplayRange range;
+        float accuracy = 1.0f; // the physical pixel scale the outlines are flattened for
+
+        bool operator== (const CurveInputs&) const noexcept;
+    };
+
+    /** The curves as fill-ready outlines: stroking and dashing a path is the costly part of a paint,
+        so it happens once per change of the bands, the range or the plot, not once per frame. */
+    struct CurveCache
+    {
+        juce::Path curveGlow, curveHalo, curveCore, requested;
+        std::vector<std::pair<int, juce::Path>> ghosts, bumps; // band slot, outline or area
+    };
+
+    CurveInputs gatherCurveInputs (float accuracy) const;
+    static bool tracePath (const CurveInputs&, int mode, juce::Path&);
+    void rebuildCurves (const CurveInputs&);
+    double repaintChecksum() const noexcept;
+    double spectrumSampleRate() const noexcept;
+
+    void paintBackground (juce::Graphics&) const;
+    void paintGrid (juce::Graphics&) const;
+    void paintSpectrum (juce::Graphics&) const;
+    void paintCurves (juce::Graphics&) const;
+    void paintPointerMarks (juce::Graphics&) const;
+    void paintNodes (juce::Graphics&) const;
+    void paintNode (juce::Graphics&, int band) const;
+    void paintDrawOverlay (juce::Graphics&) const;
+
+    CurveInputs curveInputs;
+    CurveCache curves;
+    bool curvesValid = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };

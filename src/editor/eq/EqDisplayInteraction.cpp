@@ -46,26 +46,6 @@ void setGestures (VeskEQProcessor& processor, int band, bool time, bool begin)
 } // namespace
 
 //==============================================================================
-juce::Rectangle<float> EqDisplay::interactionPlot() const noexcept
-{
-    return plotAreaFor (getWidth(), getHeight());
-}
-
-DisplayRange EqDisplay::interactionRange() const
-{
-    return makeDisplayRange ((int) processor.parameters.state.getProperty (EditorStateProperties::dispDb, 12));
-}
-
-juce::Point<float> EqDisplay::nodePositionOf (int band) const
-{
-    return vesk::getNodePosition (bands[(size_t) band], interactionPlot(), interactionRange());
-}
-
-void EqDisplay::refreshBandCopy()
-{
-    processor.getBandSnapshots (bands);
-}
-
 void EqDisplay::notifySelection()
 {
     if (onSelectionChanged)
@@ -80,7 +60,7 @@ int EqDisplay::findNodeAt (juce::Point<float> position) const
     {
         if (! bands[(size_t) b].used)
             continue;
-        const float distance = nodePositionOf (b).getDistanceFrom (position);
+        const float distance = getNodePosition (b).getDistanceFrom (position);
         if (distance < nearestDistance)
         {
             nearest = b;
@@ -103,9 +83,9 @@ bool EqDisplay::nearCurve (juce::Point<float> position, float& curveY) const
     std::array<ResponseBand, numBands> response;
     for (int b = 0; b < numBands; ++b)
         response[(size_t) b] = toResponseBand (bands[(size_t) b]);
-    const auto plot = interactionPlot();
+    const auto plot = plotArea;
     const double db = totalResponseDb (vesk::xToFrequency (position.x, plot), response.data(), numBands);
-    curveY = vesk::dbToY ((float) db, plot, interactionRange());
+    curveY = vesk::dbToY ((float) db, plot, displayRange());
     return std::abs (position.y - curveY) < curveHitDistance;
 }
 
@@ -126,7 +106,7 @@ void EqDisplay::addBandAt (int slot, double frequency, double gainDb)
     addMarkerVisible = false;
     selection.selectOnly (slot);
     notifySelection();
-    refreshBandCopy();
+    refreshBands();
 }
 
 //==============================================================================
@@ -137,13 +117,13 @@ void EqDisplay::mouseMove (const juce::MouseEvent& e)
         setMouseCursor (juce::MouseCursor::CrosshairCursor);
         return;
     }
-    refreshBandCopy();
+    refreshBands();
     hoverBand = findNodeAt (e.position);
     addMarkerVisible = false;
     auto cursor = hoverBand >= 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor;
 
     float curveY = 0.0f;
-    if (hoverBand < 0 && interactionPlot().contains (e.position) && findFreeBandSlot() >= 0
+    if (hoverBand < 0 && plotArea.contains (e.position) && findFreeBandSlot() >= 0
         && nearCurve (e.position, curveY))
     {
         addMarkerVisible = true;
@@ -169,12 +149,12 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
     if (drawMode)
     {
         drawStroke.clear();
-        if (addDrawPoint (drawStroke, e.position, interactionPlot()))
+        if (addDrawPoint (drawStroke, e.position, plotArea))
             repaint();
         return;
     }
 
-    refreshBandCopy();
+    refreshBands();
     dragStarted = lassoActive = timeDrag = pressFinished = false;
     pressPos = lassoEnd = e.position;
     dragBand = findNodeAt (e.position);
@@ -184,10 +164,10 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
     {
         float curveY = 0.0f;
         const int slot = findFreeBandSlot();
-        if (mods.isAltDown() || slot < 0 || ! interactionPlot().contains (e.position) || ! nearCurve (e.position, curveY))
+        if (mods.isAltDown() || slot < 0 || ! plotArea.contains (e.position) || ! nearCurve (e.position, curveY))
             return; // may still become a lasso or a deselecting click
 
-        addBandAt (slot, vesk::xToFrequency (e.position.x, interactionPlot()), 0.0);
+        addBandAt (slot, vesk::xToFrequency (e.position.x, plotArea), 0.0);
         dragBand = slot;
         timeDrag = false;
         beginNodeDrag (slot);
@@ -271,7 +251,7 @@ void EqDisplay::mouseDrag (const juce::MouseEvent& e)
 {
     if (drawMode)
     {
-        if (addDrawPoint (drawStroke, e.position, interactionPlot()))
+        if (addDrawPoint (drawStroke, e.position, plotArea))
             repaint();
         return;
     }
@@ -300,7 +280,7 @@ void EqDisplay::dragNodes (juce::Point<float> position)
     const int reference = selection.primary >= 0 && dragSet[(size_t) selection.primary] ? selection.primary : dragBand;
     const auto ref = (size_t) reference;
     const float referenceRange = pressBands[ref].rangeValue > 0.0f ? pressBands[ref].rangeValue : 5.0f;
-    const auto plot = interactionPlot();
+    const auto plot = plotArea;
 
     if (timeDrag)
     {
@@ -320,7 +300,7 @@ void EqDisplay::dragNodes (juce::Point<float> position)
     const float startShift = vesk::veskShiftPixels ((float) dragStartTime[ref], referenceRange);
     const double pointerFreq = vesk::xToFrequency (position.x - startShift, plot);
     const double ratio = pointerFreq / std::max (dragStartFreq[ref], 1.0);
-    const double offsetDb = vesk::yToDb (position.y, plot, interactionRange()) - dragStartGain[ref];
+    const double offsetDb = vesk::yToDb (position.y, plot, displayRange()) - dragStartGain[ref];
     for (int b = 0; b < numBands; ++b)
     {
         const auto i = (size_t) b;
@@ -355,7 +335,7 @@ void EqDisplay::mouseUp (const juce::MouseEvent& e)
     }
     else if (dragBand < 0)
     {
-        if (! dragStarted && interactionPlot().contains (pressPos) && ! e.mods.isCommandDown())
+        if (! dragStarted && plotArea.contains (pressPos) && ! e.mods.isCommandDown())
         {
             selection.clear();
             notifySelection();
@@ -366,8 +346,8 @@ void EqDisplay::mouseUp (const juce::MouseEvent& e)
         abandonNodeDrag();
         if (! dragStarted && onBandClicked)
         {
-            refreshBandCopy();
-            onBandClicked (dragBand, nodePositionOf (dragBand));
+            refreshBands();
+            onBandClicked (dragBand, getNodePosition (dragBand));
         }
     }
     dragBand = -1;
@@ -375,7 +355,7 @@ void EqDisplay::mouseUp (const juce::MouseEvent& e)
 
 void EqDisplay::finishLasso (const juce::ModifierKeys& mods)
 {
-    refreshBandCopy();
+    refreshBands();
     if (! mods.isCommandDown())
         selection.clear();
     // Left and top edges count, right and bottom do not, whichever way the lasso was drawn.
@@ -384,7 +364,7 @@ void EqDisplay::finishLasso (const juce::ModifierKeys& mods)
                                                                   std::max (pressPos.x, lassoEnd.x),
                                                                   std::max (pressPos.y, lassoEnd.y));
     for (int b = 0; b < numBands; ++b)
-        if (bands[(size_t) b].used && area.contains (nodePositionOf (b)))
+        if (bands[(size_t) b].used && area.contains (getNodePosition (b)))
         {
             selection.selected[(size_t) b] = true;
             if (selection.primary < 0)
@@ -393,16 +373,16 @@ void EqDisplay::finishLasso (const juce::ModifierKeys& mods)
     lassoActive = false;
     notifySelection();
     if (selection.primary >= 0 && onBandClicked)
-        onBandClicked (selection.primary, nodePositionOf (selection.primary));
+        onBandClicked (selection.primary, getNodePosition (selection.primary));
 }
 
 void EqDisplay::finishDrawing()
 {
-    const auto plot = interactionPlot();
-    const auto fit = fitBandsToDrawing (drawStroke, plot, interactionRange());
+    const auto plot = plotArea;
+    const auto fit = fitBandsToDrawing (drawStroke, plot, displayRange());
     if (fit.replacesBands)
     {
-        refreshBandCopy();
+        refreshBands();
         for (int b = 0; b < numBands; ++b)
             if (bands[(size_t) b].used)
             {
@@ -411,7 +391,7 @@ void EqDisplay::finishDrawing()
             }
         selection.clear();
         notifySelection();
-        refreshBandCopy();
+        refreshBands();
 
         for (int n = 0; n < fit.numBands; ++n)
         {
@@ -427,7 +407,7 @@ void EqDisplay::finishDrawing()
             if (setting.time != 0.0)
                 writeBandParameter (processor, slot, "time", (float) setting.time);
             nodeAge[(size_t) slot] = 0.0f;
-            refreshBandCopy();
+            refreshBands();
         }
     }
     drawMode = false;
@@ -443,7 +423,7 @@ void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (drawMode)
         return;
-    refreshBandCopy();
+    refreshBands();
     if (const int band = findNodeAt (e.position); band >= 0)
     {
         // A time move is the less visible change, so it is undone first.
@@ -453,17 +433,17 @@ void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
             writeBandParameter (processor, band, "gain", 0.0f);
         return;
     }
-    const auto plot = interactionPlot();
+    const auto plot = plotArea;
     if (e.mods.isAltDown() || e.mods.isRightButtonDown() || ! plot.contains (e.position))
         return;
     if (const int slot = findFreeBandSlot(); slot >= 0)
         addBandAt (slot, vesk::xToFrequency (e.position.x, plot),
-                   std::clamp ((double) vesk::yToDb (e.position.y, plot, interactionRange()), -30.0, 30.0));
+                   std::clamp ((double) vesk::yToDb (e.position.y, plot, displayRange()), -30.0, 30.0));
 }
 
 void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    refreshBandCopy();
+    refreshBands();
     const int band = findNodeAt (e.position);
     if (band < 0)
         return;

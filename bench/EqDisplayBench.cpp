@@ -1,0 +1,99 @@
+// One frame of the EQ display while audio plays: the timer's tick (snapshot, checksum, spectrum
+// analysis) and the paint of the whole display at design size. The curves are cached as outlines,
+// so with the bands unchanged a frame should cost little more than one with no band at all.
+#include "editor/eq/EqDisplay.h"
+#include "processor/ParameterLayout.h"
+#include "processor/VeskEQProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace
+{
+enum class Bands
+{
+    none,
+    unchanged,      // 20 bands, five moved in time, three selected
+    rebuiltEachFrame // the same with the cached curves dropped before every paint, as when a band moves
+};
+
+void setPlain (vesk::VeskEQProcessor& p, const juce::String& id, float value)
+{
+    if (auto* parameter = p.parameters.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+void useTwentyBands (vesk::VeskEQProcessor& p)
+{
+    for (int b = 0; b < vesk::numBands; ++b)
+    {
+        setPlain (p, vesk::bandParamId (b, "used"), 1.0f);
+        setPlain (p, vesk::bandParamId (b, "freq"), (float) (30.0 * std::pow (500.0, b / 19.0)));
+        setPlain (p, vesk::bandParamId (b, "gain"), (b % 2 == 0 ? 1.0f : -1.0f) * (3.0f + (float) (b % 4) * 2.0f));
+        setPlain (p, vesk::bandParamId (b, "q"), 0.7f + 0.2f * (float) (b % 5));
+        if (b % 4 == 0) // five bands moved in time, early and late
+            setPlain (p, vesk::bandParamId (b, "time"), b % 8 == 0 ? 6.0f : -4.0f);
+    }
+}
+
+/** The audio thread's side: a new block of a tone sweeping over noise in the analyser ring. */
+void feedAnalyser (vesk::VeskEQProcessor& p, juce::Random& random, int frame)
+{
+    constexpr int block = 768; // 16 ms at 48 kHz
+    float* ring = p.analyserRing.load();
+    const int count = p.analyserWritePos.load();
+    const double hz = 200.0 + 50.0 * (frame % 100);
+    for (int i = 0; i < block; ++i)
+    {
+        const int n = count + i;
+        ring[n & (vesk::VeskEQProcessor::analyserSize - 1)] =
+            0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * n / 48000.0)
+            + 0.1f * (random.nextFloat() - 0.5f);
+    }
+    p.analyserWritePos.store ((count + block) & (vesk::VeskEQProcessor::analyserCountWrap - 1));
+}
+
+void BM_EqDisplayFrame (benchmark::State& state, Bands bands)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vesk::VeskEQProcessor processor;
+    processor.stopTimer();
+    processor.prepareToPlay (48000.0, 512);
+    if (bands != Bands::none)
+        useTwentyBands (processor);
+    processor.timerCallback();
+
+    vesk::EqDisplay display (processor);
+    display.stopTimer();
+    display.setBounds (0, 0, 1032, 522);
+    display.setVisible (true);
+    if (bands != Bands::none)
+        for (int b : { 1, 4, 9 })
+            display.selection.selected[(size_t) b] = true;
+    display.selection.primary = bands != Bands::none ? 4 : -1;
+
+    juce::Image image (juce::Image::ARGB, 1032, 522, true);
+    juce::Random random (7);
+    int frame = 0;
+    const auto oneFrame = [&] {
+        feedAnalyser (processor, random, frame);
+        if (bands == Bands::rebuiltEachFrame)
+            display.invalidateCurves();
+        display.timerCallback();
+        juce::Graphics g (image);
+        display.paintEntireComponent (g, false);
+        ++frame;
+    };
+    for (int i = 0; i < 30; ++i) // node radii settle, curves are cached
+        oneFrame();
+
+    for (auto _ : state)
+        oneFrame();
+    state.counters["frames"] = frame;
+}
+
+BENCHMARK_CAPTURE (BM_EqDisplayFrame, noBands, Bands::none)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (BM_EqDisplayFrame, twentyBandsUnchanged, Bands::unchanged)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (BM_EqDisplayFrame, twentyBandsRebuiltEachFrame, Bands::rebuiltEachFrame)->Unit (benchmark::kMicrosecond);
+} // namespace

@@ -1,0 +1,413 @@
+#include "editor/eq/EqDisplay.h"
+
+#include "editor/CurveBands.h"
+#include "editor/EditorPaths.h"
+#include "editor/SkinPalette.h"
+#include "editor/UiFont.h"
+#include "processor/VeskEQProcessor.h"
+#include "processor/dsp/BandKinds.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vesk
+{
+namespace
+{
+using P = SkinPalette;
+
+constexpr float shadeShare = 0.16f; // the darkened bands at the top and bottom edge
+constexpr float minBumpGainDb = 0.05f;
+
+template <size_t N>
+juce::Path pathThrough (const std::array<juce::Point<float>, N>& points)
+{
+    juce::Path path;
+    path.preallocateSpace ((int) (3 * N + 3));
+    path.startNewSubPath (points[0]);
+    for (size_t i = 1; i < N; ++i)
+        path.lineTo (points[i]);
+    return path;
+}
+
+/** The outline of a curve stroked with curved joints and rounded ends. */
+juce::Path roundStrokeOutline (const juce::Path& centre, float width, float accuracy)
+{
+    juce::Path outline;
+    juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (outline, centre, {}, accuracy);
+    return outline;
+}
+
+juce::Path dashedOutline (const juce::Path& centre, const juce::PathStrokeType& type, float dash, float gap,
+                          float accuracy)
+{
+    const float lengths[] = { dash, gap };
+    juce::Path outline;
+    type.createDashedStroke (outline, centre, lengths, 2, {}, accuracy);
+    return outline;
+}
+
+/** A node glyph's diamond with the given half-width and half-height. */
+juce::Path diamond (juce::Point<float> c, float halfWidth, float halfHeight)
+{
+    juce::Path path;
+    path.startNewSubPath (c.x, c.y - halfHeight);
+    path.lineTo (c.x + halfWidth, c.y);
+    path.lineTo (c.x, c.y + halfHeight);
+    path.lineTo (c.x - halfWidth, c.y);
+    path.closeSubPath();
+    return path;
+}
+
+juce::Rectangle<float> circleAround (juce::Point<float> c, float radius)
+{
+    return { c.x - radius, c.y - radius, 2.0f * radius, 2.0f * radius };
+}
+
+/** The grid's frequency label: 50, 100, 200, 500, then 1k, 2k, 5k, 10k. */
+juce::String frequencyLabel (double hz)
+{
+    return hz >= 1000.0 ? juce::String (juce::roundToInt (hz / 1000.0)) + "k" : juce::String (juce::roundToInt (hz));
+}
+
+/** A dB mark's label: the integer part, with "+" before positive values. */
+juce::String gainLabel (float db)
+{
+    return (db > 0.0f ? "+" : "") + juce::String ((int) db);
+}
+} // namespace
+
+float EqDisplay::frequencyToX (double frequency) const noexcept
+{
+    return vesk::frequencyToX (frequency, plotArea);
+}
+
+double EqDisplay::xToFrequency (float x) const noexcept
+{
+    return vesk::xToFrequency (x, plotArea);
+}
+
+float EqDisplay::dbToY (float db) const noexcept
+{
+    return vesk::dbToY (db, plotArea, displayRange());
+}
+
+float EqDisplay::yToDb (float y) const noexcept
+{
+    return vesk::yToDb (y, plotArea, displayRange());
+}
+
+juce::Point<float> EqDisplay::getNodePosition (int band) const
+{
+    if (band < 0 || band >= numBands)
+        return {};
+    return vesk::getNodePosition (bands[(size_t) band], plotArea, displayRange());
+}
+
+bool EqDisplay::CurveInputs::operator== (const CurveInputs& o) const noexcept
+{
+    const auto sameBand = [] (const ResponseBand& a, const ResponseBand& b) {
+        return a.enabled == b.enabled && a.freq == b.freq && a.gain == b.gain && a.q == b.q && a.shape == b.shape
+            && a.rings == b.rings && a.slope == b.slope && a.flatness == b.flatness;
+    };
+    return std::equal (response.begin(), response.end(), o.response.begin(), sameBand)
+        && effectiveShift == o.effectiveShift && requestedShift == o.requestedShift && modGain == o.modGain
+        && used == o.used && earlyClamped == o.earlyClamped && bump == o.bump && plot == o.plot
+        && range.rangeDb == o.range.rangeDb && accuracy == o.accuracy;
+}
+
+EqDisplay::CurveInputs EqDisplay::gatherCurveInputs (float accuracy) const
+{
+    CurveInputs in;
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+    {
+        const auto& s = bands[b];
+        in.response[b] = toResponseBand (s);
+        in.effectiveShift[b] = curveShiftPixels (s.effectiveTime, s.rangeValue);
+        in.requestedShift[b] = curveShiftPixels (s.requestedTime, s.rangeValue);
+        in.modGain[b] = s.modGain;
+        in.used[b] = s.used;
+        in.earlyClamped[b] = s.earlyClamped;
+        const bool focused = selection.selected[b] || hoverBand == (int) b;
+        if (s.used && s.on && focused && std::abs (s.modGain) >= minBumpGainDb)
+            in.bump[b] = selection.selected[b] ? 2 : 1;
+    }
+    in.plot = plotArea;
+    in.range = displayRange();
+    in.accuracy = accuracy;
+    return in;
+}
+
+bool EqDisplay::tracePath (const CurveInputs& in, int mode, juce::Path& path)
+{
+    std::array<juce::Point<float>, summedCurveSize> points;
+    const auto& shifts = mode == 0 ? in.effectiveShift : in.requestedShift;
+    const bool bent = buildResponsePoints (in.response.data(), shifts.data(), numBands, in.plot, in.range, points);
+    path = pathThrough (points);
+    return bent;
+}
+
+bool EqDisplay::buildResponsePath (int mode, juce::Path& path) const
+{
+    return tracePath (gatherCurveInputs (1.0f), mode, path);
+}
+
+void EqDisplay::rebuildCurves (const CurveInputs& in)
+{
+    curveInputs = in;
+    curvesValid = true;
+    const float accuracy = in.accuracy;
+
+    juce::Path summed;
+    const bool bent = tracePath (in, 0, summed);
+    curves.curveGlow = roundStrokeOutline (summed, 5.0f, accuracy);
+    curves.curveHalo = roundStrokeOutline (summed, 3.2f, accuracy);
+    curves.curveCore = roundStrokeOutline (summed, 2.2f, accuracy);
+
+    curves.ghosts.clear();
+    curves.bumps.clear();
+    curves.requested.clear();
+    std::array<juce::Point<float>, bandCurveSize> points;
+    const float zeroY = vesk::dbToY (0.0f, in.plot, in.range);
+    bool anyClamped = false;
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto i = (size_t) b;
+        const auto& band = in.response[i];
+        anyClamped = anyClamped || (band.enabled && in.earlyClamped[i]);
+        if (bent && band.enabled && in.effectiveShift[i] != 0.0f)
+        {
+            buildBandCurvePoints (band, 0.0f, false, in.plot, in.range, points);
+            curves.ghosts.push_back ({ b, dashedOutline (pathThrough (points), juce::PathStrokeType (1.5f), 6.0f, 6.0f,
+                                                         accuracy) });
+        }
+        if (in.bump[i] != 0)
+        {
+            buildBandCurvePoints (band, in.effectiveShift[i], true, in.plot, in.range, points);
+            juce::Path area;
+            area.preallocateSpace (3 * (bandCurveSize + 4));
+            area.startNewSubPath (in.plot.getX(), zeroY);
+            for (const auto& p : points)
+                area.lineTo (p);
+            area.lineTo (in.plot.getRight(), zeroY);
+            area.closeSubPath();
+            curves.bumps.push_back ({ b, std::move (area) });
+        }
+    }
+    if (anyClamped)
+    {
+        juce::Path requested;
+        tracePath (in, 1, requested);
+        curves.requested = dashedOutline (requested, juce::PathStrokeType (1.8f), 4.5f, 7.5f, accuracy);
+    }
+}
+
+void EqDisplay::paint (juce::Graphics& g)
+{
+    plotArea = plotAreaFor (getWidth(), getHeight());
+    paintBackground (g);
+    paintGrid (g);
+    paintSpectrum (g);
+
+    refreshBands();
+    const auto inputs = gatherCurveInputs (g.getInternalContext().getPhysicalPixelScaleFactor());
+    if (! curvesValid || ! (inputs == curveInputs))
+        rebuildCurves (inputs);
+    paintCurves (g);
+    paintPointerMarks (g);
+    paintNodes (g);
+    if (drawMode)
+        paintDrawOverlay (g);
+}
+
+void EqDisplay::paintBackground (juce::Graphics& g) const
+{
+    const auto bounds = getLocalBounds().toFloat();
+    g.setColour (P::controlFill);
+    g.fillRoundedRectangle (bounds, 8.0f);
+
+    const float shade = shadeShare * bounds.getHeight();
+    const auto dark = juce::Colours::black.withAlpha (0.2f);
+    g.setGradientFill (juce::ColourGradient (dark, 0.0f, 0.0f, P::clear, 0.0f, shade, false));
+    g.fillRect (0.0f, 0.0f, bounds.getWidth(), shade);
+    g.setGradientFill (juce::ColourGradient (P::clear, 0.0f, bounds.getHeight() - shade, dark, 0.0f,
+                                             bounds.getHeight(), false));
+    g.fillRect (0.0f, bounds.getHeight() - shade, bounds.getWidth(), shade);
+}
+
+void EqDisplay::paintGrid (juce::Graphics& g) const
+{
+    const auto& p = plotArea;
+    const float scale = std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 0.5f);
+    const float hairline = 1.0f / scale;
+
+    g.setColour (P::panelBorder);
+    for (const double f : gridFrequencies)
+        g.fillRect (snapToPhysicalPixel (frequencyToX (f), scale), p.getY(), hairline, p.getHeight());
+    for (const float db : { (float) -rangeDb, (float) rangeDb })
+        g.fillRect (p.getX(), snapToPhysicalPixel (dbToY (db), scale), p.getWidth(), hairline);
+    g.setColour (P::track);
+    g.fillRect (p.getX(), snapToPhysicalPixel (dbToY (0.0f), scale), p.getWidth(), hairline);
+
+    g.setColour (P::textDim);
+    g.setFont (makeUiFont (14.0f));
+    for (const double f : gridFrequencies)
+        g.drawText (frequencyLabel (f), (int) frequencyToX (f) - 24, (int) p.getBottom() + 3, 48, 18,
+                    juce::Justification::centred, false);
+
+    g.setFont (makeUiFont (13.0f));
+    const float half = (float) rangeDb / 2.0f;
+    for (const float db : { (float) rangeDb, half, 0.0f, -half, (float) -rangeDb })
+    {
+        const float y = dbToY (db);
+        if (db == half || db == -half)
+        {
+            g.setColour (P::panelBorder.withAlpha (0.45f));
+            g.fillRect (p.getX(), y - 0.5f, p.getWidth(), 1.0f);
+        }
+        g.setColour (P::textDim);
+        g.drawText (gainLabel (db), 0, (int) y - 9, (int) p.getX() - 6, 18, juce::Justification::centredRight, false);
+    }
+}
+
+void EqDisplay::paintCurves (juce::Graphics& g) const
+{
+    const float zeroY = dbToY (0.0f);
+    for (const auto& [band, area] : curves.bumps)
+    {
+        const auto colour = P::bandColours[band % 5];
+        const float alpha = selection.selected[(size_t) band] ? 0.3f : 0.15f;
+        g.setGradientFill (juce::ColourGradient (colour.withAlpha (alpha), 0.0f, dbToY (bands[(size_t) band].modGain),
+                                                 colour.withAlpha (0.0f), 0.0f, zeroY, false));
+        g.fillPath (area);
+    }
+    for (const auto& [band, outline] : curves.ghosts)
+    {
+        g.setColour (P::bandColours[band % 5].withAlpha (0.35f));
+        g.fillPath (outline);
+    }
+    if (! curves.requested.isEmpty())
+    {
+        g.setColour (P::textDim.withAlpha (0.45f));
+        g.fillPath (curves.requested);
+    }
+    g.setColour (P::accent.withAlpha (0.1f));
+    g.fillPath (curves.curveGlow);
+    g.setColour (P::accent.withAlpha (0.15f));
+    g.fillPath (curves.curveHalo);
+    g.setColour (P::curveCore);
+    g.fillPath (curves.curveCore);
+}
+
+void EqDisplay::paintPointerMarks (juce::Graphics& g) const
+{
+    if (lassoActive)
+    {
+        const auto lasso = juce::Rectangle<float> (pressPos, lassoEnd);
+        g.setColour (P::curveCore.withAlpha (0.06f));
+        g.fillRect (lasso);
+        g.setColour (P::curveCore.withAlpha (0.45f));
+        g.drawRect (lasso, 1.0f);
+    }
+    if (addMarkerVisible && dragBand < 0 && ! lassoActive)
+    {
+        const auto marker = circleAround (addMarkerPos, 9.0f);
+        g.setColour (P::textHint.withAlpha (0.2f));
+        g.fillEllipse (marker);
+        g.setColour (P::textHint.withAlpha (0.4f));
+        g.drawEllipse (marker, 1.4f);
+    }
+}
+
+void EqDisplay::paintNodes (juce::Graphics& g) const
+{
+    for (int b = 0; b < numBands; ++b)
+        if (bands[(size_t) b].used)
+            paintNode (g, b);
+}
+
+void EqDisplay::paintNode (juce::Graphics& g, int band) const
+{
+    const auto i = (size_t) band;
+    const auto& s = bands[i];
+    const auto c = getNodePosition (band);
+    const bool selected = selection.selected[i];
+    // A band asked to move early where no latency is spent on it shows greyed out.
+    const auto colour = s.earlyClamped && s.time < 0.0f ? P::textDim : P::bandColours[band % 5];
+
+    float z = nodeRadius[i];
+    if (const float age = nodeAge[i]; age < 0.6f)
+        z *= 1.0f + 0.4f * std::exp (-5.0f * age / 0.6f) * std::sin (12.0f * age / 0.6f);
+
+    if (hoverBand == band)
+    {
+        g.setColour (colour.withAlpha (41.0f / 255.0f));
+        g.fillEllipse (circleAround (c, 2.2f * z));
+        g.setColour (colour.withAlpha (23.0f / 255.0f));
+        g.fillEllipse (circleAround (c, 3.1f * z));
+    }
+    if (selected)
+    {
+        g.setColour (colour.withAlpha (36.0f / 255.0f));
+        g.fillEllipse (circleAround (c, 1.9f * z));
+    }
+    g.setColour (P::controlFill.withAlpha (217.0f / 255.0f));
+    g.fillEllipse (circleAround (c, z + 2.4f));
+
+    const auto outline = s.on ? colour : colour.withAlpha (0.45f);
+    const float width = selected ? 2.8f : 2.2f;
+    const auto glyph = [&] (const juce::Path& path, const juce::PathStrokeType& stroke) {
+        g.setColour (P::windowFill);
+        g.fillPath (path);
+        g.setColour (outline);
+        g.strokePath (path, stroke);
+    };
+    switch (s.veskMode)
+    {
+        case VeskMode::freqShift:
+            glyph (diamond (c, 1.3f * z, 0.85f * z), juce::PathStrokeType (width));
+            break;
+        case VeskMode::transient:
+            glyph (diamond (c, 0.85f * z, 1.3f * z), juce::PathStrokeType (width));
+            break;
+        case VeskMode::fft:
+            glyph (makeStarPath (c.x, c.y, 1.45f * z),
+                   juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            break;
+        default:
+            g.setColour (P::windowFill);
+            g.fillEllipse (circleAround (c, z));
+            g.setColour (outline);
+            g.drawEllipse (circleAround (c, z).reduced (1.1f), width);
+            break;
+    }
+
+    if (z > 8.2f)
+    {
+        g.setColour (s.on ? colour : colour.withAlpha (0.5f));
+        g.setFont (makeUiBoldFont (z > 9.6f ? 12.0f : 11.0f));
+        g.drawText (juce::String (band + 1), (int) (c.x - z), (int) (c.y - z), (int) (2.0f * z), (int) (2.0f * z),
+                    juce::Justification::centred, false);
+    }
+}
+
+void EqDisplay::paintDrawOverlay (juce::Graphics& g) const
+{
+    g.setColour (P::windowFill.withAlpha (89.0f / 255.0f));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
+    g.setColour (P::textHint);
+    g.setFont (makeUiBoldFont (16.0f));
+    g.drawText ("DRAW anything - loops become vesks - release to fit", 0, 12, getWidth(), 24,
+                juce::Justification::centred, false);
+    if (drawStroke.empty())
+        return;
+    juce::Path stroke;
+    stroke.startNewSubPath (drawStroke.front());
+    for (size_t i = 1; i < drawStroke.size(); ++i)
+        stroke.lineTo (drawStroke[i]);
+    g.setGradientFill (juce::ColourGradient (P::accentAlt, plotArea.getX(), 0.0f, P::accent, plotArea.getRight(), 0.0f,
+                                             false));
+    g.strokePath (stroke, juce::PathStrokeType (2.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+} // namespace vesk

@@ -24,7 +24,6 @@ void VeskEQContent::showHelpMenu() {}
 void VeskEQContent::rebuildModTargets() {}
 void VeskEQContent::showAssignMenu (const ModTarget&) {}
 void VeskEQContent::refreshMacroNames() {}
-void VeskEQContent::openCurveEditor (int) {}
 void VeskEQContent::rebuildModRings() {}
 void VeskEQContent::dragSourceToTarget (juce::Point<int>, bool) {}
 } // namespace vesk

@@ -297,6 +297,22 @@ TEST (CurveEditorOpening, ACustomLfoShowsItsOwnCurve)
     EXPECT_EQ (formatCurvePoints (content.curveEditor.points), fourPoints);
 }
 
+TEST (CurveEditorOpening, TheMiniMapOpensItOnTheSelectedLfoAndItsCloseButtonHidesIt)
+{
+    test::ProcessorHarness processor;
+    VeskEQContent content { *processor };
+    auto& section = content.modulationSection;
+    section.selectLfoTab (2);
+    auto& map = section.miniMap;
+    const auto inside = map.getLocalBounds().getCentre().toFloat();
+    map.mouseUp (test::mouseEventAt (map, inside));
+
+    EXPECT_TRUE (content.curveEditor.isVisible());
+    EXPECT_EQ (content.curveEditor.lfoIndex, 2);
+    content.curveEditor.closeButton.triggerClick();
+    EXPECT_TRUE (test::pumpUntil ([&content] { return ! content.curveEditor.isVisible(); }));
+}
+
 // Points replaced behind an open editor (a state restore, a preset) are taken up on the next tick,
 // and the next edit starts from them instead of writing the old curve back.
 TEST_F (CurveEditorTest, PointsReplacedBehindTheEditorShowWithinATick)

@@ -350,8 +350,22 @@ TEST_F (CurveEditorTest, PointsReplacedBehindTheEditorShowWithinATick)
     expected[1].y = 0.8f;
     EXPECT_EQ (processor->getLfoPoints (lfo), formatCurvePoints (expected));
 
-    // A reset of the modulation (a new preset) empties the text: the default shape shows.
+    // The wave switched away from Custom behind the editor: it shows the standard wave, and the
+    // LFO's own curve when it comes back.
+    const auto edited = processor->getLfoPoints (lfo);
+    processor->setLfoWave (lfo, 3);
+    editor.timerCallback();
+    EXPECT_EQ (formatCurvePoints (editor.points), formatCurvePoints (presetShapePoints (3)));
+    EXPECT_EQ (processor->getLfoPoints (lfo), edited) << "showing writes nothing";
+    processor->setLfoWave (lfo, 5);
+    editor.timerCallback();
+    EXPECT_EQ (formatCurvePoints (editor.points), edited);
+
+    // A reset of the modulation (a new preset) empties the text and plays a sine.
     processor->resetModulation();
+    editor.timerCallback();
+    EXPECT_EQ (formatCurvePoints (editor.points), formatCurvePoints (presetShapePoints (0)));
+    processor->setLfoWave (lfo, 5);
     editor.timerCallback();
     EXPECT_EQ (formatCurvePoints (editor.points), formatCurvePoints (defaultCurvePoints()));
     editor.setVisible (false);

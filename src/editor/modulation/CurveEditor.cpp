@@ -87,8 +87,9 @@ void CurveEditor::timerCallback()
 {
     // A preset load or state restore may have replaced the points while the editor was open; the
     // next edit must start from those, not write the old curve over them.
-    if (! points.empty() && processor.getLfoPoints (lfoIndex) != knownPointsText)
-        loadPoints();
+    const auto& lfo = processor.lfos[(size_t) lfoIndex];
+    if (! points.empty() && (lfo.wave.load() != knownWave || processor.getLfoPoints (lfoIndex) != knownPointsText))
+        showLfo (lfoIndex);
     repaint();
 }
 
@@ -100,26 +101,28 @@ void CurveEditor::setLfoIndex (int lfo)
     repaint();
 }
 
-void CurveEditor::showPresetShape (int lfo, int wave)
+void CurveEditor::showLfo (int lfo)
 {
     lfoIndex = juce::jlimit (0, numGrandLfos - 1, lfo);
+    const int wave = processor.lfos[(size_t) lfoIndex].wave.load();
+    if (wave == LfoWave::custom)
+    {
+        loadPoints();
+        return;
+    }
+    // Any curve the LFO keeps stays untouched until the first edit replaces it.
     forgetDrag();
-    points = presetShapePoints (wave);
-    // What the LFO holds stays as it is, so it counts as read.
     knownPointsText = processor.getLfoPoints (lfoIndex);
+    knownWave = wave;
+    points = presetShapePoints (wave);
     repaint();
-}
-
-void CurveEditor::loadPresetShape (int lfo, int wave)
-{
-    showPresetShape (lfo, wave);
-    applyToProcessor();
 }
 
 void CurveEditor::loadPoints()
 {
     forgetDrag();
     knownPointsText = processor.getLfoPoints (lfoIndex);
+    knownWave = processor.lfos[(size_t) lfoIndex].wave.load();
     points = parseCurvePoints (knownPointsText);
     repaint();
 }
@@ -128,6 +131,7 @@ void CurveEditor::applyToProcessor()
 {
     const auto table = sampleCurveTable (points);
     knownPointsText = formatCurvePoints (points);
+    knownWave = LfoWave::custom;
     processor.setLfoCurve (lfoIndex, table, knownPointsText);
     repaint();
 }

@@ -38,15 +38,14 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
-    /** Repaints for the playhead, and takes up the LFO's points when something else replaced them. */
+    /** Repaints for the playhead, and shows the LFO anew when something else changed its curve. */
     void timerCallback() override;
 
     /** Chooses the LFO whose curve is edited and loads its points. */
     void setLfoIndex (int lfo);
-    /** Shows the curve of a standard wave for the LFO without writing anything to it. */
-    void showPresetShape (int lfo, int wave);
-    /** Replaces the LFO's curve by that of a standard wave and applies it. */
-    void loadPresetShape (int lfo, int wave);
+    /** Shows what the LFO plays without writing anything to it: its own points while its wave is
+        Custom, else the curve of its standard wave. */
+    void showLfo (int lfo);
     /** Reads the selected LFO's points text into the working copy. */
     void loadPoints();
     /** Samples the curve into the LFO's table, switches it to Custom and stores the points, in one save. */
@@ -72,9 +71,11 @@ private:
     int draggedSegment = -1;
     float curvatureAtPress = 0.0f;
     juce::Point<float> pressPosition;
-    /** The LFO's points text as last read or written here; anything else in the LFO's record was
-        put there behind the editor (a preset, a state restore) and is loaded on the next tick. */
+    /** The LFO's points text and wave as last read or written here; anything else in the LFO's
+        record was put there behind the editor (a preset, a state restore, the wave combo) and is
+        shown on the next tick. */
     juce::String knownPointsText;
+    int knownWave = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurveEditor)
 };

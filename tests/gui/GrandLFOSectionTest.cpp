@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace vesk
@@ -521,6 +523,112 @@ TEST (GrandLFOSectionDragChip, PopsWhenPressedAndReportsItsRelease)
         chip.timerCallback();
     EXPECT_NEAR (chipWidth(), atRest, 0.3f) << "settled after 0.7 s";
     EXPECT_FLOAT_EQ (dragChipScale (10.0f), 1.0f);
+}
+
+//==============================================================================
+/** The section in a window of its own, with mouse events sent through the window's peer as the
+    desktop sends them: the tabs' own handlers and the section as their listener both hear them,
+    and the desktop's mouse sources know which knob is held. */
+class GrandLFOSectionWindowTest : public GrandLFOSectionTest
+{
+protected:
+    void SetUp() override
+    {
+        section.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        section.setVisible (true);
+        peer = section.getPeer();
+        ASSERT_NE (peer, nullptr);
+        test::pumpUntil ([] { return false; }, 100);
+    }
+
+    void TearDown() override
+    {
+        juce::ModifierKeys::currentModifiers = {};
+        section.removeFromDesktop();
+    }
+
+    void send (juce::Point<float> at, bool buttonDown)
+    {
+        const auto mods = juce::ModifierKeys (buttonDown ? juce::ModifierKeys::leftButtonModifier : 0);
+        juce::ModifierKeys::currentModifiers = mods;
+        // A button asks the live pointer whether it is still over it when released.
+        juce::Desktop::setMousePosition (peer->localToGlobal (at).roundToInt());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    /** Press at `from`, move to `to` in steps, release there. */
+    void drag (juce::Point<float> from, juce::Point<float> to)
+    {
+        send (from, false);
+        send (from, true);
+        for (int step = 1; step <= 4; ++step)
+            send (from + (to - from) * ((float) step / 4.0f), true);
+        send (to, false);
+    }
+
+    juce::ComponentPeer* peer = nullptr;
+};
+
+TEST_F (GrandLFOSectionWindowTest, ATabIsClickedOrDraggedAsAUserWouldDoIt)
+{
+    std::vector<bool> reports;
+    section.onSourceDrag = [&reports] (juce::Point<int>, bool isUp) { reports.push_back (isUp); };
+
+    // Moved 5 px: the tab's own click selects it, and no source drag is reported.
+    const auto tab4 = section.lfoTabs[3].getBounds().getCentre().toFloat();
+    drag (tab4, tab4 + juce::Point<float> (0.0f, 5.0f));
+    EXPECT_TRUE (reports.empty());
+    EXPECT_EQ (section.selectedLfo, 3);
+
+    // Dragged away: reported on the way and once on release, and the dragged follower ends selected.
+    const auto follower2 = section.envelopeTabs[1].getBounds().getCentre().toFloat();
+    drag (follower2, { 60.0f, 100.0f });
+    ASSERT_GE (reports.size(), 3u);
+    EXPECT_EQ (std::count (reports.begin(), reports.end(), true), 1);
+    EXPECT_TRUE (reports.back());
+    EXPECT_TRUE (section.envelopeMode);
+    EXPECT_EQ (section.selectedFollower, 1);
+    EXPECT_EQ ((int) Props::read (*processor, Props::grandTab, -1), 101);
+}
+
+TEST_F (GrandLFOSectionWindowTest, TheRefreshLeavesAHeldKnobAlone)
+{
+    struct Case
+    {
+        const char* what;
+        bool envelopeMode;
+        juce::Slider& knob;
+        std::function<void()> changeElsewhere;
+        double changed;
+    };
+    const Case cases[] = {
+        { "rate", false, section.rateKnob, [this] { processor->setLfoRate (0, 5.0f); }, 5.0 },
+        { "attack", true, section.attackKnob, [this] { processor->setEnvAttack (0, 0.5f); }, 0.5 },
+        { "release", true, section.releaseKnob, [this] { processor->setEnvRelease (0, 3.0f); }, 3.0 },
+    };
+    for (const auto& c : cases)
+    {
+        if (c.envelopeMode)
+            section.selectEnvelopeTab (0);
+        else
+            section.selectLfoTab (0);
+        section.timerCallback();
+        const double before = c.knob.getValue();
+        const auto centre = c.knob.getBounds().getCentre().toFloat();
+        send (centre, false);
+        send (centre, true); // held, not moved
+
+        c.changeElsewhere();
+        section.timerCallback();
+        EXPECT_DOUBLE_EQ (c.knob.getValue(), before) << c.what;
+
+        send (centre, false);
+        section.timerCallback();
+        EXPECT_NEAR (c.knob.getValue(), c.changed, 1e-6) << c.what;
+    }
 }
 } // namespace
 } // namespace vesk

@@ -7,7 +7,6 @@ namespace vesk
 void VeskEQContent::rebuildModTargets() {}
 void VeskEQContent::showAssignMenu (const ModTarget&) {}
 void VeskEQContent::refreshMacroNames() {}
-void VeskEQContent::openCurveEditor (int) {}
 void VeskEQContent::rebuildModRings() {}
 void VeskEQContent::dragSourceToTarget (juce::Point<int>, bool) {}
 } // namespace vesk

@@ -331,12 +331,28 @@ void VeskEQProcessor::setLfoSyncFeel (int lfo, int feel)
     editSource (*this, lfos, lfo, [feel] (GrandLFO& l) { l.feel.store (std::clamp (feel, 0, 2)); });
 }
 
+namespace
+{
+void storeTable (GrandLFO& lfo, std::span<const float> values)
+{
+    for (size_t i = 0; i < std::min (values.size(), lfo.table.size()); ++i)
+        lfo.table[i].store (std::clamp (values[i], 0.0f, 1.0f));
+}
+} // namespace
+
 void VeskEQProcessor::setLfoTable (int lfo, std::span<const float> values)
 {
-    editSource (*this, lfos, lfo, [values] (GrandLFO& l)
+    editSource (*this, lfos, lfo, [values] (GrandLFO& l) { storeTable (l, values); });
+}
+
+void VeskEQProcessor::setLfoCurve (int lfo, std::span<const float> values, const juce::String& pointsText)
+{
+    // A curve drag edits on every mouse event; one save instead of three keeps it light.
+    editSource (*this, lfos, lfo, [values, &pointsText] (GrandLFO& l)
     {
-        for (size_t i = 0; i < std::min (values.size(), l.table.size()); ++i)
-            l.table[i].store (std::clamp (values[i], 0.0f, 1.0f));
+        storeTable (l, values);
+        l.wave.store (LfoWave::custom);
+        l.points = pointsText;
     });
 }
 

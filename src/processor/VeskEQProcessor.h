@@ -165,6 +165,9 @@ public:
     void setLfoTable (int lfo, std::span<const float> values);
     void setLfoPoints (int lfo, const juce::String& text);
     juce::String getLfoPoints (int lfo) const;
+    /** One edit of a custom curve with a single save: the table's values, the wave switched to
+        Custom and the points text it was sampled from. */
+    void setLfoCurve (int lfo, std::span<const float> values, const juce::String& pointsText);
     void setEnvAttack (int follower, float seconds);
     void setEnvRelease (int follower, float seconds);
     void setEnvMode (int follower, int mode);

@@ -274,6 +274,19 @@ TEST (ModulationModel, SettersClampIntoRange)
     EXPECT_FLOAT_EQ (h->envFollowers[2].attack.load(), 0.001f);
     EXPECT_FLOAT_EQ (h->envFollowers[2].release.load(), 5.0f);
     EXPECT_EQ (h->envFollowers[2].mode.load(), 1);
+
+    // A curve edit: table limited, wave Custom, points kept as text, all in the saved tree.
+    h->setLfoCurve (3, wild, "0,1,0;1,0,0");
+    h->setLfoCurve (numGrandLfos, wild, "ignored");
+    EXPECT_FLOAT_EQ (h->lfos[3].table[0].load(), 0.0f);
+    EXPECT_FLOAT_EQ (h->lfos[3].table[1].load(), 1.0f);
+    EXPECT_EQ (h->lfos[3].wave.load(), 5);
+    EXPECT_EQ (h->getLfoPoints (3), "0,1,0;1,0,0");
+    const auto mod = h->parameters.state.getChildWithName ("GRANDMOD");
+    EXPECT_EQ ((int) mod["wave3"], 5);
+    EXPECT_EQ (mod["pts3"].toString(), "0,1,0;1,0,0");
+    EXPECT_TRUE (mod["table3"].toString().startsWith ("0.0000,1.0000,"));
+    EXPECT_FALSE (h->undoManager.canUndo());
 }
 
 TEST (ModulationModel, TargetVocabulary)

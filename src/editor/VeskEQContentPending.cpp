@@ -21,10 +21,5 @@ void VeskEQContent::loadPreviousPreset() {}
 void VeskEQContent::saveAsNewPreset (const juce::String&) {}
 void VeskEQContent::showSettingsMenu() {}
 void VeskEQContent::showHelpMenu() {}
-void VeskEQContent::rebuildModTargets() {}
-void VeskEQContent::showAssignMenu (const ModTarget&) {}
-void VeskEQContent::refreshMacroNames() {}
 void VeskEQContent::openCurveEditor (int) {}
-void VeskEQContent::rebuildModRings() {}
-void VeskEQContent::dragSourceToTarget (juce::Point<int>, bool) {}
 } // namespace vesk

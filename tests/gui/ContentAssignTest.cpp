@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <tuple>
 
@@ -535,6 +536,49 @@ TEST (ContentAssignWindowTest, ClosingTheEditorWithTheAssignMenuOpenAnswersNothi
     EXPECT_TRUE (test::pumpUntil ([&] { return modal.getNumModalComponents() == 0; }));
     test::pumpUntil ([] { return false; }, 100);
     EXPECT_TRUE (harness.processor->getAssignments().empty());
+}
+} // namespace
+} // namespace vesk
+
+namespace vesk
+{
+namespace
+{
+TEST (ContentAssignWindowTest, ARightClickOnATargetKnobOrAnActiveRingOpensTheAssignMenu)
+{
+    test::EditorHarness harness;
+    auto editor = harness.open();
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    auto* content = editor->getContent();
+    ASSERT_NE (content, nullptr);
+    content->stopTimer();
+    auto& out = content->masterSection.outKnob;
+    harness.processor->addAssignment (0, "mix", 0.5f);
+    content->rebuildModRings();
+    ASSERT_EQ (content->modRings.size(), 1);
+    auto& ring = *content->modRings[0];
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+
+    struct Press
+    {
+        const char* label;
+        std::function<void()> press;
+    };
+    const Press presses[] = {
+        // No band is selected: the master knobs are targets all the same.
+        { "output gain knob", [&] { content->mouseDown (test::mouseEventAt (out, { 5.0f, 5.0f }, right)); } },
+        { "ring on the mix knob", [&] { ring.mouseDown (test::mouseEventAt (ring, { (float) ring.getWidth() / 2.0f, 10.0f }, right)); } },
+    };
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    for (const auto& p : presses)
+    {
+        ASSERT_EQ (modal.getNumModalComponents(), 0) << p.label;
+        p.press();
+        EXPECT_TRUE (test::pumpUntil ([&] { return modal.getNumModalComponents() > 0; })) << p.label;
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (test::pumpUntil ([&] { return modal.getNumModalComponents() == 0; })) << p.label;
+    }
 }
 } // namespace
 } // namespace vesk

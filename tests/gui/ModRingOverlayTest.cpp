@@ -107,6 +107,29 @@ TEST_F (ModRingOverlayTest, PassiveRingMarksOnlyTheModulatedPosition)
         EXPECT_TRUE (isEmpty (ringPixelAt (p))) << p << " " << test::describe (ringPixelAt (p));
 }
 
+TEST_F (ModRingOverlayTest, OnACellKnobTheRingIsABarAlongTheBottom)
+{
+    knob.getProperties().set (StyleProperties::cell, true);
+    processor->lfos[0].output.store (1.0f); // dot at value + depth
+    auto& r = makeRing (0, 0.5f, 0.2f);
+    const int w = r.getWidth(), h = r.getHeight();
+    const auto barPixel = [&] (float proportion) {
+        const auto image = r.createComponentSnapshot (r.getLocalBounds(), true, (float) scale);
+        return test::pixelAt (image, scale, { passiveModRingBarX (w, proportion, 0.0f), modRingBarY (h, 0) });
+    };
+    for (float p : { 0.3f, 0.5f })
+        EXPECT_TRUE (isArc (barPixel (p))) << p << " " << test::describe (barPixel (p));
+    for (float p : { 0.0f, 0.9f })
+        EXPECT_TRUE (isEmpty (barPixel (p))) << p << " " << test::describe (barPixel (p));
+    EXPECT_TRUE (isWhite (barPixel (0.7f))) << test::describe (barPixel (0.7f));
+
+    r.passive = true;
+    knob.getProperties().set (StyleProperties::modNorm, 0.4);
+    EXPECT_FALSE (isEmpty (barPixel (0.6f))) << "the marker at value + modulation";
+    for (float p : { 0.2f, 0.45f, 0.75f })
+        EXPECT_TRUE (isEmpty (barPixel (p))) << p << " " << test::describe (barPixel (p));
+}
+
 struct HitCase
 {
     const char* label;

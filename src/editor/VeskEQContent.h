@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace vesk
@@ -68,15 +69,19 @@ public:
     {
     public:
         MacroChip();
+        void paint (juce::Graphics&) override;
         void mouseDown (const juce::MouseEvent&) override;
         void mouseDrag (const juce::MouseEvent&) override;
         void mouseUp (const juce::MouseEvent&) override;
 
         std::function<void()> onPress;
-        /** The pointer's screen position while dragging (isUp false) and on release (isUp true). */
+        /** The pointer's screen position while dragging (isUp false) and on release (isUp true).
+            A drag begins once the pointer is more than 6 px from the press; a press released
+            before that is a click and drops nothing. */
         std::function<void (juce::Point<int>, bool isUp)> onDrag;
 
     private:
+        bool dragging = false;
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MacroChip)
     };
 
@@ -85,6 +90,7 @@ public:
     {
     public:
         DragOverlay();
+        void paint (juce::Graphics&) override;
         VeskEQContent* content = nullptr;
 
     private:
@@ -140,6 +146,21 @@ public:
     void rebuildModRings();
     void dragSourceToTarget (juce::Point<int> screenPosition, bool isUp);
 
+    // Assigning modulation: the assign menu, the rings' depth drag and drag-to-assign.
+    juce::String getSourceName (int source) const;
+    /** The assign menu of a parameter; assignedIndices receives, per source, the index of its
+        assignment on the parameter (-1 for none). */
+    juce::PopupMenu buildAssignMenu (const juce::String& paramId, std::array<int, numModSources>& assignedIndices);
+    void assignMenuResult (int itemId, const juce::String& paramId, const std::array<int, numModSources>& assignedIndices);
+    void assignModulation (int source, const juce::String& paramId, float depth);
+    void removeModulation (int source, const juce::String& paramId);
+    void openAssignMenuFor (const juce::String& paramId);
+    void beginRingDepthDrag (int assignment);
+    void ringDepthDragged (int assignment, float depth);
+    /** True when the assignments differ from those the rings were built from. */
+    bool ringsOutOfDate() const;
+    int getDraggedSource() const;
+
     /** Set by the editor; fired by the settings menu's skin items from inside their callback. */
     std::function<void()> onSkinChanged;
     VeskEQProcessor& processor;
@@ -181,8 +202,12 @@ public:
     std::vector<float> ringDragStartDepths;
     float ringPressDepth = 0.0f;
     bool dragActive = false;
+    juce::Point<float> dragPosition, dragOrigin;
+    juce::Component* dragHoverTarget = nullptr;
     int dragSource = -1;
     MacroChip* dragChip = nullptr;
+    /** Source, target and aux source of each assignment the rings were built from. */
+    std::vector<std::tuple<int, juce::String, int>> ringAssignmentKeys;
     int primaryVeskMode = 0;
     DragOverlay dragOverlay;
 

@@ -40,7 +40,8 @@ void VeskEQContent::timerCallback()
     const auto checksum = interfaceChecksum (assignmentCount);
     if (++tickCounter >= 10)
         tickCounter = 0;
-    if (checksum != lastChecksum || tickCounter == 0)
+    // The count alone misses a retarget undone or a state restored with as many assignments.
+    if (checksum != lastChecksum || tickCounter == 0 || ringsOutOfDate())
     {
         lastChecksum = checksum;
         rebuildModRings();

@@ -270,11 +270,24 @@ void VeskEQProcessor::setAssignmentSource (int index, int source)
 
 void VeskEQProcessor::setAssignmentDepth (int index, float depth)
 {
+    const std::pair<int, float> one[] { { index, depth } };
+    setAssignmentDepths (one);
+}
+
+void VeskEQProcessor::setAssignmentDepths (std::span<const std::pair<int, float>> depths)
+{
     const juce::ScopedLock sl (modelLock);
-    if (index < 0 || index >= (int) assignments.size())
-        return;
-    assignments[(size_t) index].depth = std::clamp (depth, -1.0f, 1.0f);
-    saveModState (nullptr);
+    bool changed = false;
+    for (const auto& [index, depth] : depths)
+    {
+        if (index < 0 || index >= (int) assignments.size())
+            continue;
+        assignments[(size_t) index].depth = std::clamp (depth, -1.0f, 1.0f);
+        changed = true;
+    }
+    // One save for the lot: a ring drag over many bands moves them all on every mouse event.
+    if (changed)
+        saveModState (nullptr);
 }
 
 void VeskEQProcessor::setAssignmentAux (int index, int auxSource, float amount)

@@ -146,6 +146,8 @@ public:
     void setAssignmentTarget (int index, const juce::String& targetId);
     void setAssignmentSource (int index, int source);
     void setAssignmentDepth (int index, float depth);
+    /** Sets several depths (index, depth) and saves the modulation tree once, without undo. */
+    void setAssignmentDepths (std::span<const std::pair<int, float>> depths);
     void setAssignmentAux (int index, int auxSource, float amount);
 
     float getModSourceValue (int source) const;

@@ -135,9 +135,9 @@ TEST_F (ContentComponentTest, FloatingPanelsArePulledBackInsideAtTheNextLayout)
 
 TEST_F (ContentComponentTest, TargetKnobsCarryTheirLiveModulation)
 {
-    juce::Slider knob;
+    // The tick rebuilds the target list, so the knob is a real target: the output gain knob.
+    auto& knob = content.masterSection.outKnob;
     knob.getProperties().set (StyleProperties::modNorm, 0.3);
-    content.modTargets.push_back ({ &knob, "outGain" });
 
     content.timerCallback();
     EXPECT_EQ (StyleProperties::modulationOffset (knob), 0.0) << "no assignments: no modulation";
@@ -152,7 +152,6 @@ TEST_F (ContentComponentTest, TargetKnobsCarryTheirLiveModulation)
     processor->removeAssignment (0);
     content.timerCallback();
     EXPECT_EQ (StyleProperties::modulationOffset (knob), 0.0);
-    content.modTargets.clear();
 }
 
 TEST (PointerGlow, AReleasedGlowFadesAndThenStopsChanging)

@@ -253,6 +253,36 @@ TEST (ModulationModel, ResetKeepsFeelAndFollowersAndRequestsADesign)
     EXPECT_TRUE (h->needsRebuild.load());
 }
 
+TEST (ModulationModel, SeveralDepthsAreClampedAndSavedInOneWrite)
+{
+    ProcessorHarness h;
+    for (const char* target : { "b0_gain", "b1_gain", "b2_gain", "mix" })
+        h->addAssignment (0, target, 0.1f);
+
+    struct ChildCounter : juce::ValueTree::Listener
+    {
+        int added = 0;
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { ++added; }
+    } counter;
+    auto state = h->parameters.state;
+    state.addListener (&counter);
+    const std::pair<int, float> depths[] { { 0, 0.4f }, { 1, 1.7f }, { 2, -3.0f }, { 9, 0.2f }, { -1, 0.2f } };
+    h->setAssignmentDepths (depths);
+    state.removeListener (&counter);
+
+    const auto a = h->getAssignments();
+    ASSERT_EQ (a.size(), 4u);
+    EXPECT_FLOAT_EQ (a[0].depth, 0.4f);
+    EXPECT_FLOAT_EQ (a[1].depth, 1.0f);
+    EXPECT_FLOAT_EQ (a[2].depth, -1.0f);
+    EXPECT_FLOAT_EQ (a[3].depth, 0.1f);
+    // The tree holds one node per assignment and was written once, not once per depth.
+    EXPECT_EQ (counter.added, 4);
+    const auto mod = h->parameters.state.getChildWithName ("GRANDMOD");
+    ASSERT_EQ (mod.getNumChildren(), 4);
+    EXPECT_NEAR ((double) mod.getChild (1).getProperty ("depth"), 1.0, 1e-6);
+}
+
 TEST (ModulationModel, SettersClampIntoRange)
 {
     ProcessorHarness h;

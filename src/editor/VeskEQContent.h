@@ -16,6 +16,7 @@
 #include "editor/modulation/MatrixPanel.h"
 #include "editor/modulation/ModRingOverlay.h"
 #include "editor/modulation/ModTarget.h"
+#include "editor/modulation/SourceDragGate.h"
 #include "processor/BandSnapshot.h"
 #include "processor/ModulationTypes.h"
 
@@ -81,7 +82,7 @@ public:
         std::function<void (juce::Point<int>, bool isUp)> onDrag;
 
     private:
-        bool dragging = false;
+        SourceDragGate gate;
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MacroChip)
     };
 

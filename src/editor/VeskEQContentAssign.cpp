@@ -43,9 +43,19 @@ void VeskEQContent::rebuildModTargets()
     modTargets.push_back ({ &masterSection.mixKnob, "mix" });
     for (int n = 0; n < numMacros; ++n)
         modTargets.push_back ({ &macroKnobs[(size_t) n], "macro" + juce::String (n + 1) });
+    auto& section = modulationSection;
+    modTargets.push_back ({ &section.rateKnob, "grate" + juce::String (section.selectedLfo) });
+    modTargets.push_back ({ &section.attackKnob, "envatk" + juce::String (section.selectedFollower) });
+    modTargets.push_back ({ &section.releaseKnob, "envrel" + juce::String (section.selectedFollower) });
 
     if (const int p = selection.primary; p >= 0 && p < numBands)
     {
+        for (const char* name : { "freq", "gain", "q", "time", "fb" })
+            if (auto* knob = bandPanel.getSliderFor (name))
+                modTargets.push_back ({ knob, bandParamId (p, name) });
+        for (const char* name : { "aux1", "aux2", "fb" })
+            if (auto* knob = bottomStrip.getSliderFor (name))
+                modTargets.push_back ({ knob, bandParamId (p, name) });
         const std::pair<juce::Slider*, const char*> bandKnobs[] {
             { &freqKnob, "freq" }, { &gainKnob, "gain" }, { &qKnob, "q" }, { &timeKnob, "time" }
         };
@@ -310,7 +320,15 @@ void VeskEQContent::dragSourceToTarget (juce::Point<int> screenPosition, bool is
     auto* const oldHover = dragHoverTarget;
 
     dragPosition = getLocalPoint (nullptr, screenPosition).toFloat();
-    juce::Component* chip = dragChip != nullptr ? static_cast<juce::Component*> (dragChip) : &modulationSection.dragChip;
+    // The line starts at what is dragged: a macro chip, a section tab, else the section's chip.
+    auto& section = modulationSection;
+    juce::Component* chip = &section.dragChip;
+    if (dragChip != nullptr)
+        chip = dragChip;
+    else if (section.draggedFollowerTab >= 0)
+        chip = &section.envelopeTabs[(size_t) section.draggedFollowerTab];
+    else if (section.draggedLfoTab >= 0)
+        chip = &section.lfoTabs[(size_t) section.draggedLfoTab];
     dragOrigin = boundsIn (*this, *chip).toFloat().getCentre();
     dragActive = ! isUp;
     dragHoverTarget = nullptr;

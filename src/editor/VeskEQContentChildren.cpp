@@ -43,24 +43,22 @@ void VeskEQContent::MacroChip::paint (juce::Graphics& g)
 
 void VeskEQContent::MacroChip::mouseDown (const juce::MouseEvent&)
 {
-    dragging = false;
+    gate.press();
     if (onPress)
         onPress();
 }
 
 void VeskEQContent::MacroChip::mouseDrag (const juce::MouseEvent& e)
 {
-    // The chip sits close to other knobs: a press that barely moves must not drop onto one of them.
-    if (! dragging && e.getDistanceFromDragStart() <= 6)
+    if (! gate.moved (e.getDistanceFromDragStart()))
         return;
-    dragging = true;
     if (onDrag)
         onDrag (localPointToGlobal (e.getPosition()), false);
 }
 
 void VeskEQContent::MacroChip::mouseUp (const juce::MouseEvent& e)
 {
-    if (! std::exchange (dragging, false))
+    if (! gate.release())
         return;
     if (onDrag)
         onDrag (localPointToGlobal (e.getPosition()), true);

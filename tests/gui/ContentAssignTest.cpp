@@ -345,35 +345,56 @@ TEST_F (ContentAssignTest, AClickOnASourceChipIsNoDrop)
     sectionDrop (screenCentreOf (out));
     EXPECT_EQ (assigned(), (Assigned { { 0, "outGain", 0.5f } })) << "a drag away and back";
 
-    // A band knob under macro 2's chip: only a press that moved more than 6 px drops on it.
+    // A knob beside a chip: only a press that moved more than 6 px drops on it. Macro 2's chip gets
+    // a band knob put under it; the section's round chip sits beside the rate knob of its own LFO,
+    // whose drop margin reaches the chip's left edge.
     processor->resetModulation();
     useBands ({ { 0, BandShape::bell } });
     select ({ 0 });
-    auto& chip = content.macroChips[1];
-    showBandKnob (content.freqKnob, chip.getBounds());
-    const juce::Point<float> edge (0.0f, 8.0f);
+    auto& macroChip = content.macroChips[1];
+    showBandKnob (content.freqKnob, macroChip.getBounds());
+    auto& sectionChip = content.modulationSection.dragChip;
+    const juce::Point<float> sectionEdge (0.0f, (float) sectionChip.getHeight() * 0.5f);
+    auto& rate = content.modulationSection.rateKnob;
+    ASSERT_TRUE (content.getLocalArea (&rate, rate.getLocalBounds())
+                     .expanded (8)
+                     .toFloat()
+                     .contains (content.getLocalPoint (&sectionChip, sectionEdge)))
+        << "the rate knob's drop margin reaches the round chip's left edge";
+
+    struct Chip
+    {
+        const char* label;
+        juce::Component& chip;
+        juce::Point<float> edge;
+        Assigned dropped;
+    };
+    const Chip chips[] = {
+        { "macro chip", macroChip, { 0.0f, 8.0f }, { { 6, "b0_freq", 0.5f } } },
+        { "section chip", sectionChip, sectionEdge, { { 0, "grate0", 0.5f } } },
+    };
     struct Gesture
     {
         const char* label;
-        std::vector<juce::Point<float>> moves;
+        std::vector<juce::Point<float>> moves; // offsets from the edge
         bool drops;
     };
     const Gesture gestures[] = {
         { "press and release at the left edge", {}, false },
-        { "moved 6 px and back", { { 6.0f, 8.0f }, edge }, false },
-        { "moved 7 px and back", { { 7.0f, 8.0f }, edge }, true },
+        { "moved 6 px and back", { { 6.0f, 0.0f }, {} }, false },
+        { "moved 7 px and back", { { 7.0f, 0.0f }, {} }, true },
     };
-    for (const auto& g : gestures)
-    {
-        processor->resetModulation();
-        chip.mouseDown (pointerEvent (chip, edge, edge));
-        for (auto at : g.moves)
-            chip.mouseDrag (pointerEvent (chip, edge, at));
-        chip.mouseUp (pointerEvent (chip, edge, edge));
-        const Assigned expected = g.drops ? Assigned { { 6, "b0_freq", 0.5f } } : Assigned {};
-        EXPECT_EQ (assigned(), expected) << g.label;
-        EXPECT_FALSE (content.dragActive) << g.label;
-    }
+    for (const auto& c : chips)
+        for (const auto& g : gestures)
+        {
+            processor->resetModulation();
+            c.chip.mouseDown (pointerEvent (c.chip, c.edge, c.edge));
+            for (auto offset : g.moves)
+                c.chip.mouseDrag (pointerEvent (c.chip, c.edge, c.edge + offset));
+            c.chip.mouseUp (pointerEvent (c.chip, c.edge, c.edge));
+            EXPECT_EQ (assigned(), g.drops ? c.dropped : Assigned {}) << c.label << ": " << g.label;
+            EXPECT_FALSE (content.dragActive) << c.label << ": " << g.label;
+        }
 }
 
 TEST_F (ContentAssignTest, AssigningAgainKeepsATunedDepth)

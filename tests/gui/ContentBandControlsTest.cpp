@@ -281,6 +281,8 @@ TEST_F (ContentBandKnobWindowTest, ADragIsOneGesturePerSelectedBand)
                                { &VeskEQContent::freqKnob, "freq" }, { &VeskEQContent::qKnob, "q" } };
     for (const auto& c : cases)
     {
+        // The strip follows the primary node, which the previous drag moved: let it settle first.
+        test::pumpUntil ([] { return false; }, 100);
         test::ParameterRecorder recorder (*h.processor);
         const auto centre = (content->*(c.knob)).getBounds().getCentre().toFloat();
         send (centre, false);

@@ -486,7 +486,7 @@ TEST_F (GrandLFOSectionTest, TheMiniMapDrawsTheSelectedWaveWithItsPlayhead)
                image.getPixelAt (playheadX + 6, 6).getPerceivedBrightness() + 0.3f);
 }
 
-TEST (GrandLFOSectionDragChip, PopsWhenPressedAndReportsItsRelease)
+TEST (GrandLFOSectionDragChip, PopsWhenPressedAndTakesAStillReleaseForAClick)
 {
     GrandLFOSection::DragChip chip;
     chip.setBounds (0, 0, 18, 18);
@@ -517,7 +517,7 @@ TEST (GrandLFOSectionDragChip, PopsWhenPressedAndReportsItsRelease)
     EXPECT_GT (popped, atRest + 2.0f) << "larger 0.1 s after a press";
 
     chip.mouseUp (pointerEvent (chip, centre, centre));
-    EXPECT_EQ (drags, std::vector<bool> { true }) << "a release without movement is still reported";
+    EXPECT_TRUE (drags.empty()) << "a release without movement is a click, not a drop";
 
     for (int tick = 0; tick < 40; ++tick)
         chip.timerCallback();

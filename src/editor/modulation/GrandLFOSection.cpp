@@ -16,7 +16,6 @@ constexpr int tabWidth = 24, tabHeight = 17, tabY = 11;
 constexpr int firstLfoTabX = 2, firstFollowerTabX = 134;
 constexpr int followerTabBase = 100; // "grandTab" values from here on name a follower
 constexpr int syncOnDivision = 7;    // SYNC starts at "1/8"
-constexpr int tabDragThreshold = 6;  // pixels a tab may move and still be a click
 
 int lfoTabX (int i)
 {
@@ -356,7 +355,7 @@ void GrandLFOSection::mouseDrag (const juce::MouseEvent& e)
 {
     if (draggedLfoTab < 0 && draggedFollowerTab < 0)
     {
-        if (e.getDistanceFromDragStart() <= tabDragThreshold)
+        if (e.getDistanceFromDragStart() <= SourceDragGate::threshold)
             return;
         draggedLfoTab = indexOf (lfoTabs, e.originalComponent);
         draggedFollowerTab = indexOf (envelopeTabs, e.originalComponent);

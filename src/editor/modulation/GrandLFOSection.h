@@ -2,6 +2,8 @@
 
 #include "editor/ScrollCombo.h"
 
+#include "editor/modulation/SourceDragGate.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -80,6 +82,7 @@ public:
 
         /** The pointer's screen position while dragging (isUp false), and once more on release. */
         std::function<void (juce::Point<int>, bool isUp)> onDrag;
+        SourceDragGate gate;
         /** The chip's colour; the second accent when not set. */
         std::function<juce::Colour()> getColour;
         /** Fired on press. */

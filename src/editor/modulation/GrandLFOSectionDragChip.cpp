@@ -38,18 +38,23 @@ void GrandLFOSection::DragChip::mouseDown (const juce::MouseEvent&)
     // A press restarts the pop, also while one is still running.
     popAge = 0.0f;
     startTimer (16);
+    gate.press();
     if (onClick)
         onClick();
 }
 
 void GrandLFOSection::DragChip::mouseDrag (const juce::MouseEvent& e)
 {
+    if (! gate.moved (e.getDistanceFromDragStart()))
+        return;
     if (onDrag)
         onDrag (e.getScreenPosition(), false);
 }
 
 void GrandLFOSection::DragChip::mouseUp (const juce::MouseEvent& e)
 {
+    if (! gate.release())
+        return;
     if (onDrag)
         onDrag (e.getScreenPosition(), true);
 }

@@ -1,6 +1,10 @@
 #include "DesktopTools.h"
 
 #include <algorithm>
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <array>
 #include <thread>
 
@@ -34,6 +38,71 @@ CommandResult runCommand (const juce::StringArray& arguments, int timeoutMs)
     }
     result.exitCode = (int) process.getExitCode();
     return result;
+}
+
+OwnedProcess::~OwnedProcess()
+{
+    stop();
+}
+
+bool OwnedProcess::start (const juce::StringArray& arguments)
+{
+    std::vector<std::string> storage;
+    for (const auto& a : arguments)
+        storage.push_back (a.toStdString());
+    std::vector<char*> argv;
+    for (auto& a : storage)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+    {
+        // Ends with the test however the test ends, even by a crash or a kill.
+        ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit (127);
+        ::execvp (argv[0], argv.data());
+        ::_exit (127);
+    }
+    pid = child;
+    status = -1;
+    reaped = false;
+    return true;
+}
+
+bool OwnedProcess::isRunning()
+{
+    if (pid <= 0 || reaped)
+        return false;
+    int s = 0;
+    if (::waitpid (pid, &s, WNOHANG) == pid)
+    {
+        reaped = true;
+        status = WIFEXITED (s) ? WEXITSTATUS (s) : -1;
+        return false;
+    }
+    return true;
+}
+
+int OwnedProcess::exitCode()
+{
+    return isRunning() ? -1 : status;
+}
+
+void OwnedProcess::stop (int graceMs)
+{
+    if (! isRunning())
+        return;
+    ::kill (pid, SIGTERM);
+    if (! waitUntil ([this] { return ! isRunning(); }, graceMs, 20))
+    {
+        ::kill (pid, SIGKILL);
+        waitUntil ([this] { return ! isRunning(); }, graceMs, 20);
+    }
 }
 
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs, int pollMs)
@@ -201,7 +270,8 @@ void xdotool (juce::StringArray arguments)
 
 juce::StringArray at (juce::Point<int> p)
 {
-    return { "mousemove", "--sync", juce::String (p.x), juce::String (p.y) };
+    // Not "--sync": it never returns when the pointer is already where it is sent.
+    return { "mousemove", juce::String (p.x), juce::String (p.y) };
 }
 } // namespace
 

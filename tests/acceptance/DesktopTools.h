@@ -20,6 +20,30 @@ struct CommandResult
 /** Runs a program (searched on PATH) and collects its standard output; kills it after the timeout. */
 CommandResult runCommand (const juce::StringArray& arguments, int timeoutMs = 10000);
 
+/** A program the test starts and owns: it is told to stop (SIGTERM, so a server can clean up after
+    itself) when the object goes, and it dies with the test process however that ends, so a crashed
+    test never leaves a server or a window behind. */
+class OwnedProcess
+{
+public:
+    OwnedProcess() = default;
+    ~OwnedProcess();
+
+    bool start (const juce::StringArray& arguments);
+    bool isRunning();
+    /** The exit code once it ended by itself; -1 while running or when it ended by a signal. */
+    int exitCode();
+    /** SIGTERM, then SIGKILL if it is still there after the grace time. */
+    void stop (int graceMs = 3000);
+
+private:
+    int pid = 0;
+    int status = -1;
+    bool reaped = false;
+
+    JUCE_DECLARE_NON_COPYABLE (OwnedProcess)
+};
+
 /** Polls a condition until it holds or the time runs out; returns whether it held. */
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs, int pollMs = 50);
 

@@ -55,25 +55,21 @@ StandaloneSession::StandaloneSession()
 
 StandaloneSession::~StandaloneSession()
 {
-    if (program != nullptr && program->isRunning())
-        program->kill();
-    if (jackd != nullptr && jackd->isRunning())
-        jackd->kill();
+    program.stop();
+    jackd.stop();
     home.deleteRecursively();
 }
 
 bool StandaloneSession::startAudio()
 {
-    jackd = std::make_unique<juce::ChildProcess>();
-    if (! jackd->start ({ "jackd", "--no-realtime", "-n", jackName, "-d", "dummy", "-r", "48000", "-p", "512" }, 0))
+    if (! jackd.start ({ "jackd", "--no-realtime", "-n", jackName, "-d", "dummy", "-r", "48000", "-p", "512" }))
         return false;
     return waitUntil ([this] { return runCommand ({ "jack_lsp", "-s", jackName }, 3000).exitCode == 0; }, 10000, 100);
 }
 
 bool StandaloneSession::launch()
 {
-    program = std::make_unique<juce::ChildProcess>();
-    if (! program->start (juce::String (VESK_STANDALONE_PATH).quoted(), 0))
+    if (! program.start ({ VESK_STANDALONE_PATH }))
         return false;
     return waitUntil (
         [this]
@@ -87,16 +83,20 @@ bool StandaloneSession::launch()
 
 int StandaloneSession::waitForExit (int timeoutMs)
 {
-    if (program == nullptr)
+    if (! waitUntil ([this] { return ! program.isRunning(); }, timeoutMs))
         return -1;
-    if (! waitUntil ([this] { return ! program->isRunning(); }, timeoutMs))
-        return -1;
-    return (int) program->getExitCode();
+    return program.exitCode();
 }
 
-bool StandaloneSession::isRunning() const
+bool StandaloneSession::isRunning()
 {
-    return program != nullptr && program->isRunning();
+    return program.isRunning();
+}
+
+void StandaloneSession::moveWindowTo (juce::Point<int> topLeft)
+{
+    runCommand ({ "xdotool", "windowmove", windowId, juce::String (topLeft.x), juce::String (topLeft.y) });
+    waitUntil ([&] { return windowBounds().getTopLeft() == topLeft; }, 3000);
 }
 
 juce::Rectangle<int> StandaloneSession::windowBounds() const
@@ -106,6 +106,16 @@ juce::Rectangle<int> StandaloneSession::windowBounds() const
     for (const auto& line : juce::StringArray::fromLines (text))
         values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
     return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
+}
+
+int StandaloneSession::editorWidth() const
+{
+    const int windowWidth = windowBounds().getWidth();
+    int best = window::snapWidths[0];
+    for (const int w : window::snapWidths)
+        if (std::abs (windowWidth - w) < std::abs (windowWidth - best))
+            best = w;
+    return best;
 }
 
 juce::Rectangle<int> StandaloneSession::editorBounds (int editorWidth) const

@@ -20,13 +20,21 @@ public:
     bool launch();
     /** Waits for the program to end and returns its exit code (-1: still running). */
     int waitForExit (int timeoutMs);
-    bool isRunning() const;
+    bool isRunning();
 
+    /** Moves the window as a user drags it by its title bar; the largest sizes only fit on the
+        screen from its top-left corner. */
+    void moveWindowTo (juce::Point<int> topLeft);
     /** The program's window on the screen, read from the X server. */
     juce::Rectangle<int> windowBounds() const;
     /** Where the editor sits for an editor of the given width: it fills the window's lower part
         inside the border, with the design's proportions. */
     juce::Rectangle<int> editorBounds (int editorWidth) const;
+    /** The editor's width, read off the window: the window is the editor plus a thin border and
+        the title bar, so the nearest width the editor can take is the one it has. */
+    int editorWidth() const;
+    /** Where the editor sits now. */
+    juce::Rectangle<int> editorBounds() const { return editorBounds (editorWidth()); }
     /** A point of the 1080 × 705 design, on the screen, for an editor of the given width. */
     juce::Point<int> toScreen (juce::Point<float> design, int editorWidth) const;
     /** The centre of the window's own close button in its title bar. */
@@ -37,7 +45,7 @@ public:
 
 private:
     juce::String jackName;
-    std::unique_ptr<juce::ChildProcess> jackd, program;
+    OwnedProcess jackd, program;
     juce::String windowId;
 };
 

@@ -51,8 +51,13 @@ protected:
     /** A press and release through a peer, at a point in that peer's own coordinates. */
     static void clickPeer (juce::ComponentPeer& peer, juce::Point<float> at)
     {
+        // A menu's window, and so its peer, goes as soon as an item is taken, which on a loaded
+        // machine can be before the last event of the click.
+        juce::Component::SafePointer<juce::Component> window (&peer.getComponent());
         for (int mods : { 0, (int) juce::ModifierKeys::leftButtonModifier, 0 })
         {
+            if (window == nullptr || window->getPeer() != &peer)
+                return;
             peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys (mods),
                                    juce::MouseInputSource::defaultPressure,
                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());

@@ -35,8 +35,9 @@ bool anyMenuOpen (VeskEQContent&)
     return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
 }
 
-/** What a closing editor may find open. A new panel or menu that can be left open belongs here:
-    one row, opened through the content's own function. */
+/** What a closing editor may find open. Every panel, prompt or menu that can be left open belongs
+    here (the preset and settings menus, a combo's popup, the assign menu...): one row, opened
+    through the content's own function, with how to see it is open. */
 const std::vector<OpenAction>& openActions()
 {
     static const std::vector<OpenAction> actions {
@@ -89,6 +90,13 @@ int cyclesToRun()
         return juce::jmax (1, juce::String (text).getIntValue());
     return 300;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's quarantine holds freed memory back, which would read as growth.
+constexpr bool residentMemoryComparable = false;
+#else
+constexpr bool residentMemoryComparable = true;
+#endif
 
 double residentMegabytes()
 {
@@ -233,9 +241,7 @@ TEST (EditorOpenCloseStress, OpensAndClosesWhileAudioRunsAndLeavesNothingBehind)
         EXPECT_GT (timesOpened[i], 0) << actions[i].name;
     EXPECT_GT (audio.blocksPlayed(), 0u);
 
-#if ! defined(__SANITIZE_ADDRESS__)
-    // Memory the sanitizer's quarantine holds back would read as growth there.
-    if (cycles >= 100)
+    if (residentMemoryComparable && cycles >= 100)
     {
         const double residentAtEnd = residentMegabytes();
         EXPECT_LT (residentAtEnd - residentAt30, 4.0) << "resident " << residentAt30 << " MB after 30 cycles, "
@@ -243,7 +249,6 @@ TEST (EditorOpenCloseStress, OpensAndClosesWhileAudioRunsAndLeavesNothingBehind)
         std::cout << "resident memory: " << residentAt30 << " MB after 30 cycles, " << residentAtEnd << " MB after "
                   << cycles << "\n";
     }
-#endif
 }
 } // namespace
 } // namespace vesk

@@ -6,6 +6,7 @@
 //   mean_block_pct  the average block as a share of its budget
 //   cost_vs_iir     CPU cost relative to the 16-filter JUCE IIR reference at the same block size
 // The reference runs first in the same process so the ratios compare like with like.
+#include "BenchScenes.h"
 #include "IirReference.h"
 #include "processor/VeskEQProcessor.h"
 
@@ -21,6 +22,9 @@
 namespace
 {
 using namespace vesk;
+using bench::setPlain;
+using bench::spreadFreq;
+using bench::useBand;
 
 constexpr double rate = 48000.0;
 constexpr double measuredSeconds = 10.0;
@@ -43,24 +47,6 @@ double threadCpuSeconds() noexcept
     timespec ts {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
     return (double) ts.tv_sec + 1.0e-9 * (double) ts.tv_nsec;
-}
-
-void setPlain (VeskEQProcessor& p, const juce::String& id, float plain)
-{
-    auto* parameter = p.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
-}
-
-float spreadFreq (int i, int count) { return 40.0f * std::pow (400.0f, (float) i / (float) (count - 1)); }
-
-void useBand (VeskEQProcessor& p, int b, int shape, int mode, float freq, float gain, float time)
-{
-    setPlain (p, bandParamId (b, "used"), 1.0f);
-    setPlain (p, bandParamId (b, "shape"), (float) shape);
-    setPlain (p, bandParamId (b, "veskMode"), (float) mode);
-    setPlain (p, bandParamId (b, "freq"), freq);
-    setPlain (p, bandParamId (b, "gain"), gain);
-    setPlain (p, bandParamId (b, "time"), time);
 }
 
 void setUpScene (VeskEQProcessor& p, Scene scene)

@@ -37,6 +37,9 @@ VeskEQEditor::VeskEQEditor (VeskEQProcessor& p) : juce::AudioProcessorEditor (p)
 VeskEQEditor::~VeskEQEditor()
 {
     veskProcessor.editorOpen.exchange (false);
+    // A menu still open would outlive its window: JUCE dismisses a menu whose button is gone only
+    // on a click, so a host closing the window would leave the menu floating on its own.
+    juce::PopupMenu::dismissAllActiveMenus();
     content.reset();
 }
 

@@ -1,0 +1,203 @@
+// What the editor costs the message thread, in JUCE's software renderer as a host's process runs it.
+//   BM_EditorPaint     one full paint of the editor at a width, default or busy scene
+//   BM_EqDisplayFrame  one frame of the EQ display alone at a width (what its 16 ms repaint draws)
+//   BM_EditorTimerTick one tick of each of the editor's timers, busy scene at 1080
+//   BM_OpenEditorCpu   the process's CPU share over 10 s with audio running in real time, no editor
+//                      (width 0) or the editor open in a real window; needs an X display (Xvfb)
+// The busy scene: 20 bands used, 12 modulation assignments, the analyser filled from noise.
+#include "../tests/gui/RealTimeAudio.h"
+#include "BenchScenes.h"
+#include "editor/VeskEQEditor.h"
+#include "editor/WindowSizing.h"
+#include "processor/VeskEQProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+namespace
+{
+using namespace vesk;
+
+void fillBusyScene (VeskEQProcessor& p)
+{
+    const int shapes[] = { BandShape::bell, BandShape::lowShelf, BandShape::highShelf, BandShape::notch,
+                           BandShape::lowCut, BandShape::highCut, BandShape::tilt, BandShape::flatBell };
+    for (int b = 0; b < numBands; ++b)
+        bench::useBand (p, b, shapes[b % 8], VeskMode::time, bench::spreadFreq (b, numBands), b % 2 == 0 ? 6.0f : -4.0f,
+                        (float) (b % 5) - 2.0f);
+
+    // Every source once, on band gains and the output gain.
+    for (int a = 0; a < 12; ++a)
+        p.addAssignment (a % numModSources, a < 11 ? bandParamId (a, "gain") : juce::String ("outGain"), 0.5f);
+}
+
+/** Plays a second of noise with the editor open, so the analyser holds a spectrum to draw. */
+void fillAnalyser (VeskEQProcessor& p)
+{
+    p.setPlayConfigDetails (2, 2, 48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+    for (int block = 0; block < 94; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (c, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+        p.processBlock (buffer, midi);
+    }
+}
+
+/** A processor with its timer stopped and an editor at a width, not on screen, settled. */
+struct EditorScene
+{
+    EditorScene (int width, bool busy)
+    {
+        processor.stopTimer();
+        editor = std::make_unique<VeskEQEditor> (processor);
+        if (busy)
+        {
+            fillBusyScene (processor);
+            fillAnalyser (processor);
+        }
+        editor->setSize (width, window::heightForWidth (width));
+        for (int i = 0; i < 3; ++i)
+        {
+            processor.timerCallback();
+            editor->getContent()->timerCallback();
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    VeskEQProcessor processor;
+    std::unique_ptr<VeskEQEditor> editor;
+};
+
+void BM_EditorPaint (benchmark::State& state)
+{
+    EditorScene scene ((int) state.range (0), state.range (1) != 0);
+    auto& editor = *scene.editor;
+    juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, true);
+    }
+    benchmark::DoNotOptimize (image.getPixelAt (editor.getWidth() / 2, editor.getHeight() / 2));
+}
+BENCHMARK (BM_EditorPaint)
+    ->ArgNames ({ "width", "busy" })
+    ->Args ({ 1080, 0 })
+    ->Args ({ 1080, 1 })
+    ->Args ({ 2160, 0 })
+    ->Args ({ 2160, 1 })
+    ->Unit (benchmark::kMillisecond);
+
+void BM_EqDisplayFrame (benchmark::State& state)
+{
+    const int width = (int) state.range (0);
+    EditorScene scene (width, state.range (1) != 0);
+    auto& display = scene.editor->getContent()->display;
+    const float scale = (float) width / (float) VeskEQContent::designWidth;
+    const auto area = display.getLocalBounds().toFloat() * scale;
+    juce::Image image (juce::Image::RGB, juce::jmax (1, (int) area.getWidth()), juce::jmax (1, (int) area.getHeight()),
+                       true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        display.paintEntireComponent (g, true);
+    }
+}
+BENCHMARK (BM_EqDisplayFrame)
+    ->ArgNames ({ "width", "busy" })
+    ->Args ({ 1080, 1 })
+    ->Args ({ 2160, 0 })
+    ->Args ({ 2160, 1 })
+    ->Unit (benchmark::kMillisecond);
+
+enum class EditorTimer
+{
+    content,
+    masterSection,
+    serialPanel
+};
+
+void BM_EditorTimerTick (benchmark::State& state, EditorTimer timer)
+{
+    EditorScene scene (1080, true);
+    auto& content = *scene.editor->getContent();
+    for (auto _ : state)
+    {
+        switch (timer)
+        {
+            case EditorTimer::content: content.timerCallback(); break;
+            case EditorTimer::masterSection: content.masterSection.timerCallback(); break;
+            case EditorTimer::serialPanel: content.serialPanel.timerCallback(); break;
+        }
+    }
+}
+BENCHMARK_CAPTURE (BM_EditorTimerTick, content, EditorTimer::content)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (BM_EditorTimerTick, masterSection, EditorTimer::masterSection)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (BM_EditorTimerTick, serialPanel, EditorTimer::serialPanel)->Unit (benchmark::kMicrosecond);
+
+double processCpuSeconds() noexcept
+{
+    timespec ts {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + 1.0e-9 * (double) ts.tv_nsec;
+}
+
+void BM_OpenEditorCpu (benchmark::State& state)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+    {
+        state.SkipWithError ("needs an X display (run under xvfb-run)");
+        return;
+    }
+    constexpr int measuredMs = 10000;
+    const int width = (int) state.range (0);
+    juce::ScopedJuceInitialiser_GUI juce;
+    VeskEQProcessor processor;
+    fillBusyScene (processor);
+    test::RealTimeAudio audio (processor);
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    if (width > 0)
+    {
+        editor.reset (processor.createEditorIfNeeded());
+        editor->setSize (width, window::heightForWidth (width));
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setVisible (true);
+    }
+    // The window's first paints and the processor's first designs are not the steady state.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+
+    double processCpu = 0.0, audioCpu = 0.0;
+    for (auto _ : state)
+    {
+        const double process0 = processCpuSeconds(), audio0 = audio.cpuSeconds();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (measuredMs);
+        processCpu = processCpuSeconds() - process0;
+        audioCpu = audio.cpuSeconds() - audio0;
+    }
+    const double seconds = measuredMs / 1000.0;
+    state.counters["process_pct"] = 100.0 * processCpu / seconds;
+    state.counters["audio_thread_pct"] = 100.0 * audioCpu / seconds;
+    state.counters["other_threads_pct"] = 100.0 * (processCpu - audioCpu) / seconds;
+    editor.reset();
+}
+BENCHMARK (BM_OpenEditorCpu)
+    ->ArgName ("width")
+    ->Arg (0)
+    ->Arg (945)
+    ->Arg (1080)
+    ->Arg (2160)
+    ->Iterations (1)
+    ->UseRealTime()
+    ->Unit (benchmark::kSecond);
+} // namespace

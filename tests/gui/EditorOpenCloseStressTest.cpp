@@ -1,0 +1,254 @@
+// The editor opened and closed in a real window hundreds of times while audio plays, as a user
+// flicking a host's plug-in window would, sometimes with a panel, prompt or menu still open.
+#include "GuiTestSupport.h"
+#include "RealTimeAudio.h"
+
+#include "editor/VeskEQEditor.h"
+#include "processor/VeskEQProcessor.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+namespace vesk
+{
+namespace
+{
+/** Something a user may leave open when the host closes the window, and how to tell it is open. */
+struct OpenAction
+{
+    const char* name;
+    std::function<void (VeskEQContent&)> open;
+    std::function<bool (VeskEQContent&)> isOpen;
+};
+
+bool anyMenuOpen (VeskEQContent&)
+{
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+}
+
+/** What a closing editor may find open. Every panel, prompt or menu that can be left open belongs
+    here (the preset and settings menus, a combo's popup, the assign menu...): one row, opened
+    through the content's own function, with how to see it is open. */
+const std::vector<OpenAction>& openActions()
+{
+    static const std::vector<OpenAction> actions {
+        { "matrix panel", [] (VeskEQContent& c) { c.showMatrixPanel(); },
+          [] (VeskEQContent& c) { return c.matrixPanel.isVisible(); } },
+        { "name prompt",
+          [] (VeskEQContent& c) {
+              const juce::Rectangle<int> final ((VeskEQContent::designWidth - NamePrompt::promptWidth) / 2, 200,
+                                                NamePrompt::promptWidth, NamePrompt::promptHeight);
+              c.namePrompt.popIn (c.saveButton.getBounds(), final);
+          },
+          [] (VeskEQContent& c) { return c.namePrompt.isVisible(); } },
+        { "curve editor",
+          [] (VeskEQContent& c) {
+              c.openCurveEditor (0);
+              // The panel as the content lays it out, for a content whose opener does not show it.
+              if (! c.curveEditor.isVisible())
+              {
+                  c.curveEditor.setLfoIndex (0);
+                  c.curveEditor.setVisible (true);
+                  c.resized();
+              }
+          },
+          [] (VeskEQContent& c) { return c.curveEditor.isVisible(); } },
+        { "popup menu on SAVE",
+          [] (VeskEQContent& c) {
+              c.showSaveMenu();
+              if (anyMenuOpen (c))
+                  return;
+              // A menu of the content's look hanging off its SAVE button, its handler guarded as
+              // the content's own are.
+              juce::PopupMenu menu;
+              menu.setLookAndFeel (&c.mainLook);
+              menu.addItem (1, "Save");
+              menu.addItem (2, "Save to new preset...");
+              menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&c.saveButton),
+                                  [safe = juce::Component::SafePointer<VeskEQContent> (&c)] (int chosen) {
+                                      if (safe != nullptr && chosen == 2)
+                                          safe->namePrompt.show();
+                                  });
+          },
+          anyMenuOpen },
+    };
+    return actions;
+}
+
+int cyclesToRun()
+{
+    if (const char* text = std::getenv ("VESK_OPEN_CLOSE_CYCLES"))
+        return juce::jmax (1, juce::String (text).getIntValue());
+    return 300;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's quarantine holds freed memory back, which would read as growth.
+constexpr bool residentMemoryComparable = false;
+#else
+constexpr bool residentMemoryComparable = true;
+#endif
+
+double residentMegabytes()
+{
+    // Freed memory glibc still holds would read as growth.
+    malloc_trim (0);
+    long pages = 0, resident = 0;
+    std::ifstream ("/proc/self/statm") >> pages >> resident;
+    return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+void pumpFor (int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+/** The analyser position now and after each of the next few blocks. A block may be under way when
+    one is read, so each step waits for two blocks to finish: one whole block falls between reads. */
+std::vector<int> analyserPositionsOverBlocks (const VeskEQProcessor& p, const test::RealTimeAudio& audio, int blocks)
+{
+    std::vector<int> positions { p.analyserWritePos.load() };
+    for (int i = 0; i < blocks; ++i)
+    {
+        const auto target = audio.blocksPlayed() + 1;
+        test::pumpUntil ([&] { return audio.blocksPlayed() > target; }, 1000);
+        positions.push_back (p.analyserWritePos.load());
+    }
+    return positions;
+}
+
+bool allEqual (const std::vector<int>& values)
+{
+    return std::adjacent_find (values.begin(), values.end(), std::not_equal_to<>()) == values.end();
+}
+
+/** The editor as a host opens it: from the processor, in a window of its own. */
+std::unique_ptr<juce::AudioProcessorEditor> openInWindow (VeskEQProcessor& processor)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    editor->setVisible (true);
+    return editor;
+}
+
+VeskEQContent& contentOf (juce::AudioProcessorEditor& editor)
+{
+    return *dynamic_cast<VeskEQEditor&> (editor).getContent();
+}
+
+/** Windows on the desktop and modal components, as they were before any editor opened. */
+struct LeftBehind
+{
+    int desktop = juce::Desktop::getInstance().getNumComponents();
+    int topLevel = juce::TopLevelWindow::getNumTopLevelWindows();
+
+    /** Waits a moment for closing windows to go; true when all went. */
+    bool nothingLeft() const
+    {
+        return test::pumpUntil ([this] {
+            return juce::Desktop::getInstance().getNumComponents() == desktop
+                   && juce::TopLevelWindow::getNumTopLevelWindows() == topLevel
+                   && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
+        }, 1000);
+    }
+
+    juce::String describe() const
+    {
+        return juce::String (juce::Desktop::getInstance().getNumComponents() - desktop) + " windows and "
+               + juce::String (juce::ModalComponentManager::getInstance()->getNumModalComponents())
+               + " modal components left";
+    }
+};
+
+TEST (EditorOpenCloseStress, WhateverIsLeftOpenGoesWithTheEditor)
+{
+    const LeftBehind before;
+    VeskEQProcessor processor;
+    for (const auto& action : openActions())
+    {
+        {
+            auto editor = openInWindow (processor);
+            pumpFor (50);
+            action.open (contentOf (*editor));
+            ASSERT_TRUE (action.isOpen (contentOf (*editor))) << action.name;
+            pumpFor (50);
+        }
+        EXPECT_TRUE (before.nothingLeft()) << before.describe() << " after closing with the " << action.name << " open";
+    }
+}
+
+TEST (EditorOpenCloseStress, OpensAndClosesWhileAudioRunsAndLeavesNothingBehind)
+{
+    const LeftBehind before;
+
+    VeskEQProcessor processor;
+    test::RealTimeAudio audio (processor);
+    const auto& actions = openActions();
+    const int cycles = cyclesToRun();
+    juce::Random random (22);
+    double residentAt30 = 0.0;
+    std::vector<int> timesOpened (actions.size(), 0);
+
+    for (int cycle = 0; cycle < cycles && ! ::testing::Test::HasFailure(); ++cycle)
+    {
+        const int openMs = 100 + random.nextInt (201);
+        // Two cycles of three leave something open, each thing in turn.
+        const int actionIndex = cycle % 3 == 0 ? -1 : (cycle - cycle / 3 - 1) % (int) actions.size();
+        {
+            auto editor = openInWindow (processor);
+            EXPECT_TRUE (processor.editorOpen.load()) << "cycle " << cycle;
+            auto& content = contentOf (*editor);
+            pumpFor (openMs / 2);
+            if (actionIndex >= 0)
+            {
+                const auto& action = actions[(size_t) actionIndex];
+                action.open (content);
+                EXPECT_TRUE (action.isOpen (content)) << action.name << ", cycle " << cycle;
+                ++timesOpened[(size_t) actionIndex];
+            }
+            pumpFor (openMs - openMs / 2);
+
+            // The audio thread feeds the spectrum while the editor is open.
+            const auto open = analyserPositionsOverBlocks (processor, audio, 1);
+            EXPECT_NE (open.front(), open.back()) << "cycle " << cycle;
+        }
+
+        EXPECT_FALSE (processor.editorOpen.load()) << "cycle " << cycle;
+        const auto closed = analyserPositionsOverBlocks (processor, audio, 3);
+        EXPECT_TRUE (allEqual (closed)) << "the analyser still moves after closing, cycle " << cycle;
+        EXPECT_TRUE (before.nothingLeft()) << before.describe() << " after cycle " << cycle
+                                           << (actionIndex >= 0 ? juce::String (", closed with the ")
+                                                                      + actions[(size_t) actionIndex].name
+                                                                : juce::String());
+
+        if (cycle + 1 == 30)
+            residentAt30 = residentMegabytes();
+    }
+
+    for (size_t i = 0; i < actions.size(); ++i)
+        EXPECT_GT (timesOpened[i], 0) << actions[i].name;
+    EXPECT_GT (audio.blocksPlayed(), 0u);
+
+    if (residentMemoryComparable && cycles >= 100)
+    {
+        const double residentAtEnd = residentMegabytes();
+        EXPECT_LT (residentAtEnd - residentAt30, 4.0) << "resident " << residentAt30 << " MB after 30 cycles, "
+                                                      << residentAtEnd << " MB after " << cycles;
+        std::cout << "resident memory: " << residentAt30 << " MB after 30 cycles, " << residentAtEnd << " MB after "
+                  << cycles << "\n";
+    }
+}
+} // namespace
+} // namespace vesk

@@ -43,43 +43,16 @@ const std::vector<OpenAction>& openActions()
     static const std::vector<OpenAction> actions {
         { "matrix panel", [] (VeskEQContent& c) { c.showMatrixPanel(); },
           [] (VeskEQContent& c) { return c.matrixPanel.isVisible(); } },
-        { "name prompt",
-          [] (VeskEQContent& c) {
-              const juce::Rectangle<int> final ((VeskEQContent::designWidth - NamePrompt::promptWidth) / 2, 200,
-                                                NamePrompt::promptWidth, NamePrompt::promptHeight);
-              c.namePrompt.popIn (c.saveButton.getBounds(), final);
-          },
+        { "name prompt", [] (VeskEQContent& c) { c.showNamePrompt(); },
           [] (VeskEQContent& c) { return c.namePrompt.isVisible(); } },
-        { "curve editor",
-          [] (VeskEQContent& c) {
-              c.openCurveEditor (0);
-              // The panel as the content lays it out, for a content whose opener does not show it.
-              if (! c.curveEditor.isVisible())
-              {
-                  c.curveEditor.setLfoIndex (0);
-                  c.curveEditor.setVisible (true);
-                  c.resized();
-              }
-          },
+        { "curve editor", [] (VeskEQContent& c) { c.openCurveEditor (0); },
           [] (VeskEQContent& c) { return c.curveEditor.isVisible(); } },
-        { "popup menu on SAVE",
-          [] (VeskEQContent& c) {
-              c.showSaveMenu();
-              if (anyMenuOpen (c))
-                  return;
-              // A menu of the content's look hanging off its SAVE button, its handler guarded as
-              // the content's own are.
-              juce::PopupMenu menu;
-              menu.setLookAndFeel (&c.mainLook);
-              menu.addItem (1, "Save");
-              menu.addItem (2, "Save to new preset...");
-              menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&c.saveButton),
-                                  [safe = juce::Component::SafePointer<VeskEQContent> (&c)] (int chosen) {
-                                      if (safe != nullptr && chosen == 2)
-                                          safe->namePrompt.show();
-                                  });
-          },
-          anyMenuOpen },
+        { "save menu", [] (VeskEQContent& c) { c.showSaveMenu(); }, anyMenuOpen },
+        { "preset menu", [] (VeskEQContent& c) { c.showPresetMenu(); }, anyMenuOpen },
+        { "settings menu", [] (VeskEQContent& c) { c.showSettingsMenu(); }, anyMenuOpen },
+        { "help menu", [] (VeskEQContent& c) { c.showHelpMenu(); }, anyMenuOpen },
+        { "assign menu on the output gain", [] (VeskEQContent& c) { c.openAssignMenuFor ("outGain"); }, anyMenuOpen },
+        { "display range menu", [] (VeskEQContent& c) { c.display.showDisplayRangeMenu(); }, anyMenuOpen },
     };
     return actions;
 }

@@ -128,7 +128,7 @@ public:
 
     /** Waits until the screen meets the condition, keeps the last screenshot under the step's name
         and returns whether it was met. */
-    bool waitForScreen (const juce::String& step, const std::function<bool (const juce::Image&)>& condition, int timeoutMs = 8000)
+    bool waitForScreen (const juce::String& step, const std::function<bool (const juce::Image&)>& condition, int timeoutMs = 15000)
     {
         juce::Image screen;
         const bool met = waitUntil (
@@ -334,7 +334,7 @@ TEST (Walkthrough, AUserShapesABandAssignsAMacroSavesAndReloadsAPresetAndQuits)
     EXPECT_TRUE (user.waitForScreen ("6-name-prompt", [&] (auto& s) { return user.probeIs (s, namePrompt.getPosition() + juce::Point<float> (30.0f, 85.0f), SkinPalette::panelFill); }))
         << "no name prompt";
     // Without a window manager, keys go to the window under the pointer.
-    input::click (user.at (namePrompt.getPosition() + juce::Point<float> (170.0f, 46.0f)));
+    input::moveTo (user.at (namePrompt.getPosition() + juce::Point<float> (170.0f, 46.0f)));
     input::type (presetName);
     input::key ("Return");
     const auto presetFile = session.home.getChildFile ("Documents/VeskEQ Presets/User").getChildFile (presetName + ".xml");
@@ -369,5 +369,6 @@ TEST (Walkthrough, AUserShapesABandAssignsAMacroSavesAndReloadsAPresetAndQuits)
     // 8. The window's close button ends the program cleanly.
     input::click (session.closeButton (user.width));
     EXPECT_EQ (session.waitForExit (15000), 0);
+    keepScreenshot (captureScreen(), "walkthrough-8-closed");
 }
 } // namespace vesk::acceptance

@@ -332,8 +332,20 @@ TEST (Walkthrough, AUserShapesABandAssignsAMacroSavesAndReloadsAPresetAndQuits)
 
     // 6. SAVE, "Save to new preset...", a name and Return write the preset into the user folder.
     ASSERT_TRUE (user.choose (saveButton, 1, 2)) << "the save menu";
-    EXPECT_TRUE (user.waitForScreen ("6-name-prompt", [&] (auto& s) { return user.probeIs (s, namePrompt.getPosition() + juce::Point<float> (30.0f, 85.0f), SkinPalette::panelFill); }))
-        << "no name prompt";
+    // The prompt shows, and its field has the keyboard: a focused field is outlined 2 px wide in the
+    // hint colour (the bar look's dim text in its skins), where an idle one has a thin border.
+    const auto fieldEdge = user.areaPixels (juce::Rectangle<float> (13.0f, 38.0f, 4.0f, 16.0f) + namePrompt.getPosition());
+    const auto fieldFocused = [&] (const juce::Image& s)
+    {
+        return countNear (s, fieldEdge, SkinPalette::textHint, tolerance) + countNear (s, fieldEdge, SkinPalette::barTextDim, tolerance) >= 12;
+    };
+    EXPECT_TRUE (user.waitForScreen ("6-name-prompt",
+                                     [&] (auto& s)
+                                     {
+                                         return user.probeIs (s, namePrompt.getPosition() + juce::Point<float> (30.0f, 85.0f), SkinPalette::panelFill)
+                                             && fieldFocused (s);
+                                     }))
+        << "no name prompt, or its field does not have the keyboard";
     // Without a window manager, keys go to the window under the pointer.
     input::moveTo (user.at (namePrompt.getPosition() + juce::Point<float> (170.0f, 46.0f)));
     input::type (presetName);

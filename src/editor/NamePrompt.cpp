@@ -20,7 +20,10 @@ NamePrompt::NamePrompt()
     setSize (promptWidth, promptHeight);
 }
 
-NamePrompt::~NamePrompt() = default;
+NamePrompt::~NamePrompt()
+{
+    stopTimer();
+}
 
 void NamePrompt::show()
 {
@@ -28,6 +31,39 @@ void NamePrompt::show()
     setVisible (true);
     toFront (false);
     nameField.grabKeyboardFocus();
+    // The menu that asked for the prompt hands the keyboard back to what had it before once it
+    // has gone, and a window that is only getting its focus back from the menu's own window passes
+    // it to its previous owner when it arrives: either way the name typed next would miss the
+    // field. The field takes the focus back until it has kept it for a moment in a focused window.
+    focusTicksHeld = 0;
+    startTimer (30);
+}
+
+void NamePrompt::timerCallback()
+{
+    auto* peer = getPeer();
+    if (! isShowing() || peer == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+    if (! peer->isFocused())
+        return;
+    if (! nameField.hasKeyboardFocus (false))
+    {
+        focusTicksHeld = 0;
+        nameField.grabKeyboardFocus();
+    }
+    else if (++focusTicksHeld >= focusTicksToSettle)
+    {
+        stopTimer();
+    }
+}
+
+void NamePrompt::visibilityChanged()
+{
+    if (! isVisible())
+        stopTimer();
 }
 
 void NamePrompt::popIn (juce::Rectangle<int> start, juce::Rectangle<int> final)

@@ -8,7 +8,8 @@ namespace vesk
 {
 /** The small floating prompt that asks for a preset name: a text field, SAVE and CANCEL. Return in
     the field saves, Escape cancels. */
-class NamePrompt : public juce::Component
+class NamePrompt : public juce::Component,
+                   private juce::Timer
 {
 public:
     static constexpr int promptWidth = 340;
@@ -32,7 +33,11 @@ public:
 
 private:
     void saveClicked();
+    void timerCallback() override;
+    void visibilityChanged() override;
 
+    static constexpr int focusTicksToSettle = 10;
+    int focusTicksHeld = 0;
     juce::TextEditor nameField;
     juce::TextButton saveButton { "SAVE" }, cancelButton { "CANCEL" };
 

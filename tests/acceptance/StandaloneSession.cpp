@@ -9,6 +9,8 @@ namespace vesk::acceptance
 {
 namespace
 {
+constexpr int jackNamePoolSize = 8;
+
 void setEnvironment (const char* name, const juce::String& value)
 {
     ::setenv (name, value.toRawUTF8(), 1);
@@ -44,8 +46,6 @@ StandaloneSession::StandaloneSession()
     setEnvironment ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName());
     setEnvironment ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName());
     setEnvironment ("XDG_DOCUMENTS_DIR", home.getChildFile ("Documents").getFullPathName());
-    jackName = "vesk" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
-    setEnvironment ("JACK_DEFAULT_SERVER", jackName);
     setEnvironment ("JACK_NO_AUDIO_RESERVATION", "1");
 
     settingsFile = home.getChildFile (".config").getChildFile ("Vesk EQ.settings");
@@ -62,9 +62,29 @@ StandaloneSession::~StandaloneSession()
 
 bool StandaloneSession::startAudio()
 {
-    if (! jackd.start ({ "jackd", "--no-realtime", "-n", jackName, "-d", "dummy", "-r", "48000", "-p", "512" }))
-        return false;
-    return waitUntil ([this] { return runCommand ({ "jack_lsp", "-s", jackName }, 3000).exitCode == 0; }, 10000, 100);
+    // JACK's registry holds eight server names, and the entry of a server that died without
+    // cleaning up is only taken back by a server of the same name. Names made up afresh for every
+    // session would fill it for good after a few killed runs, so the names come from a pool of
+    // eight; a name whose server still runs (another session's) makes the new jackd quit at once,
+    // and the next name is tried.
+    for (int n = 0; n < jackNamePoolSize; ++n)
+    {
+        jackName = "vesk-acceptance-" + juce::String (n);
+        if (runCommand ({ "jack_lsp", "-s", jackName }, 3000).exitCode == 0)
+            continue;
+        if (! jackd.start ({ "jackd", "--no-realtime", "-n", jackName, "-d", "dummy", "-r", "48000", "-p", "512" }))
+            return false;
+        const bool answered = waitUntil (
+            [this] { return ! jackd.isRunning() || runCommand ({ "jack_lsp", "-s", jackName }, 3000).exitCode == 0; },
+            10000, 100);
+        if (answered && jackd.isRunning())
+        {
+            setEnvironment ("JACK_DEFAULT_SERVER", jackName);
+            return true;
+        }
+        jackd.stop();
+    }
+    return false;
 }
 
 bool StandaloneSession::launch()

@@ -4,6 +4,15 @@ option(VESK_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer
 if(VESK_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+    # The instrumented tree is compiled at -O1: it finds the same faults, and instrumented code at -O3
+    # takes half as long again to compile, the largest share of CI's time. JUCE's recommended flags
+    # ask for -O3 after ours, so they are lowered too.
+    set(CMAKE_CXX_FLAGS_RELEASE "-O1 -DNDEBUG")
+    set(CMAKE_C_FLAGS_RELEASE "-O1 -DNDEBUG")
+    get_target_property(vesk_juce_flags_target juce::juce_recommended_config_flags ALIASED_TARGET)
+    get_target_property(vesk_juce_flags ${vesk_juce_flags_target} INTERFACE_COMPILE_OPTIONS)
+    string(REPLACE "-O3" "-O1" vesk_juce_flags "${vesk_juce_flags}")
+    set_target_properties(${vesk_juce_flags_target} PROPERTIES INTERFACE_COMPILE_OPTIONS "${vesk_juce_flags}")
 endif()
 
 # JUCE 7.0.5's GIF decoder reads its code table at index -2 while it decodes the standard mouse

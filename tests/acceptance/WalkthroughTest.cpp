@@ -346,8 +346,11 @@ TEST (Walkthrough, AUserShapesABandAssignsAMacroSavesAndReloadsAPresetAndQuits)
                                              && fieldFocused (s);
                                      }))
         << "no name prompt, or its field does not have the keyboard";
-    // Without a window manager, keys go to the window under the pointer.
+    // Without a window manager, keys go to the window under the pointer: the closing menu's window
+    // must be gone first, or on a busy machine the first keys reach it.
     input::moveTo (user.at (namePrompt.getPosition() + juce::Point<float> (170.0f, 46.0f)));
+    ASSERT_TRUE (waitUntil ([] { return visibleMenus().empty(); }, 5000)) << "the save menu stayed open";
+    juce::Thread::sleep (300);
     input::type (presetName);
     input::key ("Return");
     const auto presetFile = session.home.getChildFile ("Documents/VeskEQ Presets/User").getChildFile (presetName + ".xml");

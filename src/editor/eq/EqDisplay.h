@@ -216,6 +216,8 @@ private:
         pixels land on the device pixels a direct paint would cover. False (nothing drawn) where the
         context's device transform cannot be known. */
     bool paintCachedBandLayer (juce::Graphics&);
+    /** Notes the parts of the layer image that hold any pixel. */
+    void findLayerContent();
     void paintBandLayer (juce::Graphics&) const;
     void paintCurves (juce::Graphics&) const;
     void paintPointerMarks (juce::Graphics&) const;
@@ -230,6 +232,7 @@ private:
     bool curvesValid = false;
     LayerInputs layerInputs;
     juce::Image layer; // the band layer at device resolution, over transparent black
+    std::vector<juce::Rectangle<int>> layerContent; // the parts of it holding any pixel
     bool layerValid = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)

@@ -293,6 +293,7 @@ bool EqDisplay::paintCachedBandLayer (juce::Graphics& g)
         juce::Graphics layerGraphics (layer);
         layerGraphics.addTransform (toLayer);
         paintBandLayer (layerGraphics);
+        findLayerContent();
         layerInputs = inputs;
         layerValid = true;
     }
@@ -302,9 +303,47 @@ bool EqDisplay::paintCachedBandLayer (juce::Graphics& g)
     const juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (layer, juce::AffineTransform::translation (area.getPosition().toFloat())
-                                       .followedBy (device->inverted()));
+    const auto fromLayer = device->inverted();
+    for (const auto& part : layerContent)
+        g.drawImageTransformed (layer.getClippedImage (part),
+                                juce::AffineTransform::translation ((area.getPosition() + part.getPosition()).toFloat())
+                                    .followedBy (fromLayer));
     return true;
+}
+
+void EqDisplay::findLayerContent()
+{
+    // Mostly the layer is a thin curve and a few nodes over nothing: blending only the tiles that
+    // hold a pixel saves most of the blit. Runs of such tiles along a row blit as one.
+    constexpr int tile = 64;
+    layerContent.clear();
+    const juce::Image::BitmapData data (layer, juce::Image::BitmapData::readOnly);
+    const auto holdsPixel = [&data] (juce::Rectangle<int> r) {
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+        {
+            const auto* row = reinterpret_cast<const juce::uint32*> (data.getLinePointer (y)) + r.getX();
+            if (std::any_of (row, row + r.getWidth(), [] (juce::uint32 pixel) { return pixel != 0; }))
+                return true;
+        }
+        return false;
+    };
+    for (int y = 0; y < layer.getHeight(); y += tile)
+    {
+        bool extending = false;
+        for (int x = 0; x < layer.getWidth(); x += tile)
+        {
+            const auto r = juce::Rectangle<int> (x, y, tile, tile).getIntersection (layer.getBounds());
+            if (! holdsPixel (r))
+                extending = false;
+            else if (extending)
+                layerContent.back().setRight (r.getRight());
+            else
+            {
+                layerContent.push_back (r);
+                extending = true;
+            }
+        }
+    }
 }
 
 void EqDisplay::paintBandLayer (juce::Graphics& g) const

@@ -313,9 +313,10 @@ bool EqDisplay::paintCachedBandLayer (juce::Graphics& g)
 
 void EqDisplay::findLayerContent()
 {
-    // Mostly the layer is a thin curve and a few nodes over nothing: blending only the tiles that
-    // hold a pixel saves most of the blit. Runs of such tiles along a row blit as one.
-    constexpr int tile = 64;
+    // Mostly the layer is thin curves and a few nodes over nothing: blending only the tiles that hold
+    // a pixel saves most of the blit. Runs of such tiles along a row blit as one; flat tiles follow
+    // the mostly level curves closely while keeping the number of blits low.
+    constexpr int tileWidth = 16, tileHeight = 4;
     layerContent.clear();
     const juce::Image::BitmapData data (layer, juce::Image::BitmapData::readOnly);
     const auto holdsPixel = [&data] (juce::Rectangle<int> r) {
@@ -327,12 +328,12 @@ void EqDisplay::findLayerContent()
         }
         return false;
     };
-    for (int y = 0; y < layer.getHeight(); y += tile)
+    for (int y = 0; y < layer.getHeight(); y += tileHeight)
     {
         bool extending = false;
-        for (int x = 0; x < layer.getWidth(); x += tile)
+        for (int x = 0; x < layer.getWidth(); x += tileWidth)
         {
-            const auto r = juce::Rectangle<int> (x, y, tile, tile).getIntersection (layer.getBounds());
+            const auto r = juce::Rectangle<int> (x, y, tileWidth, tileHeight).getIntersection (layer.getBounds());
             if (! holdsPixel (r))
                 extending = false;
             else if (extending)

@@ -315,8 +315,10 @@ void EqDisplay::findLayerContent()
 {
     // Mostly the layer is thin curves and a few nodes over nothing: blending only the tiles that hold
     // a pixel saves most of the blit. Runs of such tiles along a row blit as one; flat tiles follow
-    // the mostly level curves closely while keeping the number of blits low.
-    constexpr int tileWidth = 16, tileHeight = 4;
+    // the mostly level curves closely while keeping the number of blits low; they grow with the
+    // pixel scale, as the strokes do.
+    const int grow = std::max (1, juce::roundToInt ((float) layer.getWidth() / (float) std::max (1, getWidth())));
+    const int tileWidth = 16 * grow, tileHeight = 4 * grow;
     layerContent.clear();
     const juce::Image::BitmapData data (layer, juce::Image::BitmapData::readOnly);
     const auto holdsPixel = [&data] (juce::Rectangle<int> r) {

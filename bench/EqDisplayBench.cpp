@@ -1,6 +1,7 @@
 // One frame of the EQ display while audio plays: the timer's tick (snapshot, checksum, spectrum
-// analysis) and the paint of the whole display at design size. The curves are cached as outlines,
-// so with the bands unchanged a frame should cost little more than one with no band at all.
+// analysis) and the paint of the whole display at design size. The band layer (curves, nodes) is
+// kept as an image and only blitted while the bands stay, so with the bands unchanged a frame should
+// cost little more than one with no band at all.
 #include "editor/eq/EqDisplay.h"
 #include "processor/ParameterLayout.h"
 #include "processor/VeskEQProcessor.h"
@@ -15,7 +16,7 @@ enum class Bands
 {
     none,
     unchanged,      // 20 bands, five moved in time, three selected
-    rebuiltEachFrame // the same with the cached curves dropped before every paint, as when a band moves
+    rebuiltEachFrame // the same with the cached curves and layer dropped before every paint, as when a band moves
 };
 
 void setPlain (vesk::VeskEQProcessor& p, const juce::String& id, float value)

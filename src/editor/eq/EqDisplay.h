@@ -73,8 +73,12 @@ public:
 
     /** Takes a fresh snapshot of the 20 band slots. */
     void refreshBands();
-    /** Drops the cached curves, so the next paint rebuilds them whatever the bands say. */
-    void invalidateCurves() noexcept { curvesValid = false; }
+    /** Drops the cached curves and band layer, so the next paint rebuilds them whatever the bands say. */
+    void invalidateCurves() noexcept
+    {
+        curvesValid = false;
+        layerValid = false;
+    }
 
     /** One analysis step of the live spectrum: the analyser ring, windowed and transformed, held
         per bin with a fall of 1.2 dB per step. */
@@ -183,7 +187,23 @@ private:
         std::vector<std::pair<int, juce::Path>> ghosts, bumps; // band slot, outline or area
     };
 
+    /** Everything else the band layer (curves, pointer marks, nodes) is drawn from, and the sub-pixel
+        part of the device transform it was rasterised for. */
+    struct LayerInputs
+    {
+        std::array<juce::Point<float>, numBands> node {};
+        std::array<float, numBands> nodeSize {};
+        std::array<int, numBands> nodeLook {}; // used, on, selected, hovered, greyed and the glyph, packed
+        std::array<juce::uint32, 11> palette {};
+        bool lasso = false, addMarker = false;
+        juce::Point<float> lassoStart, lassoEnd, addMarkerPos;
+        juce::AffineTransform toLayer;
+
+        bool operator== (const LayerInputs&) const = default;
+    };
+
     CurveInputs gatherCurveInputs (float accuracy) const;
+    LayerInputs gatherLayerInputs (const juce::AffineTransform& toLayer) const;
     static bool tracePath (const CurveInputs&, int mode, juce::Path&);
     void rebuildCurves (const CurveInputs&);
     double repaintChecksum() const noexcept;
@@ -192,15 +212,28 @@ private:
     void paintBackground (juce::Graphics&) const;
     void paintGrid (juce::Graphics&) const;
     void paintSpectrum (juce::Graphics&) const;
+    /** Blits the band layer from its cached image, re-rasterised only when its inputs changed, so its
+        pixels land on the device pixels a direct paint would cover. False (nothing drawn) where the
+        context's device transform cannot be known. */
+    bool paintCachedBandLayer (juce::Graphics&);
+    /** Notes the parts of the layer image that hold any pixel. */
+    void findLayerContent();
+    void paintBandLayer (juce::Graphics&) const;
     void paintCurves (juce::Graphics&) const;
     void paintPointerMarks (juce::Graphics&) const;
     void paintNodes (juce::Graphics&) const;
     void paintNode (juce::Graphics&, int band) const;
+    /** A node's radius now, with its pop animation. */
+    float nodeSizeNow (int band) const noexcept;
     void paintDrawOverlay (juce::Graphics&) const;
 
     CurveInputs curveInputs;
     CurveCache curves;
     bool curvesValid = false;
+    LayerInputs layerInputs;
+    juce::Image layer; // the band layer at device resolution, over transparent black
+    std::vector<juce::Rectangle<int>> layerContent; // the parts of it holding any pixel
+    bool layerValid = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vesk
 {
@@ -63,6 +64,23 @@ juce::Path diamond (juce::Point<float> c, float halfWidth, float halfHeight)
 juce::Rectangle<float> circleAround (juce::Point<float> c, float radius)
 {
     return { c.x - radius, c.y - radius, 2.0f * radius, 2.0f * radius };
+}
+
+/** The transform from a context's user space to its device pixels, when the context is JUCE's
+    software renderer; nothing for any other. */
+std::optional<juce::AffineTransform> softwareDeviceTransform (juce::Graphics& g)
+{
+    // The renderer keeps its transform to itself; a derived class may name the state stack.
+    struct Access : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        static juce::AffineTransform transformOf (juce::LowLevelGraphicsSoftwareRenderer& r)
+        {
+            return (r.*&Access::stack)->transform.getTransform();
+        }
+    };
+    if (auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()))
+        return Access::transformOf (*renderer);
+    return std::nullopt;
 }
 
 /** The grid's frequency label: 50, 100, 200, 500, then 1k, 2k, 5k, 10k. */
@@ -157,6 +175,7 @@ void EqDisplay::rebuildCurves (const CurveInputs& in)
 {
     curveInputs = in;
     curvesValid = true;
+    layerValid = false;
     const float accuracy = in.accuracy;
 
     juce::Path summed;
@@ -214,11 +233,127 @@ void EqDisplay::paint (juce::Graphics& g)
     const auto inputs = gatherCurveInputs (g.getInternalContext().getPhysicalPixelScaleFactor());
     if (! curvesValid || ! (inputs == curveInputs))
         rebuildCurves (inputs);
+    if (! paintCachedBandLayer (g))
+        paintBandLayer (g);
+    if (drawMode)
+        paintDrawOverlay (g);
+}
+
+EqDisplay::LayerInputs EqDisplay::gatherLayerInputs (const juce::AffineTransform& toLayer) const
+{
+    LayerInputs in;
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto i = (size_t) b;
+        const auto& s = bands[i];
+        if (! s.used)
+            continue;
+        in.node[i] = getNodePosition (b);
+        in.nodeSize[i] = nodeSizeNow (b);
+        in.nodeLook[i] = 1 | (s.on ? 2 : 0) | (selection.selected[i] ? 4 : 0) | (hoverBand == b ? 8 : 0)
+                       | (s.earlyClamped && s.time < 0.0f ? 16 : 0) | (s.veskMode << 5);
+    }
+    size_t c = 0;
+    for (const auto& colour : P::bandColours)
+        in.palette[c++] = colour.getARGB();
+    for (const auto& colour : { P::controlFill, P::windowFill, P::accent, P::curveCore, P::textDim, P::textHint })
+        in.palette[c++] = colour.getARGB();
+    in.lasso = lassoActive;
+    in.addMarker = addMarkerVisible && dragBand < 0 && ! lassoActive;
+    if (in.lasso)
+    {
+        in.lassoStart = pressPos;
+        in.lassoEnd = lassoEnd;
+    }
+    if (in.addMarker)
+        in.addMarkerPos = addMarkerPos;
+    in.toLayer = toLayer;
+    return in;
+}
+
+bool EqDisplay::paintCachedBandLayer (juce::Graphics& g)
+{
+    const auto device = softwareDeviceTransform (g);
+    if (! device.has_value())
+        return false;
+    const auto area = getLocalBounds().toFloat().transformedBy (*device).getSmallestIntegerContainer();
+    if (area.isEmpty() || area.getWidth() > 8192 || area.getHeight() > 8192)
+        return false;
+
+    // The layer is rasterised with the device transform less its whole-pixel offset, so its pixels
+    // are the device pixels a direct paint would cover, shifted by a whole number.
+    const auto toLayer = device->translated ((float) -area.getX(), (float) -area.getY());
+    const auto inputs = gatherLayerInputs (toLayer);
+    if (! layerValid || ! (inputs == layerInputs) || layer.getBounds() != area.withZeroOrigin())
+    {
+        if (layer.getBounds() != area.withZeroOrigin())
+            layer = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        else
+            layer.clear (layer.getBounds());
+        juce::Graphics layerGraphics (layer);
+        layerGraphics.addTransform (toLayer);
+        paintBandLayer (layerGraphics);
+        findLayerContent();
+        layerInputs = inputs;
+        layerValid = true;
+    }
+
+    // Back through the device transform this lands on a whole-pixel offset, which the renderer
+    // blits; low quality makes it round a float error instead of resampling.
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (1.0f);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    const auto fromLayer = device->inverted();
+    for (const auto& part : layerContent)
+        g.drawImageTransformed (layer.getClippedImage (part),
+                                juce::AffineTransform::translation ((area.getPosition() + part.getPosition()).toFloat())
+                                    .followedBy (fromLayer));
+    return true;
+}
+
+void EqDisplay::findLayerContent()
+{
+    // Mostly the layer is thin curves and a few nodes over nothing: blending only the tiles that hold
+    // a pixel saves most of the blit. Runs of such tiles along a row blit as one; flat tiles follow
+    // the mostly level curves closely while keeping the number of blits low; they grow with the
+    // pixel scale, as the strokes do.
+    const int grow = std::max (1, juce::roundToInt ((float) layer.getWidth() / (float) std::max (1, getWidth())));
+    const int tileWidth = 16 * grow, tileHeight = 4 * grow;
+    layerContent.clear();
+    const juce::Image::BitmapData data (layer, juce::Image::BitmapData::readOnly);
+    const auto holdsPixel = [&data] (juce::Rectangle<int> r) {
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+        {
+            const auto* row = reinterpret_cast<const juce::uint32*> (data.getLinePointer (y)) + r.getX();
+            if (std::any_of (row, row + r.getWidth(), [] (juce::uint32 pixel) { return pixel != 0; }))
+                return true;
+        }
+        return false;
+    };
+    for (int y = 0; y < layer.getHeight(); y += tileHeight)
+    {
+        bool extending = false;
+        for (int x = 0; x < layer.getWidth(); x += tileWidth)
+        {
+            const auto r = juce::Rectangle<int> (x, y, tileWidth, tileHeight).getIntersection (layer.getBounds());
+            if (! holdsPixel (r))
+                extending = false;
+            else if (extending)
+                layerContent.back().setRight (r.getRight());
+            else
+            {
+                layerContent.push_back (r);
+                extending = true;
+            }
+        }
+    }
+}
+
+void EqDisplay::paintBandLayer (juce::Graphics& g) const
+{
     paintCurves (g);
     paintPointerMarks (g);
     paintNodes (g);
-    if (drawMode)
-        paintDrawOverlay (g);
 }
 
 void EqDisplay::paintBackground (juce::Graphics& g) const
@@ -336,9 +471,7 @@ void EqDisplay::paintNode (juce::Graphics& g, int band) const
     // A band asked to move early where no latency is spent on it shows greyed out.
     const auto colour = s.earlyClamped && s.time < 0.0f ? P::textDim : P::bandColours[band % 5];
 
-    float z = nodeRadius[i];
-    if (const float age = nodeAge[i]; age < 0.6f)
-        z *= 1.0f + 0.4f * std::exp (-5.0f * age / 0.6f) * std::sin (12.0f * age / 0.6f);
+    const float z = nodeSizeNow (band);
 
     if (hoverBand == band)
     {
@@ -390,6 +523,15 @@ void EqDisplay::paintNode (juce::Graphics& g, int band) const
         g.drawText (juce::String (band + 1), (int) (c.x - z), (int) (c.y - z), (int) (2.0f * z), (int) (2.0f * z),
                     juce::Justification::centred, false);
     }
+}
+
+float EqDisplay::nodeSizeNow (int band) const noexcept
+{
+    const auto i = (size_t) band;
+    float z = nodeRadius[i];
+    if (const float age = nodeAge[i]; age < 0.6f)
+        z *= 1.0f + 0.4f * std::exp (-5.0f * age / 0.6f) * std::sin (12.0f * age / 0.6f);
+    return z;
 }
 
 void EqDisplay::paintDrawOverlay (juce::Graphics& g) const

@@ -55,13 +55,20 @@ TEST (Tooltip, TheLookPlacesTheTipUnderTheComponentUnderTheMouse)
     target.addToDesktop (0);
     target.setVisible (true);
 
+    // The pointer is moved for real; on a busy display the move can be missed while the new window
+    // is still being mapped, so it is made again until the window has it.
     auto source = juce::Desktop::getInstance().getMainMouseSource();
-    source.setScreenPosition ({ 715.0f, 610.0f });
-    ASSERT_TRUE (test::pumpUntil ([&] { return source.getComponentUnderMouse() == &target; }, 3000));
+    bool underMouse = false;
+    for (int attempt = 0; attempt < 5 && ! underMouse; ++attempt)
+    {
+        source.setScreenPosition ({ 715.0f + (float) attempt, 610.0f });
+        underMouse = test::pumpUntil ([&] { return source.getComponentUnderMouse() == &target; }, 2000);
+    }
+    ASSERT_TRUE (underMouse);
 
     const juce::String tip = "Shift-drag to move the band in time";
     const int boxWidth = (int) std::ceil (makeUiBoldFont (13.0f).getStringWidthFloat (tip)) + 22;
-    const auto bounds = look.getTooltipBounds (tip, { 715, 610 }, { 0, 0, 1280, 1024 });
+    const auto bounds = look.getTooltipBounds (tip, source.getScreenPosition().roundToInt(), { 0, 0, 1280, 1024 });
     EXPECT_EQ (bounds, juce::Rectangle<int> (760 - boxWidth / 2, 645, boxWidth, 22));
 }
 } // namespace

@@ -15,9 +15,9 @@ constexpr const char* moduleFile = "(Vesk EQ.so)";
 
 /** JUCE 7.0.5's VST3 wrapper takes each input bus's channel mapping by value in
     ClientBufferMapperData<float>::setUpInputChannels (inlined into its processAudio in optimised
-    builds): a vector of one int per channel, made and freed on every call. That call site alone is
-    allowed: the C++ allocator called from there (or straight from processAudio where it is
-    inlined), for a few ints at most. Our processBlock is a virtual call and never inlined there,
+    builds, reached through the mapper's getMappedBuffer in less optimised ones): a vector of one int
+    per channel, made and freed on every call. That call site alone is allowed: the C++ allocator
+    called from there (or straight from processAudio where it is inlined), for a few ints at most. Our processBlock is a virtual call and never inlined there,
     so nothing of ours or of FFTW fits this stack. */
 bool isWrappersBusCopy (const test::AllocatorCall& call)
 {
@@ -31,8 +31,15 @@ bool isWrappersBusCopy (const test::AllocatorCall& call)
     const std::string process = "juce::JuceVST3Component::process(Steinberg::Vst::ProcessData&) ";
     const auto inModule = [] (const std::string& frame, const std::string& function)
     { return frame.starts_with (function) && frame.ends_with (moduleFile); };
-    return (inModule (allocator[1], setUp) && inModule (allocator[2], processAudio))
-        || (inModule (allocator[1], processAudio) && inModule (allocator[2], process));
+    if (inModule (allocator[1], processAudio))
+        return inModule (allocator[2], process);
+    if (! inModule (allocator[1], setUp))
+        return false;
+    // Less optimised builds keep the mapper's own frames between the copy and processAudio.
+    auto frame = allocator + 2;
+    while (frame != stack.end() && inModule (*frame, "juce::ClientBufferMapperData<float>::"))
+        ++frame;
+    return frame != stack.end() && inModule (*frame, processAudio);
 }
 
 struct BandSetting

@@ -38,13 +38,15 @@ inline juce::Path roundedRect (float x, float y, float w, float h, float corner)
     return p;
 }
 
-/** The body of a floating panel or prompt over the display: the panel fill, nearly opaque, in a
-    rounded box with a thin border, filling the component. */
-inline void drawFloatingPanelFrame (juce::Graphics& g, float w, float h)
+/** The body of a floating panel or prompt over the display: the panel fill, nearly opaque unless
+    asked otherwise, in a rounded box with a thin border, filling the component. The band controls
+    over the curve let more of it show through. */
+inline void drawFloatingPanelFrame (juce::Graphics& g, float w, float h, juce::uint8 fillAlpha = 247,
+                                    juce::uint8 borderAlpha = 255, float corner = 9.0f)
 {
-    g.setColour (SkinPalette::panelFill.withAlpha ((juce::uint8) 247));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 9.0f);
-    g.setColour (SkinPalette::panelBorder);
-    g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 9.0f, 1.2f);
+    g.setColour (SkinPalette::panelFill.withAlpha (fillAlpha));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, corner);
+    g.setColour (SkinPalette::panelBorder.withAlpha (borderAlpha));
+    g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), corner, 1.2f);
 }
 } // namespace vesk::look

@@ -1,6 +1,7 @@
 #include "editor/eq/BandPanel.h"
 
 #include "editor/PointerGlow.h"
+#include "editor/LookHelpers.h"
 #include "editor/SkinPalette.h"
 #include "editor/StyleProperties.h"
 #include "editor/UiFont.h"
@@ -126,10 +127,7 @@ BandPanel::~BandPanel()
 void BandPanel::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
-    g.setColour (SkinPalette::panelFill.withAlpha ((juce::uint8) 199));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 9.0f);
-    g.setColour (SkinPalette::panelBorder.withAlpha ((juce::uint8) 230));
-    g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 9.0f, 1.2f);
+    look::drawFloatingPanelFrame (g, w, h, 199, 230);
 
     if (selection.primary >= 0)
     {

@@ -1,6 +1,7 @@
 #include "editor/eq/BottomBar.h"
 
 #include "editor/PointerGlow.h"
+#include "editor/LookHelpers.h"
 #include "editor/SkinPalette.h"
 #include "editor/UiFont.h"
 #include "editor/eq/BottomBarText.h"
@@ -180,10 +181,7 @@ void BottomBar::resized()
 void BottomBar::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    g.setColour (SkinPalette::panelFill.withAlpha ((juce::uint8) 235));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 7.5f);
-    g.setColour (SkinPalette::panelBorder.withAlpha ((juce::uint8) 230));
-    g.drawRoundedRectangle (0.5f, 0.5f, w - 1.0f, h - 1.0f, 7.5f, 1.2f);
+    look::drawFloatingPanelFrame (g, w, h, 235, 230, 7.5f);
 
     const int p = selection.primary;
     if (p < 0 || p >= numBands)

@@ -1,5 +1,6 @@
 #include "editor/modulation/CurveEditor.h"
 
+#include "editor/LookHelpers.h"
 #include "editor/SkinPalette.h"
 #include "editor/StyleProperties.h"
 #include "editor/UiFont.h"
@@ -232,10 +233,7 @@ void CurveEditor::mouseUp (const juce::MouseEvent&)
 void CurveEditor::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    g.setColour (SkinPalette::panelFill.withAlpha ((juce::uint8) 247));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 9.0f);
-    g.setColour (SkinPalette::panelBorder);
-    g.drawRoundedRectangle (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f), 9.0f, 1.2f);
+    look::drawFloatingPanelFrame (g, w, h);
 
     g.setFont (makeUiBoldFont (14.0f));
     g.setColour (SkinPalette::textHint);

@@ -1,6 +1,7 @@
 #include "editor/modulation/MatrixPanel.h"
 
 #include "editor/PointerGlow.h"
+#include "editor/LookHelpers.h"
 #include "editor/SkinPalette.h"
 #include "editor/StyleProperties.h"
 #include "editor/UiFont.h"
@@ -271,10 +272,7 @@ void MatrixPanel::resized()
 void MatrixPanel::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
-    g.setColour (SkinPalette::panelFill.withAlpha ((juce::uint8) 247));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 9.0f);
-    g.setColour (SkinPalette::panelBorder);
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 9.0f, 1.2f);
+    look::drawFloatingPanelFrame (g, w, h);
 
     g.setFont (makeUiBoldFont (15.0f));
     g.setColour (SkinPalette::textHint);

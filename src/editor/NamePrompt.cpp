@@ -22,7 +22,7 @@ NamePrompt::NamePrompt()
 
 NamePrompt::~NamePrompt()
 {
-    stopTimer();
+    stopHoldingFocus();
 }
 
 void NamePrompt::show()
@@ -31,39 +31,46 @@ void NamePrompt::show()
     setVisible (true);
     toFront (false);
     nameField.grabKeyboardFocus();
-    // The menu that asked for the prompt hands the keyboard back to what had it before once it
-    // has gone, and a window that is only getting its focus back from the menu's own window passes
-    // it to its previous owner when it arrives: either way the name typed next would miss the
-    // field. The field takes the focus back until it has kept it for a moment in a focused window.
-    focusTicksHeld = 0;
-    startTimer (30);
+    // The menu that asked for the prompt hands the keyboard back to what had it before once its
+    // window has gone, and the window getting its focus back from the menu's window does the same,
+    // whenever that reaches us: the name typed next would miss the field. Until the user clicks
+    // somewhere, any such move is undone.
+    lastPressBeforeShow = latestMousePress();
+    if (! holdingFocus)
+        juce::Desktop::getInstance().addFocusChangeListener (this);
+    holdingFocus = true;
 }
 
-void NamePrompt::timerCallback()
+void NamePrompt::globalFocusChanged (juce::Component* focused)
 {
-    auto* peer = getPeer();
-    if (! isShowing() || peer == nullptr)
-    {
-        stopTimer();
+    if (! isShowing() || focused == nullptr || focused == this || isParentOf (focused))
         return;
-    }
-    if (! peer->isFocused())
+    if (latestMousePress() > lastPressBeforeShow)
         return;
-    if (! nameField.hasKeyboardFocus (false))
-    {
-        focusTicksHeld = 0;
-        nameField.grabKeyboardFocus();
-    }
-    else if (++focusTicksHeld >= focusTicksToSettle)
-    {
-        stopTimer();
-    }
+    nameField.grabKeyboardFocus();
+}
+
+juce::Time NamePrompt::latestMousePress()
+{
+    // Press times are in the windowing system's event clock, so they are only compared with each
+    // other.
+    juce::Time latest;
+    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+        latest = juce::jmax (latest, source.getLastMouseDownTime());
+    return latest;
+}
+
+void NamePrompt::stopHoldingFocus()
+{
+    if (holdingFocus)
+        juce::Desktop::getInstance().removeFocusChangeListener (this);
+    holdingFocus = false;
 }
 
 void NamePrompt::visibilityChanged()
 {
     if (! isVisible())
-        stopTimer();
+        stopHoldingFocus();
 }
 
 void NamePrompt::popIn (juce::Rectangle<int> start, juce::Rectangle<int> final)

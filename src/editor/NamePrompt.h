@@ -7,9 +7,10 @@
 namespace vesk
 {
 /** The small floating prompt that asks for a preset name: a text field, SAVE and CANCEL. Return in
-    the field saves, Escape cancels. */
+    the field saves, Escape cancels. While it is open the keyboard stays with it, unless the user
+    clicks elsewhere. */
 class NamePrompt : public juce::Component,
-                   private juce::Timer
+                   private juce::FocusChangeListener
 {
 public:
     static constexpr int promptWidth = 340;
@@ -33,11 +34,13 @@ public:
 
 private:
     void saveClicked();
-    void timerCallback() override;
+    void globalFocusChanged (juce::Component* focused) override;
     void visibilityChanged() override;
+    void stopHoldingFocus();
+    static juce::Time latestMousePress();
 
-    static constexpr int focusTicksToSettle = 10;
-    int focusTicksHeld = 0;
+    bool holdingFocus = false;
+    juce::Time lastPressBeforeShow;
     juce::TextEditor nameField;
     juce::TextButton saveButton { "SAVE" }, cancelButton { "CANCEL" };
 

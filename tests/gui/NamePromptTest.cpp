@@ -176,10 +176,14 @@ TEST (NamePrompt, ShowsInFrontOfItsSiblingsAndPopsInFromTheStartBounds)
     EXPECT_FLOAT_EQ (f.prompt.getAlpha(), 1.0f);
 }
 
-TEST (NamePrompt, ShownInAWindowTheFieldHasTheKeyboardFocus)
+// In a real window: the field takes the keyboard, and keeps it when the window hands it back to
+// what had it before the menu that opened the prompt, however late that arrives; a click of the
+// user's elsewhere is let through.
+TEST (NamePrompt, ShownInAWindowTheFieldHasAndKeepsTheKeyboardUntilTheUserClicksElsewhere)
 {
     PromptFixture f;
     f.parent.setSize (400, 200);
+    f.sibling.setBounds (0, 150, 400, 50);
     f.parent.addToDesktop (0);
     f.parent.setVisible (true);
     ASSERT_TRUE (test::pumpUntil ([&] { return f.parent.getPeer() != nullptr && f.parent.isShowing(); }));
@@ -188,6 +192,31 @@ TEST (NamePrompt, ShownInAWindowTheFieldHasTheKeyboardFocus)
 
     f.prompt.show();
     EXPECT_TRUE (test::pumpUntil ([&] { return f.field().hasKeyboardFocus (false); }));
+
+    // Long after the prompt opened, the focus is handed back to the sibling without a click.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+    f.sibling.grabKeyboardFocus();
+    EXPECT_TRUE (test::pumpUntil ([&] { return f.field().hasKeyboardFocus (false); })) << "the field did not take the keyboard back";
+
+    // The user clicks the sibling: it keeps the keyboard.
+    auto* peer = f.parent.getPeer();
+    const auto at = f.sibling.getBounds().getCentre().toFloat();
+    const auto now = juce::Time::currentTimeMillis();
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys::leftButtonModifier,
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation, now + 5);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_TRUE (f.sibling.hasKeyboardFocus (false));
+    EXPECT_TRUE (f.prompt.isVisible());
+
+    // Shown again, it holds the keyboard again; closed, it lets go.
+    f.prompt.show();
+    EXPECT_TRUE (test::pumpUntil ([&] { return f.field().hasKeyboardFocus (false); }));
+    f.prompt.setVisible (false);
+    f.sibling.grabKeyboardFocus();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_TRUE (f.sibling.hasKeyboardFocus (false));
     f.parent.removeFromDesktop();
 }
 

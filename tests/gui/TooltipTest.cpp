@@ -55,13 +55,18 @@ TEST (Tooltip, TheLookPlacesTheTipUnderTheComponentUnderTheMouse)
     target.addToDesktop (0);
     target.setVisible (true);
 
-    // The pointer is moved for real; on a busy display the move can be missed while the new window
-    // is still being mapped, so it is made again until the window has it.
+    // The pointer is moved for real, from another X client: the window then hears of it as of a
+    // person's move. (JUCE's own warp waits in its connection's output, and the round trip that
+    // would send it also takes the window's answer off the socket before the event loop sees it.)
+    // On a busy display the move can be missed while the new window is still being mapped, so it is
+    // made again until the window has it.
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     bool underMouse = false;
     for (int attempt = 0; attempt < 5 && ! underMouse; ++attempt)
     {
-        source.setScreenPosition ({ 715.0f + (float) attempt, 610.0f });
+        juce::ChildProcess move;
+        ASSERT_TRUE (move.start (juce::StringArray { "xdotool", "mousemove", juce::String (715 + attempt), "610" }, 0));
+        move.waitForProcessToFinish (5000);
         underMouse = test::pumpUntil ([&] { return source.getComponentUnderMouse() == &target; }, 2000);
     }
     ASSERT_TRUE (underMouse);

@@ -3,7 +3,8 @@
 //   BM_EqDisplayFrame  one frame of the EQ display alone at a width (what its 16 ms repaint draws)
 //   BM_EditorTimerTick one tick of each of the editor's timers, busy scene at 1080
 //   BM_OpenEditorCpu   the process's CPU share over 10 s with audio running in real time, no editor
-//                      (width 0) or the editor open in a real window; needs an X display (Xvfb)
+//                      (width 0) or the editor open in a real window, default or busy scene; needs an
+//                      X display (Xvfb)
 // The busy scene: 20 bands used, 12 modulation assignments, the analyser filled from noise.
 #include "../tests/gui/RealTimeAudio.h"
 #include "BenchScenes.h"
@@ -163,7 +164,8 @@ void BM_OpenEditorCpu (benchmark::State& state)
     const int width = (int) state.range (0);
     juce::ScopedJuceInitialiser_GUI juce;
     VeskEQProcessor processor;
-    fillBusyScene (processor);
+    if (state.range (1) != 0)
+        fillBusyScene (processor);
     test::RealTimeAudio audio (processor);
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     if (width > 0)
@@ -192,11 +194,14 @@ void BM_OpenEditorCpu (benchmark::State& state)
     editor.reset();
 }
 BENCHMARK (BM_OpenEditorCpu)
-    ->ArgName ("width")
-    ->Arg (0)
-    ->Arg (945)
-    ->Arg (1080)
-    ->Arg (2160)
+    ->ArgNames ({ "width", "busy" })
+    ->Args ({ 0, 1 })
+    ->Args ({ 945, 0 })
+    ->Args ({ 945, 1 })
+    ->Args ({ 1080, 0 })
+    ->Args ({ 1080, 1 })
+    ->Args ({ 2160, 0 })
+    ->Args ({ 2160, 1 })
     ->Iterations (1)
     ->UseRealTime()
     ->Unit (benchmark::kSecond);

@@ -194,6 +194,9 @@ TEST (EqDisplayLayerCache, EveryChangeOfTheBandLayerShowsInTheNextCachedPaint)
     auto before = paintDisplay (display, 1.0f, offset, true);
     for (const auto& step : steps)
     {
+        // Frames with nothing new between the steps, so each change meets a layer at rest.
+        for (int frame = 0; frame < 12; ++frame)
+            paintDisplay (display, 1.0f, offset, true);
         step.change();
         const auto cached = paintDisplay (display, 1.0f, offset, true);
         const auto direct = paintDisplay (display, 1.0f, offset, false);
@@ -202,5 +205,36 @@ TEST (EqDisplayLayerCache, EveryChangeOfTheBandLayerShowsInTheNextCachedPaint)
         before = cached;
     }
     applySkin (Skin::zeribMidnight);
+}
+
+TEST (EqDisplayLayerCache, ALayerThatKeepsChangingAndThenRestsIsShownRightAtEveryFrame)
+{
+    // A modulated gain moves at the processor's pace (every other frame here), then stops: every
+    // frame, while it moves, as it settles and once it rests, looks as a direct paint does.
+    test::ProcessorHarness h;
+    h->prepareToPlay (48000.0, 512);
+    h.set (bandParamId (0, "used"), 1.0f);
+    h.setBand (0, { { "freq", 1000.0f }, { "gain", 6.0f } });
+    h.tick();
+    EqDisplay display (*h);
+    display.stopTimer();
+    display.setBounds (0, 0, designWidth, designHeight);
+    display.selection.selected[0] = true;
+
+    const juce::Point<float> offset (0.25f, 0.5f);
+    paintDisplay (display, 1.25f, offset, true);
+    float gain = 6.0f;
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        if (frame < 24 && frame % 2 == 0)
+        {
+            gain = -gain + (gain > 0.0f ? 1.0f : -1.0f);
+            h.setBand (0, { { "gain", gain } });
+            h.tick();
+        }
+        const auto cached = paintDisplay (display, 1.25f, offset, true);
+        const auto direct = paintDisplay (display, 1.25f, offset, false);
+        expectSamePicture (cached, direct, "frame " + std::to_string (frame));
+    }
 }
 } // namespace vesk

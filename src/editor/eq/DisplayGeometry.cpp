@@ -95,8 +95,10 @@ bool buildResponsePoints (const ResponseBand* bands, const float* shiftPixels, i
     bool bent = false;
     for (int i = 0; i <= last; ++i)
     {
+        // The points sit evenly along the log-frequency axis, so their x needs no logarithm.
         const double f = axisFrequency ((double) i / last);
-        auto p = juce::Point<float> (frequencyToX (f, plot), dbToY ((float) totalResponseDb (f, bands, count), plot, range));
+        auto p = juce::Point<float> (plot.getX() + (float) i * plot.getWidth() / (float) last,
+                                     dbToY ((float) totalResponseDb (f, bands, count), plot, range));
         const float taper = curveBendTaper (i, last);
         for (int b = 0; b < count; ++b)
         {

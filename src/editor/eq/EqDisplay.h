@@ -78,6 +78,7 @@ public:
     {
         curvesValid = false;
         layerValid = false;
+        layerChanged = true;
     }
 
     /** One analysis step of the live spectrum: the analyser ring, windowed and transformed, held
@@ -214,7 +215,9 @@ private:
     void paintSpectrum (juce::Graphics&) const;
     /** Blits the band layer from its cached image, re-rasterised only when its inputs changed, so its
         pixels land on the device pixels a direct paint would cover. False (nothing drawn) where the
-        context's device transform cannot be known. */
+        context's device transform cannot be known, and while the layer changes on every frame (a
+        band dragged, a modulated gain), where the image would only add its rasterising and blending
+        to a direct paint. */
     bool paintCachedBandLayer (juce::Graphics&);
     /** Notes the parts of the layer image that hold any pixel. */
     void findLayerContent();
@@ -233,7 +236,11 @@ private:
     LayerInputs layerInputs;
     juce::Image layer; // the band layer at device resolution, over transparent black
     std::vector<juce::Rectangle<int>> layerContent; // the parts of it holding any pixel
-    bool layerValid = false;
+    bool layerValid = false;   // the image shows what layerInputs and the curves describe
+    bool layerChanged = true;  // the curves changed since the last frame
+    static constexpr int changesCloseTogether = 4, restBeforeCaching = 8; // in frames
+    int framesSinceLayerChange = restBeforeCaching + 1;
+    bool layerKeepsChanging = false; // painted directly, not through the image
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };

@@ -176,6 +176,7 @@ void EqDisplay::rebuildCurves (const CurveInputs& in)
     curveInputs = in;
     curvesValid = true;
     layerValid = false;
+    layerChanged = true;
     const float accuracy = in.accuracy;
 
     juce::Path summed;
@@ -284,7 +285,27 @@ bool EqDisplay::paintCachedBandLayer (juce::Graphics& g)
     // are the device pixels a direct paint would cover, shifted by a whole number.
     const auto toLayer = device->translated ((float) -area.getX(), (float) -area.getY());
     const auto inputs = gatherLayerInputs (toLayer);
-    if (! layerValid || ! (inputs == layerInputs) || layer.getBounds() != area.withZeroOrigin())
+    // A layer that changes again within a few frames of its last change (a band dragged, a gain
+    // modulated; the bands are read at the processor's own pace, not every frame) is painted directly
+    // until it has rested for a while: rasterising it at each change and blending it at every frame
+    // costs more than painting it.
+    const bool changed = layerChanged || ! (inputs == layerInputs);
+    layerChanged = false;
+    if (changed)
+    {
+        layerKeepsChanging = framesSinceLayerChange <= changesCloseTogether;
+        framesSinceLayerChange = 0;
+        layerInputs = inputs;
+        layerValid = false;
+    }
+    else if (++framesSinceLayerChange > restBeforeCaching)
+    {
+        layerKeepsChanging = false;
+    }
+    if (layerKeepsChanging)
+        return false;
+
+    if (! layerValid || layer.getBounds() != area.withZeroOrigin())
     {
         if (layer.getBounds() != area.withZeroOrigin())
             layer = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
@@ -294,7 +315,6 @@ bool EqDisplay::paintCachedBandLayer (juce::Graphics& g)
         layerGraphics.addTransform (toLayer);
         paintBandLayer (layerGraphics);
         findLayerContent();
-        layerInputs = inputs;
         layerValid = true;
     }
 

@@ -15,8 +15,9 @@ namespace
 enum class Bands
 {
     none,
-    unchanged,      // 20 bands, five moved in time, three selected
-    rebuiltEachFrame // the same with the cached curves and layer dropped before every paint, as when a band moves
+    unchanged,     // 20 bands, five moved in time, three selected
+    oneMoving,     // the same with one band's gain moving every frame, as while it is dragged
+    elevenMoving   // the same with eleven gains moving every frame, as while they are modulated
 };
 
 void setPlain (vesk::VeskEQProcessor& p, const juce::String& id, float value)
@@ -77,10 +78,16 @@ void BM_EqDisplayFrame (benchmark::State& state, Bands bands)
     juce::Image image (juce::Image::ARGB, 1032, 522, true);
     juce::Random random (7);
     int frame = 0;
+    // The processor's own control tick, which brings the moved gains into the band snapshots, is
+    // not the display's cost: it runs outside the timing.
+    const int moving = bands == Bands::oneMoving ? 1 : bands == Bands::elevenMoving ? 11 : 0;
+    const auto moveBands = [&] {
+        for (int b = 0; b < moving; ++b)
+            setPlain (processor, vesk::bandParamId (b, "gain"), 6.0f * (float) std::sin (0.1 * (frame + 3 * b)));
+        processor.timerCallback();
+    };
     const auto oneFrame = [&] {
         feedAnalyser (processor, random, frame);
-        if (bands == Bands::rebuiltEachFrame)
-            display.invalidateCurves();
         display.timerCallback();
         juce::Graphics g (image);
         display.paintEntireComponent (g, false);
@@ -90,11 +97,20 @@ void BM_EqDisplayFrame (benchmark::State& state, Bands bands)
         oneFrame();
 
     for (auto _ : state)
+    {
+        if (moving > 0)
+        {
+            state.PauseTiming();
+            moveBands();
+            state.ResumeTiming();
+        }
         oneFrame();
+    }
     state.counters["frames"] = frame;
 }
 
 BENCHMARK_CAPTURE (BM_EqDisplayFrame, noBands, Bands::none)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (BM_EqDisplayFrame, twentyBandsUnchanged, Bands::unchanged)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (BM_EqDisplayFrame, twentyBandsRebuiltEachFrame, Bands::rebuiltEachFrame)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (BM_EqDisplayFrame, twentyBandsOneMoving, Bands::oneMoving)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (BM_EqDisplayFrame, twentyBandsElevenMoving, Bands::elevenMoving)->Unit (benchmark::kMicrosecond);
 } // namespace

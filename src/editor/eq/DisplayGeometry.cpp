@@ -16,6 +16,16 @@ double axisFrequency (double t) noexcept
 {
     return lowestHz * std::pow (decades, t);
 }
+
+/** The frequencies of a curve of `size` points, evenly along the log axis. */
+template <size_t size>
+std::array<double, size> axisFrequencies() noexcept
+{
+    std::array<double, size> f {};
+    for (size_t i = 0; i < size; ++i)
+        f[i] = axisFrequency ((double) i / (double) (size - 1));
+    return f;
+}
 } // namespace
 
 DisplayRange makeDisplayRange (int n) noexcept
@@ -87,24 +97,53 @@ juce::Point<float> bendCurvePoint (juce::Point<float> point, double shape, float
              point.y - liftPerShift * std::abs (shiftPixels) * (float) (b * b * b) };
 }
 
-bool buildResponsePoints (const ResponseBand* bands, const float* shiftPixels, int count,
-                          const juce::Rectangle<float>& plot, const DisplayRange& range,
-                          std::array<juce::Point<float>, summedCurveSize>& points) noexcept
+bool sameResponse (const ResponseBand& a, const ResponseBand& b) noexcept
+{
+    return a.enabled == b.enabled && a.freq == b.freq && a.gain == b.gain && a.q == b.q && a.shape == b.shape
+        && a.rings == b.rings && a.slope == b.slope && a.flatness == b.flatness;
+}
+
+void SummedCurveColumns::update (const ResponseBand* bands, int count)
+{
+    static const auto frequencies = axisFrequencies<summedCurveSize>();
+    columns.resize ((size_t) std::max (count, 0));
+    for (int b = 0; b < count; ++b)
+    {
+        auto& column = columns[(size_t) b];
+        if (column.valid && sameResponse (column.band, bands[b]))
+            continue;
+        column.band = bands[b];
+        column.valid = true;
+        if (! bands[b].enabled)
+            continue;
+        for (size_t i = 0; i < frequencies.size(); ++i)
+        {
+            column.db[i] = totalResponseDb (frequencies[i], &bands[b], 1);
+            column.shape[i] = shapeResponse (frequencies[i], bands[b]);
+        }
+    }
+}
+
+bool SummedCurveColumns::buildPoints (const float* shiftPixels, const juce::Rectangle<float>& plot,
+                                      const DisplayRange& range,
+                                      std::array<juce::Point<float>, summedCurveSize>& points) const noexcept
 {
     constexpr int last = summedCurveSize - 1;
     bool bent = false;
     for (int i = 0; i <= last; ++i)
     {
+        double db = 0.0;
+        for (const auto& column : columns)
+            if (column.band.enabled)
+                db += column.db[(size_t) i];
         // The points sit evenly along the log-frequency axis, so their x needs no logarithm.
-        const double f = axisFrequency ((double) i / last);
-        auto p = juce::Point<float> (plot.getX() + (float) i * plot.getWidth() / (float) last,
-                                     dbToY ((float) totalResponseDb (f, bands, count), plot, range));
+        auto p = juce::Point<float> (plot.getX() + (float) i * plot.getWidth() / (float) last, dbToY ((float) db, plot, range));
         const float taper = curveBendTaper (i, last);
-        for (int b = 0; b < count; ++b)
+        for (size_t b = 0; b < columns.size(); ++b)
         {
-            if (! bands[b].enabled || shiftPixels[b] == 0.0f)
+            if (! columns[b].band.enabled || shiftPixels[b] == 0.0f)
                 continue;
-            p = bendCurvePoint (p, shapeResponse (f, bands[b]), shiftPixels[b] * taper);
+            p = bendCurvePoint (p, columns[b].shape[(size_t) i], shiftPixels[b] * taper);
             bent = true;
         }
         points[(size_t) i] = p;
@@ -112,14 +151,24 @@ bool buildResponsePoints (const ResponseBand* bands, const float* shiftPixels, i
     return bent;
 }
 
+bool buildResponsePoints (const ResponseBand* bands, const float* shiftPixels, int count,
+                          const juce::Rectangle<float>& plot, const DisplayRange& range,
+                          std::array<juce::Point<float>, summedCurveSize>& points)
+{
+    SummedCurveColumns columns;
+    columns.update (bands, count);
+    return columns.buildPoints (shiftPixels, plot, range, points);
+}
+
 void buildBandCurvePoints (const ResponseBand& band, float shiftPixels, bool clampToPlot,
                            const juce::Rectangle<float>& plot, const DisplayRange& range,
                            std::array<juce::Point<float>, bandCurveSize>& points) noexcept
 {
+    static const auto frequencies = axisFrequencies<bandCurveSize>();
     constexpr int last = bandCurveSize - 1;
     for (int k = 0; k <= last; ++k)
     {
-        const double f = axisFrequency ((double) k / last);
+        const double f = frequencies[(size_t) k];
         float y = dbToY ((float) totalResponseDb (f, &band, 1), plot, range);
         if (clampToPlot)
             y = std::max (plot.getY(), std::min (y, plot.getBottom()));

@@ -6,6 +6,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <vector>
 
 namespace vesk
 {
@@ -60,11 +61,38 @@ juce::Point<float> bendCurvePoint (juce::Point<float> point, double shape, float
 inline constexpr int summedCurveSize = 513;
 inline constexpr int bandCurveSize = 257;
 
-/** The summed response as 513 points from 20 Hz to 20 kHz, not clamped; every band with a non-zero
-    shift in `shiftPixels` (one per band, see curveShiftPixels) bends it. Returns whether any band did. */
+/** Whether two bands draw the same response (their time is not part of it). */
+bool sameResponse (const ResponseBand& a, const ResponseBand& b) noexcept;
+
+/** Each band's response and shape at the summed curve's 513 frequencies, kept between frames and
+    worked out again only for the bands whose terms changed: while one band of many moves, the summed
+    curve costs one band's evaluation. */
+class SummedCurveColumns
+{
+public:
+    /** Brings the columns up to date with `count` bands. */
+    void update (const ResponseBand* bands, int count);
+
+    /** The summed response as 513 points from 20 Hz to 20 kHz, not clamped; every band with a
+        non-zero shift in `shiftPixels` (one per band of the last update, see curveShiftPixels) bends
+        it. Returns whether any band did. */
+    bool buildPoints (const float* shiftPixels, const juce::Rectangle<float>& plot, const DisplayRange& range,
+                      std::array<juce::Point<float>, summedCurveSize>& points) const noexcept;
+
+private:
+    struct Column
+    {
+        ResponseBand band;
+        bool valid = false;
+        std::array<double, summedCurveSize> db {}, shape {};
+    };
+    std::vector<Column> columns;
+};
+
+/** The summed response of `count` bands, as SummedCurveColumns::buildPoints draws it. */
 bool buildResponsePoints (const ResponseBand* bands, const float* shiftPixels, int count,
                           const juce::Rectangle<float>& plot, const DisplayRange& range,
-                          std::array<juce::Point<float>, summedCurveSize>& points) noexcept;
+                          std::array<juce::Point<float>, summedCurveSize>& points);
 
 /** One band's own response as 257 points, optionally clamped into the plot vertically and bent by
     the band's shift (0 for none). */

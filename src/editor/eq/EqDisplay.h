@@ -205,7 +205,8 @@ private:
 
     CurveInputs gatherCurveInputs (float accuracy) const;
     LayerInputs gatherLayerInputs (const juce::AffineTransform& toLayer) const;
-    static bool tracePath (const CurveInputs&, int mode, juce::Path&);
+    /** The summed curve of the inputs (mode as for buildResponsePath), through columns kept by the caller. */
+    static bool tracePath (SummedCurveColumns&, const CurveInputs&, int mode, juce::Path&);
     void rebuildCurves (const CurveInputs&);
     double repaintChecksum() const noexcept;
     double spectrumSampleRate() const noexcept;
@@ -231,6 +232,7 @@ private:
     void paintDrawOverlay (juce::Graphics&) const;
 
     CurveInputs curveInputs;
+    SummedCurveColumns summedColumns;
     CurveCache curves;
     bool curvesValid = false;
     LayerInputs layerInputs;

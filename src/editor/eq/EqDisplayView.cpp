@@ -125,11 +125,7 @@ juce::Point<float> EqDisplay::getNodePosition (int band) const
 
 bool EqDisplay::CurveInputs::operator== (const CurveInputs& o) const noexcept
 {
-    const auto sameBand = [] (const ResponseBand& a, const ResponseBand& b) {
-        return a.enabled == b.enabled && a.freq == b.freq && a.gain == b.gain && a.q == b.q && a.shape == b.shape
-            && a.rings == b.rings && a.slope == b.slope && a.flatness == b.flatness;
-    };
-    return std::equal (response.begin(), response.end(), o.response.begin(), sameBand)
+    return std::equal (response.begin(), response.end(), o.response.begin(), sameResponse)
         && effectiveShift == o.effectiveShift && requestedShift == o.requestedShift && modGain == o.modGain
         && used == o.used && earlyClamped == o.earlyClamped && bump == o.bump && plot == o.plot
         && range.rangeDb == o.range.rangeDb && accuracy == o.accuracy;
@@ -157,18 +153,20 @@ EqDisplay::CurveInputs EqDisplay::gatherCurveInputs (float accuracy) const
     return in;
 }
 
-bool EqDisplay::tracePath (const CurveInputs& in, int mode, juce::Path& path)
+bool EqDisplay::tracePath (SummedCurveColumns& columns, const CurveInputs& in, int mode, juce::Path& path)
 {
     std::array<juce::Point<float>, summedCurveSize> points;
     const auto& shifts = mode == 0 ? in.effectiveShift : in.requestedShift;
-    const bool bent = buildResponsePoints (in.response.data(), shifts.data(), numBands, in.plot, in.range, points);
+    columns.update (in.response.data(), numBands);
+    const bool bent = columns.buildPoints (shifts.data(), in.plot, in.range, points);
     path = pathThrough (points);
     return bent;
 }
 
 bool EqDisplay::buildResponsePath (int mode, juce::Path& path) const
 {
-    return tracePath (gatherCurveInputs (1.0f), mode, path);
+    SummedCurveColumns columns;
+    return tracePath (columns, gatherCurveInputs (1.0f), mode, path);
 }
 
 void EqDisplay::rebuildCurves (const CurveInputs& in)
@@ -180,7 +178,7 @@ void EqDisplay::rebuildCurves (const CurveInputs& in)
     const float accuracy = in.accuracy;
 
     juce::Path summed;
-    const bool bent = tracePath (in, 0, summed);
+    const bool bent = tracePath (summedColumns, in, 0, summed);
     curves.curveGlow = roundStrokeOutline (summed, 5.0f, accuracy);
     curves.curveHalo = roundStrokeOutline (summed, 3.2f, accuracy);
     curves.curveCore = roundStrokeOutline (summed, 2.2f, accuracy);
@@ -218,7 +216,7 @@ void EqDisplay::rebuildCurves (const CurveInputs& in)
     if (anyClamped)
     {
         juce::Path requested;
-        tracePath (in, 1, requested);
+        tracePath (summedColumns, in, 1, requested);
         curves.requested = dashedOutline (requested, juce::PathStrokeType (1.8f), 4.5f, 7.5f, accuracy);
     }
 }

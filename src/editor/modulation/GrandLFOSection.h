@@ -157,6 +157,19 @@ private:
     void setRateKnobRange (bool synced);
     float selectedTabX() const;
     void paintValueText (juce::Graphics&);
+    /** The value texts the section paints under its knobs: the rate, or attack and release. */
+    juce::StringArray valueTexts() const;
+
+    /** What the section's own paint shows; it repaints when this changes (its controls repaint
+        themselves), so an idle footer costs nothing. */
+    struct Look
+    {
+        float underlineX = -1.0f;
+        int source = -1;
+        juce::StringArray values;
+        bool operator== (const Look&) const = default;
+    };
+    Look paintedLook;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrandLFOSection)
 };

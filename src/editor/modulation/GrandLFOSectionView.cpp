@@ -103,7 +103,12 @@ void GrandLFOSection::timerCallback()
         underlineX = target;
 
     miniMap.repaint();
-    repaint();
+    Look look { underlineX, currentSource(), valueTexts() };
+    if (! (look == paintedLook))
+    {
+        paintedLook = std::move (look);
+        repaint();
+    }
 }
 
 void GrandLFOSection::paint (juce::Graphics& g)
@@ -136,19 +141,29 @@ void GrandLFOSection::paint (juce::Graphics& g)
     paintValueText (g);
 }
 
+juce::StringArray GrandLFOSection::valueTexts() const
+{
+    if (! envelopeMode)
+    {
+        const auto& lfo = processor.lfos[(size_t) selectedLfo];
+        return { lfoRateText (lfo.rate.load(), lfo.sync.load()) };
+    }
+    const auto& follower = processor.envFollowers[(size_t) selectedFollower];
+    return { envelopeAttackText (follower.attack.load()), envelopeReleaseText (follower.release.load()) };
+}
+
 void GrandLFOSection::paintValueText (juce::Graphics& g)
 {
     g.setFont (makeUiFont (11.0f));
     g.setColour (SkinPalette::barTextDim);
     const auto centred = juce::Justification::centred;
+    const auto texts = valueTexts();
     if (! envelopeMode)
     {
-        const auto& lfo = processor.lfos[(size_t) selectedLfo];
-        g.drawText (lfoRateText (lfo.rate.load(), lfo.sync.load()), 182, 76, 54, 11, centred, true);
+        g.drawText (texts[0], 182, 76, 54, 11, centred, true);
         return;
     }
-    const auto& follower = processor.envFollowers[(size_t) selectedFollower];
-    g.drawText (envelopeAttackText (follower.attack.load()), 98, 74, 48, 11, centred, true);
-    g.drawText (envelopeReleaseText (follower.release.load()), 146, 74, 48, 11, centred, true);
+    g.drawText (texts[0], 98, 74, 48, 11, centred, true);
+    g.drawText (texts[1], 146, 74, 48, 11, centred, true);
 }
 } // namespace vesk

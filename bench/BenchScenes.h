@@ -24,4 +24,21 @@ inline void useBand (VeskEQProcessor& p, int b, int shape, int mode, float freq,
     setPlain (p, bandParamId (b, "gain"), gain);
     setPlain (p, bandParamId (b, "time"), time);
 }
+/** The audio thread's side of 16 ms of playing: a new block of a tone sweeping over noise in the
+    analyser ring. */
+inline void feedAnalyser (VeskEQProcessor& p, juce::Random& random, int frame)
+{
+    constexpr int block = 768; // 16 ms at 48 kHz
+    float* ring = p.analyserRing.load();
+    const int count = p.analyserWritePos.load();
+    const double hz = 200.0 + 50.0 * (frame % 100);
+    for (int i = 0; i < block; ++i)
+    {
+        const int n = count + i;
+        ring[n & (VeskEQProcessor::analyserSize - 1)] =
+            0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * n / 48000.0)
+            + 0.1f * (random.nextFloat() - 0.5f);
+    }
+    p.analyserWritePos.store ((count + block) & (VeskEQProcessor::analyserCountWrap - 1));
+}
 } // namespace vesk::bench

@@ -2,6 +2,7 @@
 //   BM_EditorPaint     one full paint of the editor at a width, default or busy scene
 //   BM_EqDisplayFrame  one frame of the EQ display alone at a width (what its 16 ms repaint draws)
 //   BM_EditorTimerTick one tick of each of the editor's timers, busy scene at 1080
+//   BM_DragOverlayFrame one frame of a source dragged towards a knob: handler and overlay paint
 //   BM_OpenEditorCpu   the process's CPU share over 10 s with audio running in real time, no editor
 //                      (width 0) or the editor open in a real window, default or busy scene; needs an
 //                      X display (Xvfb)
@@ -123,7 +124,9 @@ BENCHMARK (BM_EqDisplayFrame)
 
 enum class EditorTimer
 {
+    display,
     content,
+    modulationSection,
     masterSection,
     serialPanel
 };
@@ -132,19 +135,57 @@ void BM_EditorTimerTick (benchmark::State& state, EditorTimer timer)
 {
     EditorScene scene (1080, true);
     auto& content = *scene.editor->getContent();
+    juce::Random random (7);
+    int frame = 0;
     for (auto _ : state)
     {
         switch (timer)
         {
+            case EditorTimer::display:
+                // Audio plays: the analyser has moved on since the last tick, as it does every 16 ms.
+                state.PauseTiming();
+                bench::feedAnalyser (scene.processor, random, frame++);
+                state.ResumeTiming();
+                content.display.timerCallback();
+                break;
             case EditorTimer::content: content.timerCallback(); break;
+            case EditorTimer::modulationSection: content.modulationSection.timerCallback(); break;
             case EditorTimer::masterSection: content.masterSection.timerCallback(); break;
             case EditorTimer::serialPanel: content.serialPanel.timerCallback(); break;
         }
     }
 }
+BENCHMARK_CAPTURE (BM_EditorTimerTick, display, EditorTimer::display)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (BM_EditorTimerTick, content, EditorTimer::content)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (BM_EditorTimerTick, modulationSection, EditorTimer::modulationSection)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (BM_EditorTimerTick, masterSection, EditorTimer::masterSection)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (BM_EditorTimerTick, serialPanel, EditorTimer::serialPanel)->Unit (benchmark::kMicrosecond);
+
+/** One frame of a modulation source dragged over the editor towards the output gain knob: the drag
+    handler (targets, hover, the areas to repaint) and the paint of the overlay that outlines every
+    accepting knob and draws the line, busy scene. */
+void BM_DragOverlayFrame (benchmark::State& state)
+{
+    const int width = (int) state.range (0);
+    EditorScene scene (width, true);
+    auto& content = *scene.editor->getContent();
+    content.dragChip = &content.macroChips[0];
+    const float scale = (float) width / (float) VeskEQContent::designWidth;
+    juce::Image image (juce::Image::ARGB, width, window::heightForWidth (width), true);
+    const auto from = content.macroChips[0].getBounds().getCentre();
+    const auto to = content.masterSection.getBounds().getCentre();
+    int step = 0;
+    for (auto _ : state)
+    {
+        const auto at = from + (to - from) * (step++ % 32) / 31;
+        content.dragSourceToTarget (content.localPointToGlobal (at), false);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        content.dragOverlay.paintEntireComponent (g, false);
+    }
+    content.dragSourceToTarget (content.localPointToGlobal (to), true);
+}
+BENCHMARK (BM_DragOverlayFrame)->ArgName ("width")->Arg (1080)->Arg (2160)->Unit (benchmark::kMicrosecond);
 
 double processCpuSeconds() noexcept
 {

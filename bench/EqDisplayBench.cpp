@@ -2,6 +2,7 @@
 // analysis) and the paint of the whole display at design size. The band layer (curves, nodes) is
 // kept as an image and only blitted while the bands stay, so with the bands unchanged a frame should
 // cost little more than one with no band at all.
+#include "BenchScenes.h"
 #include "editor/eq/EqDisplay.h"
 #include "processor/ParameterLayout.h"
 #include "processor/VeskEQProcessor.h"
@@ -12,6 +13,9 @@
 
 namespace
 {
+using vesk::bench::feedAnalyser;
+using vesk::bench::setPlain;
+
 enum class Bands
 {
     none,
@@ -19,12 +23,6 @@ enum class Bands
     oneMoving,     // the same with one band's gain moving every frame, as while it is dragged
     elevenMoving   // the same with eleven gains moving every frame, as while they are modulated
 };
-
-void setPlain (vesk::VeskEQProcessor& p, const juce::String& id, float value)
-{
-    if (auto* parameter = p.parameters.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
 
 void useTwentyBands (vesk::VeskEQProcessor& p)
 {
@@ -37,23 +35,6 @@ void useTwentyBands (vesk::VeskEQProcessor& p)
         if (b % 4 == 0) // five bands moved in time, early and late
             setPlain (p, vesk::bandParamId (b, "time"), b % 8 == 0 ? 6.0f : -4.0f);
     }
-}
-
-/** The audio thread's side: a new block of a tone sweeping over noise in the analyser ring. */
-void feedAnalyser (vesk::VeskEQProcessor& p, juce::Random& random, int frame)
-{
-    constexpr int block = 768; // 16 ms at 48 kHz
-    float* ring = p.analyserRing.load();
-    const int count = p.analyserWritePos.load();
-    const double hz = 200.0 + 50.0 * (frame % 100);
-    for (int i = 0; i < block; ++i)
-    {
-        const int n = count + i;
-        ring[n & (vesk::VeskEQProcessor::analyserSize - 1)] =
-            0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * n / 48000.0)
-            + 0.1f * (random.nextFloat() - 0.5f);
-    }
-    p.analyserWritePos.store ((count + block) & (vesk::VeskEQProcessor::analyserCountWrap - 1));
 }
 
 void BM_EqDisplayFrame (benchmark::State& state, Bands bands)

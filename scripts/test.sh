@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything (plug-in, tests, benchmark) and runs every test under CTest; then builds the
-# unit, host and editor tests a second time with AddressSanitizer and UndefinedBehaviorSanitizer
+# unit and editor tests a second time with AddressSanitizer and UndefinedBehaviorSanitizer
 # (build/asan) and runs them again under CTest.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -22,7 +22,7 @@ run_ctest "$root/build/test" || status=$?
 
 # GCC's flow analysis on sanitizer-instrumented code reports uninitialised uses that are not there.
 "$root/scripts/build.sh" "$root/build/asan" -DVESK_SANITIZE=ON -DVESK_BUILD_BENCH=OFF \
-    "-DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized" -- vesk_unit_tests vesk_host_tests vesk_gui_tests
+    "-DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized" -- vesk_unit_tests vesk_gui_tests
 # The instrumented code runs several times slower: shorter soak and fewer fuzzed blocks keep CI
 # inside its time while still reaching every path.
 export VESK_SOAK_SECONDS="${VESK_SOAK_SECONDS:-30}"

@@ -77,7 +77,6 @@ public:
     void invalidateCurves() noexcept
     {
         curvesValid = false;
-        layerValid = false;
         layerChanged = true;
     }
 
@@ -239,7 +238,7 @@ private:
     juce::Image layer; // the band layer at device resolution, over transparent black
     std::vector<juce::Rectangle<int>> layerContent; // the parts of it holding any pixel
     bool layerValid = false;   // the image shows what layerInputs and the curves describe
-    bool layerChanged = true;  // the curves changed since the last frame
+    bool layerChanged = true;  // the curves changed since the last frame: the image is stale
     static constexpr int changesCloseTogether = 4, restBeforeCaching = 8; // in frames
     int framesSinceLayerChange = restBeforeCaching + 1;
     bool layerKeepsChanging = false; // painted directly, not through the image

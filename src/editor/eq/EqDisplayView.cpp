@@ -173,7 +173,6 @@ void EqDisplay::rebuildCurves (const CurveInputs& in)
 {
     curveInputs = in;
     curvesValid = true;
-    layerValid = false;
     layerChanged = true;
     const float accuracy = in.accuracy;
 

@@ -55,8 +55,10 @@ struct ForwardingContext : juce::LowLevelGraphicsContext
 };
 
 /** The display painted as an editor scaled by `scale` and placed at a fractional device offset
-    paints it: through the software renderer itself (cached layer) or through the forwarder. */
-juce::Image paintDisplay (EqDisplay& display, float scale, juce::Point<float> offset, bool cached)
+    paints it: through the software renderer itself (cached layer) or through the forwarder; inside
+    `clip` (in the display's coordinates) when one is given. */
+juce::Image paintDisplay (EqDisplay& display, float scale, juce::Point<float> offset, bool cached,
+                          const juce::Path* clip = nullptr)
 {
     juce::Image image (juce::Image::ARGB, (int) std::ceil (designWidth * scale + offset.x) + 1,
                        (int) std::ceil (designHeight * scale + offset.y) + 1, true);
@@ -65,6 +67,8 @@ juce::Image paintDisplay (EqDisplay& display, float scale, juce::Point<float> of
     {
         juce::Graphics g (image);
         g.addTransform (transform);
+        if (clip != nullptr)
+            g.reduceClipRegion (*clip);
         display.paintEntireComponent (g, false);
     }
     else
@@ -72,6 +76,8 @@ juce::Image paintDisplay (EqDisplay& display, float scale, juce::Point<float> of
         ForwardingContext context (image);
         juce::Graphics g (context);
         g.addTransform (transform);
+        if (clip != nullptr)
+            g.reduceClipRegion (*clip);
         display.paintEntireComponent (g, false);
     }
     return image;
@@ -236,5 +242,34 @@ TEST (EqDisplayLayerCache, ALayerThatKeepsChangingAndThenRestsIsShownRightAtEver
         const auto direct = paintDisplay (display, 1.25f, offset, false);
         expectSamePicture (cached, direct, "frame " + std::to_string (frame));
     }
+}
+
+TEST (EqDisplayLayerCache, AClipShapedByAPathStillShowsTheKeptLayerInPlace)
+{
+    // A region that is not a list of rectangles (a host or a parent clipping to a shape) cannot be
+    // followed pixel run by pixel run; the kept layer must still land where a direct paint draws.
+    test::ProcessorHarness h;
+    h->prepareToPlay (48000.0, 512);
+    for (int b = 0; b < 3; ++b)
+    {
+        h.set (bandParamId (b, "used"), 1.0f);
+        h.setBand (b, { { "freq", (float) (150.0 * std::pow (5.0, b)) }, { "gain", b == 1 ? -7.0f : 9.0f } });
+    }
+    h.tick();
+    EqDisplay display (*h);
+    display.stopTimer();
+    display.setBounds (0, 0, designWidth, designHeight);
+    display.selection.selected[0] = true;
+
+    juce::Path ellipse;
+    ellipse.addEllipse (100.0f, 40.0f, 800.0f, 440.0f);
+    const juce::Point<float> offset (0.5f, 0.25f);
+    const auto whole = paintDisplay (display, 1.5f, offset, true);
+    const auto first = paintDisplay (display, 1.5f, offset, true, &ellipse);
+    const auto kept = paintDisplay (display, 1.5f, offset, true, &ellipse);
+    const auto direct = paintDisplay (display, 1.5f, offset, false, &ellipse);
+    expectSamePicture (first, direct, "first paint");
+    expectSamePicture (kept, direct, "kept layer");
+    EXPECT_GT (compare (kept, whole).pixelsBeyondRounding, 10000) << "the clip was not applied";
 }
 } // namespace vesk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/eq/DisplayGeometry.h"
+#include "editor/eq/LayerBlit.h"
 #include "editor/eq/Selection.h"
 #include "processor/BandSnapshot.h"
 #include "processor/dsp/ResponseModel.h"
@@ -219,8 +220,6 @@ private:
         band dragged, a modulated gain), where the image would only add its rasterising and blending
         to a direct paint. */
     bool paintCachedBandLayer (juce::Graphics&);
-    /** Notes the parts of the layer image that hold any pixel. */
-    void findLayerContent();
     void paintBandLayer (juce::Graphics&) const;
     void paintCurves (juce::Graphics&) const;
     void paintPointerMarks (juce::Graphics&) const;
@@ -236,7 +235,7 @@ private:
     bool curvesValid = false;
     LayerInputs layerInputs;
     juce::Image layer; // the band layer at device resolution, over transparent black
-    std::vector<juce::Rectangle<int>> layerContent; // the parts of it holding any pixel
+    std::vector<PixelRun> layerRuns; // the stretches of its rows holding any pixel
     bool layerValid = false;   // the image shows what layerInputs and the curves describe
     bool layerChanged = true;  // the curves changed since the last frame: the image is stale
     static constexpr int changesCloseTogether = 4, restBeforeCaching = 8; // in frames

@@ -66,23 +66,6 @@ juce::Rectangle<float> circleAround (juce::Point<float> c, float radius)
     return { c.x - radius, c.y - radius, 2.0f * radius, 2.0f * radius };
 }
 
-/** The transform from a context's user space to its device pixels, when the context is JUCE's
-    software renderer; nothing for any other. */
-std::optional<juce::AffineTransform> softwareDeviceTransform (juce::Graphics& g)
-{
-    // The renderer keeps its transform to itself; a derived class may name the state stack.
-    struct Access : juce::LowLevelGraphicsSoftwareRenderer
-    {
-        static juce::AffineTransform transformOf (juce::LowLevelGraphicsSoftwareRenderer& r)
-        {
-            return (r.*&Access::stack)->transform.getTransform();
-        }
-    };
-    if (auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()))
-        return Access::transformOf (*renderer);
-    return std::nullopt;
-}
-
 /** The grid's frequency label: 50, 100, 200, 500, then 1k, 2k, 5k, 10k. */
 juce::String frequencyLabel (double hz)
 {
@@ -311,59 +294,22 @@ bool EqDisplay::paintCachedBandLayer (juce::Graphics& g)
         juce::Graphics layerGraphics (layer);
         layerGraphics.addTransform (toLayer);
         paintBandLayer (layerGraphics);
-        findLayerContent();
+        // Mostly the layer is thin curves and a few nodes over nothing: only its rows' stretches
+        // that hold a pixel are blended at each frame.
+        findPixelRuns (layer, 8, layerRuns);
         layerValid = true;
     }
 
-    // Back through the device transform this lands on a whole-pixel offset, which the renderer
-    // blits; low quality makes it round a float error instead of resampling.
+    if (blendRunsOver (g, layer, layerRuns, area.getPosition()))
+        return true;
+    // A clip the blend cannot follow: the renderer blits the whole image. Back through the device
+    // transform it lands on a whole-pixel offset; low quality makes it round a float error instead
+    // of resampling.
     const juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    const auto fromLayer = device->inverted();
-    for (const auto& part : layerContent)
-        g.drawImageTransformed (layer.getClippedImage (part),
-                                juce::AffineTransform::translation ((area.getPosition() + part.getPosition()).toFloat())
-                                    .followedBy (fromLayer));
+    g.drawImageTransformed (layer, juce::AffineTransform::translation (area.getPosition().toFloat()).followedBy (device->inverted()));
     return true;
-}
-
-void EqDisplay::findLayerContent()
-{
-    // Mostly the layer is thin curves and a few nodes over nothing: blending only the tiles that hold
-    // a pixel saves most of the blit. Runs of such tiles along a row blit as one; flat tiles follow
-    // the mostly level curves closely while keeping the number of blits low; they grow with the
-    // pixel scale, as the strokes do.
-    const int grow = std::max (1, juce::roundToInt ((float) layer.getWidth() / (float) std::max (1, getWidth())));
-    const int tileWidth = 16 * grow, tileHeight = 4 * grow;
-    layerContent.clear();
-    const juce::Image::BitmapData data (layer, juce::Image::BitmapData::readOnly);
-    const auto holdsPixel = [&data] (juce::Rectangle<int> r) {
-        for (int y = r.getY(); y < r.getBottom(); ++y)
-        {
-            const auto* row = reinterpret_cast<const juce::uint32*> (data.getLinePointer (y)) + r.getX();
-            if (std::any_of (row, row + r.getWidth(), [] (juce::uint32 pixel) { return pixel != 0; }))
-                return true;
-        }
-        return false;
-    };
-    for (int y = 0; y < layer.getHeight(); y += tileHeight)
-    {
-        bool extending = false;
-        for (int x = 0; x < layer.getWidth(); x += tileWidth)
-        {
-            const auto r = juce::Rectangle<int> (x, y, tileWidth, tileHeight).getIntersection (layer.getBounds());
-            if (! holdsPixel (r))
-                extending = false;
-            else if (extending)
-                layerContent.back().setRight (r.getRight());
-            else
-            {
-                layerContent.push_back (r);
-                extending = true;
-            }
-        }
-    }
 }
 
 void EqDisplay::paintBandLayer (juce::Graphics& g) const

@@ -1,6 +1,7 @@
 #include "editor/eq/LayerBlit.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>

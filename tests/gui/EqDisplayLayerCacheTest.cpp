@@ -62,23 +62,22 @@ juce::Image paintDisplay (EqDisplay& display, float scale, juce::Point<float> of
 {
     juce::Image image (juce::Image::ARGB, (int) std::ceil (designWidth * scale + offset.x) + 1,
                        (int) std::ceil (designHeight * scale + offset.y) + 1, true);
-    const auto transform = juce::AffineTransform::scale (scale).translated (offset);
-    if (cached)
-    {
-        juce::Graphics g (image);
-        g.addTransform (transform);
+    const auto paint = [&] (juce::Graphics& g) {
+        g.addTransform (juce::AffineTransform::scale (scale).translated (offset));
         if (clip != nullptr)
             g.reduceClipRegion (*clip);
         display.paintEntireComponent (g, false);
+    };
+    if (cached)
+    {
+        juce::Graphics g (image);
+        paint (g);
     }
     else
     {
         ForwardingContext context (image);
         juce::Graphics g (context);
-        g.addTransform (transform);
-        if (clip != nullptr)
-            g.reduceClipRegion (*clip);
-        display.paintEntireComponent (g, false);
+        paint (g);
     }
     return image;
 }

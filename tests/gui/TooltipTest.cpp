@@ -1,4 +1,5 @@
 #include "GuiTestSupport.h"
+#include "acceptance/DesktopTools.h"
 
 #include "editor/UiFont.h"
 #include "editor/VeskLNF.h"
@@ -64,9 +65,7 @@ TEST (Tooltip, TheLookPlacesTheTipUnderTheComponentUnderTheMouse)
     bool underMouse = false;
     for (int attempt = 0; attempt < 5 && ! underMouse; ++attempt)
     {
-        juce::ChildProcess move;
-        ASSERT_TRUE (move.start (juce::StringArray { "xdotool", "mousemove", juce::String (715 + attempt), "610" }, 0));
-        move.waitForProcessToFinish (5000);
+        acceptance::input::moveTo ({ 715 + attempt, 610 });
         underMouse = test::pumpUntil ([&] { return source.getComponentUnderMouse() == &target; }, 2000);
     }
     ASSERT_TRUE (underMouse);

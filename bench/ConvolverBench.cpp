@@ -4,6 +4,7 @@
 //   ours_realtime_x / juce_realtime_x  audio seconds per CPU second of each
 //   ours_vs_juce                       our CPU time as a share of JUCE's
 //   ours_worst_block_pct               our slowest block as a share of its real-time budget
+#include "CpuClock.h"
 #include "processor/dsp/PartitionedConvolver.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -11,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <thread>
 
 namespace
@@ -21,12 +21,7 @@ using namespace vesk;
 constexpr double rate = 48000.0;
 constexpr double measuredSeconds = 5.0;
 
-double threadCpuSeconds() noexcept
-{
-    timespec ts {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + 1.0e-9 * (double) ts.tv_nsec;
-}
+using bench::threadCpuSeconds;
 
 struct Timing
 {

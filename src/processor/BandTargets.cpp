@@ -152,7 +152,7 @@ EngineKind VeskEQProcessor::stepHandOver (int b, const BandSettings& s, EngineKi
 
 void VeskEQProcessor::updateBand (int b, BandTick& tick)
 {
-    const std::uint32_t now = nowMs();
+    const std::uint32_t now = tick.now;
     auto s = readBandSettings (b);
 
     applyAutomaticSmoothSwitch (b, s, trackAutomationStreak (b, now), now);

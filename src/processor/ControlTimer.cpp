@@ -85,15 +85,54 @@ ProcessingOrder::Order parseSerialOrder (const juce::String& text)
     return order;
 }
 
+std::uint32_t VeskEQProcessor::controlNowMs() const noexcept
+{
+    if (controlClockOnAudio.load())
+        return audioClockMs.load();
+    return clock() + controlClockOffsetMs.load();
+}
+
+void VeskEQProcessor::takeControlOntoRenderingThread()
+{
+    offlineStartMs = controlNowMs();
+    offlineStartSamples = audioSamplesProcessed.load();
+    audioClockMs.store (offlineStartMs);
+    controlClockOnAudio.store (true);
+    ticksOnRenderingThread = true;
+    // The first offline block starts with a tick, so an export begins on current targets.
+    samplesToNextOfflineTick = 0;
+}
+
+void VeskEQProcessor::handControlBackToTimer()
+{
+    // The wall clock takes over where audio time stopped, so the tick's windows neither jump nor
+    // run backwards.
+    controlClockOffsetMs.store (audioClockMs.load() - clock());
+    controlClockOnAudio.store (false);
+    ticksOnRenderingThread = false;
+}
+
 void VeskEQProcessor::timerCallback()
 {
     watchStateTree();
+    // During an export the rendering thread ticks on audio time; the timer leaves it alone.
+    if (isNonRealtime())
+        return;
+    const std::scoped_lock lock (controlLock);
+    if (ticksOnRenderingThread)
+        handControlBackToTimer();
+    runControlTick();
+}
+
+void VeskEQProcessor::runControlTick()
+{
     updateLatency();
 
-    const auto now = nowMs();
+    const auto samples = audioSamplesProcessed.load();
     BandTick tick;
-    tick.mod = { tickSeconds (lastTickMs, now), hostPlaying.load(), hostTimeSeconds.load() };
-    lastTickMs = now;
+    tick.now = controlNowMs();
+    tick.mod = { tickSeconds (lastTickSamples, samples, sampleRateHz.load()), hostPlaying.load(), hostTimeSeconds.load() };
+    lastTickSamples = samples;
     tick.serial = raw.bandsSerial->load() > 0.5f;
     serialRouting.store (tick.serial);
     tick.zeroLatency = isZeroLatency();

@@ -29,11 +29,11 @@ std::array<juce::String, N> numberedIds (const char* prefix)
 }
 } // namespace
 
-double tickSeconds (std::uint64_t lastMs, std::uint32_t nowMs) noexcept
+double tickSeconds (std::uint64_t lastSamples, std::uint64_t nowSamples, double sampleRate) noexcept
 {
-    if (lastMs == 0 || (std::uint64_t) nowMs < lastMs)
+    if (nowSamples <= lastSamples || ! (sampleRate > 0.0))
         return 0.0;
-    return std::min ((double) ((std::uint64_t) nowMs - lastMs) * 0.001, maxTickSeconds);
+    return std::min ((double) (nowSamples - lastSamples) / sampleRate, maxTickSeconds);
 }
 
 double syncFeelFactor (int feel) noexcept

@@ -10,7 +10,7 @@ namespace vesk
 /** What every source advanced by the control timer needs to know about one tick. */
 struct ModTick
 {
-    double dt = 0.0;              // seconds since the previous tick, 0..0.2
+    double dt = 0.0;              // seconds of audio since the previous tick, 0..0.2
     bool playing = false;         // the host transport runs
     double positionSeconds = 0.0; // the host's time position
 };
@@ -19,9 +19,11 @@ struct ModTick
 inline constexpr std::array<double, 11> syncBeatsPerCycle { 32.0, 16.0, 8.0, 4.0, 2.0, 1.0,
                                                             0.5, 0.25, 0.125, 0.0625, 0.03125 };
 
-/** Seconds since the previous tick: 0 on the first tick (lastMs 0) and when the clock went
-    backwards, at most 0.2 so a stalled message thread does not make the LFOs jump. */
-double tickSeconds (std::uint64_t lastMs, std::uint32_t nowMs) noexcept;
+/** Seconds of audio between two ticks, from the processor's running count of samples processed:
+    0 when no audio ran or the count is behind, at most 0.2 so a stalled control thread does not
+    make the LFOs jump. Audio time rather than wall time, so that modulation sounds the same
+    whether a host plays live or renders faster than real time. */
+double tickSeconds (std::uint64_t lastSamples, std::uint64_t nowSamples, double sampleRate) noexcept;
 
 /** Rate multiplier of a sync feel: straight 1, triplet 1.5, dotted 2/3, anything else 1. */
 double syncFeelFactor (int feel) noexcept;

@@ -66,7 +66,8 @@ struct GrandLFO
     std::atomic<int> feel { 0 };
     CustomWaveTable table;
     juce::String points;
-    double phase = 0.0;
+    // Written by the control tick (on the rendering thread during an export), read by the editor.
+    std::atomic<double> phase { 0.0 };
     std::atomic<float> output { 0.0f };
 };
 

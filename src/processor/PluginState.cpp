@@ -379,7 +379,7 @@ void VeskEQProcessor::setSerialOrder (const juce::String& text)
 
 void VeskEQProcessor::restartSettleWindow()
 {
-    settleUntilMs.store (nowMs() + settleWindowMs);
+    settleUntilMs.store (controlNowMs() + settleWindowMs);
 }
 
 void VeskEQProcessor::copyDisplayBuffer (float* dest) const

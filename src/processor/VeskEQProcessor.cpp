@@ -74,7 +74,7 @@ VeskEQProcessor::VeskEQProcessor (MillisecondClock clockToUse)
     for (int i = 0; i < ProcessingOrder::size; ++i)
         audioOrder[(size_t) i] = i;
 
-    settleUntilMs = nowMs() + 1000;
+    settleUntilMs = controlNowMs() + 1000;
     startTimer (33);
 }
 

@@ -28,10 +28,12 @@ namespace vesk
 /** The plug-in's audio processor. It owns the parameters and their undo manager, the modulation
     model, every band's audio-thread state, the FIR path, the analyser feed and the control timer.
 
-    Threads: the message thread constructs, destroys, runs the timer, saves and restores state; the
-    audio thread runs prepareToPlay and processBlock; parameter listeners run on whichever thread
-    changes a parameter and touch only atomics. The audio thread takes no lock and allocates
-    nothing. */
+    Threads: the message thread constructs, destroys, runs the timer, saves and restores state; a
+    host may prepare and release from any thread; the audio thread runs processBlock; parameter
+    listeners run on whichever thread changes a parameter and touch only atomics. In real time the
+    audio thread takes no lock and allocates nothing. While the host renders offline (an export) the
+    control tick runs on the rendering thread instead of the timer, on audio time, so the export
+    sounds as playback does. */
 /** The serial order a "serialOrder" text stands for: slots in the text's order (each once,
     0..19 only), then every slot not named, ascending. */
 ProcessingOrder::Order parseSerialOrder (const juce::String& text);
@@ -57,6 +59,7 @@ public:
     const juce::String getName() const override { return "Vesk EQ"; }
 
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    /** Nothing to give back: memory stays for the next prepare. Safe from any thread. */
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
@@ -96,7 +99,12 @@ public:
     /** Samples of latency the audio thread aligns the dry paths with. */
     int getLatencySamplesForRate (double rate) const noexcept;
 
+    /** The wall clock: for what the editor times on screen. */
     std::uint32_t nowMs() const { return clock(); }
+    /** The clock of the control tick's own windows (settling, automation streaks, motion watch):
+        the wall clock in real time, audio time while the host renders offline. It runs on without
+        a jump across a switch either way. */
+    std::uint32_t controlNowMs() const noexcept;
 
     /** Largest time range in ms of the used bands not in Freq Shift mode, at least 5. */
     double getMaxVeskRangeMs() const noexcept;
@@ -204,6 +212,15 @@ public:
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     void timerCallback() override;
 
+    /** Samples processed so far, counted by the audio thread: the modulation sources advance by
+        this, not by the wall clock. */
+    std::uint64_t getAudioSamplesProcessed() const noexcept { return audioSamplesProcessed.load(); }
+    /** What processBlock counts for each block; a test standing in for a live device that played
+        audio between two ticks counts it here. */
+    void countAudioProcessed (std::uint64_t samples) noexcept { audioSamplesProcessed.fetch_add (samples); }
+    /** Audio time between two offline ticks, as the timer's period is in real time. */
+    static constexpr double controlPeriodSeconds = 0.033;
+
     //==============================================================================
     // Members, loosely grouped: the parameter state and what the editor and the listeners share
     // with it, per-band change tracking, the FIR path and latency, the control timer's per-band
@@ -222,7 +239,8 @@ public:
     std::array<std::atomic<int>, numBands> bandAutomationCount {};
     std::array<std::atomic<int>, numBands> bandGestureCount {};
     std::array<int, numBands> bandAutomationSeen {};
-    std::array<int, numBands> bandAutomationStreak {};
+    // Read by the editor while an export ticks on the rendering thread.
+    std::array<std::atomic<int>, numBands> bandAutomationStreak {};
     std::array<std::uint32_t, numBands> bandAutomationLastMs {};
     std::array<bool, numBands> bandAutoSmoothBlocked {};
     std::array<bool, numBands> bandLastSmooth {};
@@ -251,7 +269,6 @@ public:
     std::array<std::atomic<float>, numBands> bandLfoOffset {};
     std::array<double, numBands> bandLfoPhase {};
     int rebuildTickCounter = 0;
-    std::uint64_t lastTickMs = 0;
     bool wasPlaying = false;
     std::atomic<bool> serialRouting { false };
     ProcessingOrder processingOrder;
@@ -360,6 +377,15 @@ private:
     }
     void runMasterStage (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int latency);
     void captureAnalyser (const juce::AudioBuffer<float>& buffer, int numSamples);
+    /** A host's export: the block in chunks, with a control tick before each chunk that starts a
+        control period of audio. The host expects no real-time behaviour here, so it locks. */
+    void renderOffline (juce::AudioBuffer<float>& buffer, int mainChannels);
+    /** Everything one tick does, with its time step taken from the audio processed since the last
+        one. Called with controlLock held. */
+    void runControlTick();
+    /** Moves the control clock and the ticks onto the rendering thread, or back to the timer. */
+    void takeControlOntoRenderingThread();
+    void handControlBackToTimer();
     void captureTransport();
     void forgetHistory();
     void updateLatency();
@@ -371,6 +397,7 @@ private:
     struct BandTick
     {
         ModTick mod;
+        std::uint32_t now = 0; // controlNowMs() at the start of the tick
         bool serial = false;
         bool zeroLatency = false;
         double latencyMs = 10.0;
@@ -406,6 +433,25 @@ private:
     void publishSmoothTargets (int band, int shape, float freq, float q, float timeMs, float latencyMs, float feedback);
 
     MillisecondClock clock;
+
+    /** Serialises everything that drives the engines from outside the audio callback: the timer's
+        tick, the rendering thread's offline ticks, prepareToPlay (which a host may call from any
+        thread while the timer runs). The real-time audio thread never takes it. Recursive, so a
+        host that prepares again from inside a tick's notification cannot deadlock. Lock order:
+        controlLock, then modelLock, then the parameter state's lock, then engineMemoryLock. */
+    std::recursive_mutex controlLock;
+    std::atomic<std::uint64_t> audioSamplesProcessed { 0 };
+    // Under controlLock.
+    std::uint64_t lastTickSamples = 0;
+    bool ticksOnRenderingThread = false;
+    int samplesToNextOfflineTick = 0;
+    std::uint64_t offlineStartSamples = 0;
+    std::uint32_t offlineStartMs = 0;
+    // The control clock: wall clock plus an offset in real time, audio time while offline.
+    std::atomic<bool> controlClockOnAudio { false };
+    std::atomic<std::uint32_t> audioClockMs { 0 };
+    std::atomic<std::uint32_t> controlClockOffsetMs { 0 };
+
     GlobalRaw raw;
     int preparedBlockSize = 0;
     bool wasBypassed = false;

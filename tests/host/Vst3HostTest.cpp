@@ -140,7 +140,7 @@ TEST (Vst3Host, ValuesReadInOurTextsAndTypedTextsReadBack)
 
     // Band 2 in FFT mode: its vesk amount reads in percent.
     params[band1 + veskMode]->setValueNotifyingHost (params[band1 + veskMode]->getValueForText ("FFT"));
-    HostedPlugin::pumpMessages (50);
+    EXPECT_TRUE (HostedPlugin::waitUntil ([&] { return params[band1 + time]->getText (0.45f, 128).endsWith ("%"); }));
 
     struct Row
     {
@@ -209,8 +209,7 @@ TEST (Vst3Host, LatencyAndAlignedAudio)
 {
     auto plugin = HostedPlugin::instantiate (48000.0, 512);
     ASSERT_NE (plugin, nullptr);
-    HostedPlugin::prepare (*plugin, 48000.0, 512);
-    EXPECT_EQ (plugin->getLatencySamples(), 480);
+    EXPECT_TRUE (HostedPlugin::prepareAndAwaitLatency (*plugin, 48000.0, 512, 480)) << plugin->getLatencySamples();
 
     std::vector<float> in;
     const auto out = runNoise (*plugin, 8192, { 512 }, &in);
@@ -234,8 +233,9 @@ TEST (Vst3Host, CleanAudioAcrossRatesAndBlockSizes)
             int maxBlock = 0;
             for (int b : plan)
                 maxBlock = std::max (maxBlock, b);
-            HostedPlugin::prepare (*plugin, rate, maxBlock);
-            EXPECT_EQ (plugin->getLatencySamples(), (int) std::lround (0.01 * rate)) << rate;
+            const int latency = (int) std::lround (0.01 * rate);
+            EXPECT_TRUE (HostedPlugin::prepareAndAwaitLatency (*plugin, rate, maxBlock, latency))
+                << rate << " Hz: " << plugin->getLatencySamples() << " instead of " << latency;
             const auto out = runNoise (*plugin, (int) (rate * 0.1), plan);
             ASSERT_EQ (out.size(), (size_t) (int) (rate * 0.1)) << rate << " Hz, first block " << plan[0];
         }

@@ -9,19 +9,6 @@ namespace vesk::host
 {
 namespace
 {
-void setParam (juce::AudioPluginInstance& plugin, const juce::String& name, float normalised)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (100) == name)
-        {
-            p->beginChangeGesture();
-            p->setValueNotifyingHost (normalised);
-            p->endChangeGesture();
-            return;
-        }
-    ADD_FAILURE() << "no parameter " << name;
-}
-
 /** Renders the same noise (seeded) through the instance and returns channel 0. */
 std::vector<float> render (juce::AudioPluginInstance& plugin, int samples, float amplitude = 0.25f)
 {
@@ -47,29 +34,6 @@ std::vector<float> parameterValues (juce::AudioPluginInstance& plugin)
     for (auto* p : plugin.getParameters())
         values.push_back (p->getValue());
     return values;
-}
-
-/** Our own state block inside a host's saved state: the component chunk starts with it (binary
-    XML: magic, length, text), followed by the wrapper's private data. */
-std::unique_ptr<juce::XmlElement> ourStateIn (const juce::MemoryBlock& hostState)
-{
-    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
-        return nullptr;
-    juce::MemoryBlock chunk;
-    if (! chunk.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText()) || chunk.getSize() < 8)
-        return nullptr;
-    return juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
-}
-
-/** A host state whose component chunk is exactly the given block, as a host would pass it on. */
-juce::MemoryBlock hostStateWith (const juce::MemoryBlock& ourBlock)
-{
-    juce::XmlElement head ("VST3PluginState");
-    head.createNewChildElement ("IComponent")->addTextElement (ourBlock.toBase64Encoding());
-    juce::MemoryBlock out;
-    juce::AudioProcessor::copyXmlToBinary (head, out);
-    return out;
 }
 
 double rms (const std::vector<float>& x, size_t from)
@@ -106,9 +70,13 @@ TEST (Vst3State, SecondInstanceRestoredFromTheFirstSoundsTheSame)
     for (size_t i = 0; i < va.size(); ++i)
         EXPECT_NEAR (va[i], vb[i], 1e-6f) << a->getParameters()[(int) i]->getName (100);
 
+    // Rendered as an export, so both instances tick on audio time and design and load their
+    // kernels at the same samples however busy the machine is.
     for (auto* p : { a.get(), b.get() })
+    {
+        p->setNonRealtime (true);
         HostedPlugin::prepare (*p, 48000.0, 512);
-    // Let both timers design and load their kernels.
+    }
     for (int i = 0; i < 10; ++i)
     {
         render (*a, 4096);
@@ -134,25 +102,17 @@ TEST (Vst3State, ModulationTravelsWithTheState)
     a->getStateInformation (state);
 
     // Macro 1 (source 5) drives the output gain at full depth: +24 dB asked, +18 dB the limit.
-    auto xml = ourStateIn (state);
-    ASSERT_TRUE (xml != nullptr);
-    EXPECT_TRUE (xml->hasTagName ("PARAMS"));
-    auto* mod = xml->getChildByName ("GRANDMOD");
-    if (mod == nullptr)
-        mod = xml->createNewChildElement ("GRANDMOD");
-    auto* assign = mod->createNewChildElement ("ASSIGN");
-    assign->setAttribute ("lfo", 5);
-    assign->setAttribute ("param", "outGain");
-    assign->setAttribute ("depth", 1.0);
-    juce::MemoryBlock ours;
-    juce::AudioProcessor::copyXmlToBinary (*xml, ours);
-    const auto modulated = hostStateWith (ours);
+    const auto modulated = withAssignment (state, 5, "outGain", 1.0);
+    ASSERT_GT (modulated.getSize(), 0u);
 
     auto plain = HostedPlugin::instantiate();
     auto loud = HostedPlugin::instantiate();
     loud->setStateInformation (modulated.getData(), (int) modulated.getSize());
     for (auto* p : { plain.get(), loud.get() })
+    {
+        p->setNonRealtime (true);
         HostedPlugin::prepare (*p, 48000.0, 512);
+    }
     for (int i = 0; i < 6; ++i)
     {
         render (*plain, 2048, 0.01f);

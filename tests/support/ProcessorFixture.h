@@ -18,6 +18,7 @@ namespace vesk::test
 struct ProcessorHarness
 {
     std::uint32_t clockMs = 100000;
+    std::uint64_t samplesAtLastTick = 0;
     std::unique_ptr<VeskEQProcessor> proc;
 
     ProcessorHarness()
@@ -51,10 +52,16 @@ struct ProcessorHarness
             set (bandParamId (band, suffix), value);
     }
 
+    /** One tick of the control timer, 33 ms after the last. Modulation advances by the audio
+        processed in between; when the test played none, the tick counts 33 ms of it, as a live
+        device would have played meanwhile. */
     void tick()
     {
         clockMs += 33;
+        if (proc->getAudioSamplesProcessed() == samplesAtLastTick)
+            proc->countAudioProcessed ((std::uint64_t) std::lround (0.033 * proc->sampleRateHz.load()));
         proc->timerCallback();
+        samplesAtLastTick = proc->getAudioSamplesProcessed();
     }
 
     /** Plays a signal (both channels alike) in blocks, ticking the timer every sixth block as

@@ -90,19 +90,43 @@ TEST_P (TransportLfoCase, ValueAtAPosition)
 INSTANTIATE_TEST_SUITE_P (Waves, TransportLfoCase, ::testing::ValuesIn (transportCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-TEST (ModSources, FreeLfoAdvancesWithTickTimeCappedAtAFifthOfASecond)
+// Modulation moves the sound, so it runs on the audio the processor has played: a stalled or
+// racing wall clock (an export runs many times faster than real time) must not change it.
+TEST (ModSources, FreeLfoAdvancesByAudioTimeCappedAtAFifthOfASecond)
 {
     ProcessorHarness h;
-    h.tick(); // the first tick has no previous one to measure from
-    EXPECT_EQ (h->lfos[0].phase, 0.0);
-    for (int i = 0; i < 30; ++i)
-        h.tick();
-    EXPECT_NEAR (h->lfos[0].phase, 0.25 * 30 * 0.033, 1e-9) << "0.25 Hz, 30 ticks of 33 ms";
+    h->prepareToPlay (48000.0, 512);
+    const auto playSilence = [&] (int samples)
+    {
+        if (samples > 0)
+            h.run (std::vector<float> ((size_t) samples, 0.0f), 512);
+    };
+    playSilence (1000);
+    h->timerCallback();
 
-    const double before = h->lfos[0].phase;
-    h.clockMs += 967; // a 1 s gap
-    h.tick();
-    EXPECT_NEAR (h->lfos[0].phase - before, 0.25 * 0.2, 1e-9);
+    struct Step
+    {
+        const char* what;
+        std::uint32_t wallMs;
+        int samples;
+        double advance; // of a 0.25 Hz LFO's phase
+    };
+    const Step steps[] = {
+        { "33 ms of audio in 33 ms", 33, 1584, 0.25 * 0.033 },
+        { "33 ms of audio while the wall clock stalled for a second", 1000, 1584, 0.25 * 0.033 },
+        { "33 ms of audio in no wall time at all", 0, 1584, 0.25 * 0.033 },
+        { "wall time with no audio", 33, 0, 0.0 },
+        { "a second of audio between two ticks counts a fifth", 1000, 48000, 0.25 * 0.2 },
+        { "an odd count of samples", 5, 777, 0.25 * 777.0 / 48000.0 },
+    };
+    for (const auto& step : steps)
+    {
+        h.clockMs += step.wallMs;
+        playSilence (step.samples);
+        const double before = h->lfos[0].phase;
+        h->timerCallback();
+        EXPECT_NEAR (h->lfos[0].phase - before, step.advance, 1e-9) << step.what;
+    }
 }
 
 TEST (ModSources, TransportStartResetsEveryPhase)

@@ -155,3 +155,69 @@ TEST (Threads, TimerAudioAndStateRestoresTogether)
             ASSERT_TRUE (std::isfinite (y));
 }
 } // namespace vesk
+
+namespace vesk
+{
+// A host may activate the processor on its own thread (an export often does) while the timer runs
+// on the message thread. Here the host's thread prepares at changing rates and block sizes, plays
+// a few blocks and releases, over and over, while the timer designs and hands over a new kernel
+// whenever the last one has faded in: prepare and the kernel hand-over touch the same slots.
+TEST (Threads, PrepareAndReleaseFromAnotherThreadWhileTheTimerDesignsKernels)
+{
+    ProcessorHarness h;
+    for (int b = 0; b < 6; ++b)
+        h.setBand (b, { { "used", 1.0f }, { "smoothVesk", 0.0f }, { "freq", 200.0f * (float) (b + 1) }, { "gain", b % 2 == 0 ? 4.0f : -4.0f } });
+    h->prepareToPlay (rate, preparedBlock);
+
+    const int cycles = juce::SystemStats::getEnvironmentVariable ("VESK_PREPARE_CYCLES", "2000").getIntValue();
+    std::atomic<int> done { 0 }, badSamples { 0 };
+    std::thread host ([&]
+    {
+        constexpr double rates[] = { 44100.0, 48000.0, 96000.0 };
+        constexpr int blockSizes[] = { 64, 512, 173, 1024 };
+        juce::AudioBuffer<float> buffer (2, 1024);
+        juce::MidiBuffer midi;
+        juce::Random r (3);
+        for (int i = 0; i < cycles; ++i)
+        {
+            const int block = blockSizes[i % 4];
+            h->releaseResources();
+            h->prepareToPlay (rates[i % 3], block);
+            for (int k = 0; k < 4; ++k)
+            {
+                buffer.setSize (2, block, false, false, true);
+                test::fillNoise (buffer, block, r, 0.3f);
+                h->processBlock (buffer, midi);
+                for (int c = 0; c < 2; ++c)
+                    for (int n = 0; n < block; ++n)
+                        if (! std::isfinite (buffer.getSample (c, n)))
+                            badSamples.fetch_add (1);
+            }
+            done.fetch_add (1);
+        }
+    });
+
+    // The message thread: a tick after every gain change, so each tick asks for a new design.
+    for (int t = 0; done.load() < cycles; ++t)
+    {
+        h.set (bandParamId (t % 6, "gain"), (float) (t % 13) - 6.0f);
+        h.tick();
+    }
+    host.join();
+    EXPECT_EQ (badSamples.load(), 0);
+
+    // Then it plays on as usual: with the bands put away, the output is the input delayed by
+    // exactly the latency the processor reports.
+    for (int b = 0; b < 6; ++b)
+        h.set (bandParamId (b, "used"), 0.0f);
+    h->prepareToPlay (rate, preparedBlock);
+    const auto in = test::noise (2 * (int) rate, 0.3f);
+    const auto out = h.play (in, preparedBlock);
+    const int latency = h->getLatencySamples();
+    ASSERT_EQ (latency, 480);
+    float err = 0.0f;
+    for (size_t i = (size_t) rate; i < in.size(); ++i)
+        err = std::max (err, std::abs (out[i] - in[i - (size_t) latency]));
+    EXPECT_LT (err, 1e-6f);
+}
+} // namespace vesk

@@ -268,7 +268,7 @@ void CurveEditor::paint (juce::Graphics& g)
                                                          plot.getRight()));
     g.strokePath (curve, juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
-    const float playhead = plot.getX() + plot.getWidth() * (float) juce::jlimit (0.0, 1.0, processor.lfos[(size_t) lfoIndex].phase);
+    const float playhead = plot.getX() + plot.getWidth() * (float) juce::jlimit (0.0, 1.0, processor.lfos[(size_t) lfoIndex].phase.load());
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 20));
     g.fillRect (playhead - 2.0f, plot.getY(), 4.0f, plot.getHeight());
     g.setColour (juce::Colours::white.withAlpha (0.8f));

@@ -93,7 +93,7 @@ GrandLFOSection::GrandLFOSection (VeskEQProcessor& p) : processor (p)
     matrixButton.setTooltip ("Modulation matrix");
     syncButton.setTooltip ("Beat sync");
 
-    miniMap.getPhase = [this] { return processor.lfos[(size_t) selectedLfo].phase; };
+    miniMap.getPhase = [this] { return processor.lfos[(size_t) selectedLfo].phase.load(); };
     miniMap.getEnvLevel = [this] { return processor.envFollowers[(size_t) selectedFollower].level.load(); };
     miniMap.getWaveValue = [this] (int i) { return getWavePreview (i); };
     miniMap.onClick = [this]

@@ -28,6 +28,7 @@ run_ctest "$root/build/test" || status=$?
 export VESK_SOAK_SECONDS="${VESK_SOAK_SECONDS:-30}"
 export VESK_FUZZ_ITERATIONS="${VESK_FUZZ_ITERATIONS:-1500}"
 export VESK_OPEN_CLOSE_CYCLES="${VESK_OPEN_CLOSE_CYCLES:-60}"
+export VESK_PREPARE_CYCLES="${VESK_PREPARE_CYCLES:-300}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_stack_use_after_return=0:strict_init_order=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/ubsan.supp}"
 run_ctest "$root/build/asan" || status=$?

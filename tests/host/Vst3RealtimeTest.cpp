@@ -5,7 +5,10 @@
 #include "support/AllocationGuard.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <map>
+#include <thread>
 
 namespace vesk::host
 {
@@ -147,5 +150,90 @@ TEST (Vst3Realtime, ProcessCallAllocatesNothingButTheWrappersBusCopy)
     }
     // The allowance must name a call that really happens, or it would be a blind spot kept for nothing.
     EXPECT_GT (allowedSeen, 0);
+}
+} // namespace vesk::host
+
+namespace vesk::host
+{
+// A host may activate and deactivate the module on its own audio thread (exports often do) while
+// the module's timer designs kernels on the message thread. Here a second thread prepares,
+// plays a few blocks and releases, over and over, while this thread runs the message loop and
+// changes FIR bands' gains so that every tick asks for a new kernel.
+TEST (Vst3Threads, ActivationFromAnotherThreadWhileTheTimerDesignsKernels)
+{
+    auto plugin = HostedPlugin::instantiate (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    for (int b = 0; b < 6; ++b)
+        setBand (*plugin, b, { { "used", 1 }, { "smooth vesk", 0 }, { "vesk range", 0 }, { "freq", 0.2f + 0.1f * (float) b } });
+
+    std::atomic<int> cycles { 0 }, badSamples { 0 };
+    std::atomic<bool> stop { false };
+    std::thread host ([&]
+    {
+        constexpr double rates[] = { 44100.0, 48000.0, 96000.0 };
+        constexpr int blocks[] = { 64, 512, 256 };
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random (11);
+        for (int i = 0; ! stop.load() && i < 400; ++i)
+        {
+            const int block = blocks[i % 3];
+            plugin->releaseResources();
+            plugin->prepareToPlay (rates[i % 3], block);
+            for (int k = 0; k < 16; ++k)
+            {
+                buffer.setSize (2, block, false, false, true);
+                for (int c = 0; c < 2; ++c)
+                    for (int n = 0; n < block; ++n)
+                        buffer.setSample (c, n, 0.3f * (random.nextFloat() * 2.0f - 1.0f));
+                plugin->processBlock (buffer, midi);
+                for (int c = 0; c < 2; ++c)
+                    for (int n = 0; n < block; ++n)
+                        if (! std::isfinite (buffer.getSample (c, n)))
+                            badSamples.fetch_add (1);
+            }
+            cycles.fetch_add (1);
+        }
+    });
+
+    juce::Random random (12);
+    const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+    while (cycles.load() < 400 && juce::Time::getMillisecondCounter() < deadline)
+    {
+        setBand (*plugin, random.nextInt (6), { { "gain", 0.3f + 0.4f * random.nextFloat() } });
+        HostedPlugin::pumpMessages (5);
+    }
+    stop.store (true);
+    host.join();
+    EXPECT_EQ (badSamples.load(), 0);
+    EXPECT_EQ (cycles.load(), 400);
+
+    // And it goes on as usual: with the bands put away, the input comes out delayed by the latency.
+    for (int b = 0; b < 6; ++b)
+        setBand (*plugin, b, { { "used", 0 } });
+    ASSERT_TRUE (HostedPlugin::prepareAndAwaitLatency (*plugin, 48000.0, 512, 480));
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    std::vector<float> in, out;
+    juce::Random noise (13);
+    for (int b = 0; b < 200; ++b)
+    {
+        for (int n = 0; n < 512; ++n)
+        {
+            const float x = 0.3f * (noise.nextFloat() * 2.0f - 1.0f);
+            in.push_back (x);
+            buffer.setSample (0, n, x);
+            buffer.setSample (1, n, x);
+        }
+        plugin->processBlock (buffer, midi);
+        for (int n = 0; n < 512; ++n)
+            out.push_back (buffer.getSample (0, n));
+        if (b % 3 == 0)
+            HostedPlugin::pumpMessages (2);
+    }
+    float err = 0.0f;
+    for (size_t i = 48000; i < out.size(); ++i)
+        err = std::max (err, std::abs (out[i] - in[i - 480]));
+    EXPECT_LT (err, 1e-6f);
 }
 } // namespace vesk::host

@@ -169,12 +169,12 @@ TEST (Threads, PrepareAndReleaseFromAnotherThreadWhileTheTimerDesignsKernels)
         h.setBand (b, { { "used", 1.0f }, { "smoothVesk", 0.0f }, { "freq", 200.0f * (float) (b + 1) }, { "gain", b % 2 == 0 ? 4.0f : -4.0f } });
     h->prepareToPlay (rate, preparedBlock);
 
-    const int cycles = juce::SystemStats::getEnvironmentVariable ("VESK_PREPARE_CYCLES", "2000").getIntValue();
+    const int cycles = juce::SystemStats::getEnvironmentVariable ("VESK_PREPARE_CYCLES", "1000").getIntValue();
     std::atomic<int> done { 0 }, badSamples { 0 };
     std::thread host ([&]
     {
         constexpr double rates[] = { 44100.0, 48000.0, 96000.0 };
-        constexpr int blockSizes[] = { 64, 512, 173, 1024 };
+        constexpr int blockSizes[] = { 512, 173, 1024, 64 };
         juce::AudioBuffer<float> buffer (2, 1024);
         juce::MidiBuffer midi;
         juce::Random r (3);
@@ -183,7 +183,9 @@ TEST (Threads, PrepareAndReleaseFromAnotherThreadWhileTheTimerDesignsKernels)
             const int block = blockSizes[i % 4];
             h->releaseResources();
             h->prepareToPlay (rates[i % 3], block);
-            for (int k = 0; k < 4; ++k)
+            // Long enough, most of the time, for a kernel on its way to fade in, so that the
+            // timer designs and hands over the next one while this thread goes on.
+            for (int played = 0; played < 6000; played += block)
             {
                 buffer.setSize (2, block, false, false, true);
                 test::fillNoise (buffer, block, r, 0.3f);

@@ -32,7 +32,8 @@ public:
 
     /** Prepares both slots for the kernels they hold (none: next to no memory); the active slot
         index is kept, and so are the kernels (rebuilt for a new sample rate). A kernel on its way
-        still fades in, after a whole kernel length of input. Allocates. */
+        still fades in, after a whole kernel length of input. Allocates. Never concurrent with
+        process() nor with submitKernel(): the caller orders them (the processor's control lock). */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Runs the FIR path on the buffer in place (audio thread). */
@@ -45,7 +46,8 @@ public:
     /** Hands a kernel (one channel, designed at kernelRate) to the audio thread, to be faded in
         over fadeLength samples, with a convolver of its own if it is longer than a slot has room
         for. A kernel still waiting from an earlier call is replaced and freed here, and so is
-        what the audio thread has handed back. Message thread only. */
+        what the audio thread has handed back. Called by the control tick only: the timer's, or
+        offline the rendering thread's, never at once, and never during prepare(). */
     void submitKernel (juce::AudioBuffer<float>&& kernel, double kernelRate, int fadeLength);
 
     /** A kernel is waiting in the mailbox, or taken and waiting or fading in. */

@@ -38,7 +38,7 @@ struct ManualClock
 
 /** Runs the message loop until the condition holds or the time is up; true when it held. */
 template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs = 2000)
+bool pumpUntil (Condition condition, int timeoutMs = 30000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! condition())

@@ -275,7 +275,8 @@ TEST_F (MasterSectionWindowTest, ShiftDraggingOneGainMovesTheOtherTheOppositeWay
         send (start, true, c.shift);
         for (int step = 1; step <= 8; ++step)
             send (start + (end - start) * ((float) step / 8.0f), true, c.shift);
-        test::pumpUntil ([] { return false; }, 50); // the partner's attachment writes asynchronously
+        // The partner's attachment writes asynchronously.
+        test::pumpUntil ([&] { return std::abs (processor.get ("outGain") - c.outAfter) < 0.1f; });
         send (end, false, c.shift);
 
         EXPECT_NEAR (processor.get ("inGain"), 6.0f, 0.1f) << c.what;

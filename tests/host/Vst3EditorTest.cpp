@@ -27,12 +27,9 @@ struct HostedEditor
         editor.reset();
     }
 
-    bool waitForWidth (int width, int timeoutMs = 3000)
+    bool waitForWidth (int width)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (editor->getWidth() != width && juce::Time::getMillisecondCounter() < end)
-            HostedPlugin::pumpMessages (10);
-        return editor->getWidth() == width;
+        return HostedPlugin::waitUntil ([&] { return editor->getWidth() == width; });
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;

@@ -230,7 +230,8 @@ TEST_P (OfflineAutomation, GainChangeLandsAsInPlayback)
         if (at <= change && change < at + block)
             setParam (*plugin, "Band 1 gain", plus12);
     });
-    const auto landing = measureLanding (out, (change + block - 1) / block * block);
+    // The change goes in before the block that holds its time, so it is due at that block's start.
+    const auto landing = measureLanding (out, change / block * block);
     EXPECT_GT (landing.moveDb, 3.0) << engine.name << ", blocks of " << block;
     EXPECT_LE (landing.afterMs, engine.landsWithinMs) << engine.name << ", blocks of " << block << ": moved " << landing.moveDb << " dB";
 }

@@ -75,7 +75,11 @@ void BottomBar::setUpControls()
     setUpLabel (title, makeUiBoldFont (16.0f), SkinPalette::text, juce::Justification::centredLeft);
     setUpLabel (shapeName, makeUiBoldFont (15.0f), SkinPalette::textHint, juce::Justification::centredLeft);
     for (auto* l : { &aux1Readout, &aux2Readout })
-        setUpLabel (*l, makeUiFont (13.0f), SkinPalette::textDim, juce::Justification::centred);
+    {
+        // "WANDER 4.0 oct" fits the room under its knob only at this size.
+        setUpLabel (*l, makeUiFont (10.0f), SkinPalette::textDim, juce::Justification::centred);
+        l->setBorderSize ({ 1, 0, 1, 0 });
+    }
     setUpLabel (status, makeUiFont (13.0f), SkinPalette::accentWarm, juce::Justification::centredLeft);
     typeCaption.setText ("BAND TYPE", juce::dontSendNotification);
     rangeCaption.setText ("VESK RANGE", juce::dontSendNotification);
@@ -171,10 +175,12 @@ void BottomBar::resized()
     parallelButton.setBounds (600, 64, 96, 24);
     status.setBounds (14, 80, 178, 13);
     shapeName.setBounds (716, 6, 170, 16);
+    // Each readout is centred under its knob and ends where its neighbour begins: the knobs stand
+    // 78 apart, and the first readout starts at the section's edge.
     aux1Knob.setBounds (718, 24, 46, 46);
-    aux1Readout.setBounds (696, 72, 90, 16);
+    aux1Readout.setBounds (704, 72, 76, 16);
     aux2Knob.setBounds (796, 24, 46, 46);
-    aux2Readout.setBounds (774, 72, 90, 16);
+    aux2Readout.setBounds (780, 72, 78, 16);
     auxSeparatorX = aux1Knob.isVisible() ? 704 : -1;
 }
 
@@ -324,6 +330,8 @@ void BottomBar::refreshCombos (const BandSnapshot& s, bool resync)
         rangeCombo.clear (juce::dontSendNotification);
         for (const auto& item : veskRangeItems (s.veskMode))
             rangeCombo.addItem (item.text, item.id);
+        // Lays the text out again: its size follows the widest item.
+        rangeCombo.resized();
     }
     if (rebuild || resync)
         rangeCombo.setSelectedId (s.rangeChoice + 1, juce::dontSendNotification);

@@ -72,7 +72,9 @@ BottomBar::~BottomBar()
 
 void BottomBar::setUpControls()
 {
-    setUpLabel (title, makeUiBoldFont (16.0f), SkinPalette::text, juce::Justification::centredLeft);
+    // "20 BANDS" fits the room up to the type combo at this size and without side borders.
+    setUpLabel (title, makeUiBoldFont (15.0f), SkinPalette::text, juce::Justification::centredLeft);
+    title.setBorderSize ({ 1, 0, 1, 0 });
     setUpLabel (shapeName, makeUiBoldFont (15.0f), SkinPalette::textHint, juce::Justification::centredLeft);
     for (auto* l : { &aux1Readout, &aux2Readout })
     {
@@ -80,7 +82,9 @@ void BottomBar::setUpControls()
         setUpLabel (*l, makeUiFont (10.0f), SkinPalette::textDim, juce::Justification::centred);
         l->setBorderSize ({ 1, 0, 1, 0 });
     }
-    setUpLabel (status, makeUiFont (13.0f), SkinPalette::accentWarm, juce::Justification::centredLeft);
+    // The longest warnings (FFT mode) take two lines of the corner left of the band knobs.
+    setUpLabel (status, makeUiFont (11.5f), SkinPalette::accentWarm, juce::Justification::centredLeft);
+    status.setBorderSize ({ 1, 0, 1, 0 });
     typeCaption.setText ("BAND TYPE", juce::dontSendNotification);
     rangeCaption.setText ("VESK RANGE", juce::dontSendNotification);
     modeCaption.setText ("VESK MODE", juce::dontSendNotification);
@@ -173,7 +177,7 @@ void BottomBar::resized()
     engineCaption.setBounds (600, 7, 96, 12);
     engineButton.setBounds (600, 20, 96, 24);
     parallelButton.setBounds (600, 64, 96, 24);
-    status.setBounds (14, 80, 178, 13);
+    status.setBounds (14, 70, 166, 25);
     shapeName.setBounds (716, 6, 170, 16);
     // Each readout is centred under its knob and ends where its neighbour begins: the knobs stand
     // 78 apart, and the first readout starts at the section's edge.

@@ -47,8 +47,7 @@ bool isShapeOwnSuffix (const juce::String& suffix)
 
 BandPanel::BandPanel (VeskEQProcessor& p) : processor (p)
 {
-    // "20 BANDS" fits the room left of the shape button only a little smaller than the captions'
-    // headline size would be.
+    // "20 BANDS" fits the room left of the shape button at this size and without side borders.
     title.setFont (makeUiBoldFont (13.0f));
     title.setJustificationType (juce::Justification::centredLeft);
     title.setBorderSize ({ 1, 0, 1, 0 });

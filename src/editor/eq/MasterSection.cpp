@@ -153,14 +153,15 @@ void MasterSection::resized()
     clipButton.setBounds (94, 44, 40, 20);
     linPhaseButton.setBounds (0, 70, 88, 20);
     zeroLatButton.setBounds (94, 70, 40, 20);
-    // The knobs stand 64 apart, each readout as wide as that under its knob.
+    // The input knob stands further left, so that "OUT -12.0 dB" has its room between the other
+    // two readouts; the short mix readout leans a little right of its knob.
     inKnob.setBounds (148, 12, 44, 44);
-    outKnob.setBounds (212, 12, 44, 44);
+    outKnob.setBounds (216, 12, 44, 44);
     mixKnob.setBounds (276, 12, 44, 44);
     lockButton.setBounds (318, 6, 14, 15);
     inLabel.setBounds (138, 58, 64, 14);
-    outLabel.setBounds (202, 58, 64, 14);
-    mixLabel.setBounds (266, 58, 64, 14);
+    outLabel.setBounds (206, 58, 64, 14);
+    mixLabel.setBounds (270, 58, 60, 14);
     latencyLabel.setBounds (156, 78, 170, 16);
 }
 

@@ -1,5 +1,6 @@
 // The editor opened and closed in a real window hundreds of times while audio plays, as a user
-// flicking a host's plug-in window would, sometimes with a panel, prompt or menu still open.
+// flicking a host's plug-in window would, sometimes with a panel, prompt or menu still open, and
+// closed right after a resize while other threads keep the machine busy.
 #include "GuiTestSupport.h"
 #include "RealTimeAudio.h"
 

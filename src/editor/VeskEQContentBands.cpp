@@ -84,6 +84,7 @@ void VeskEQContent::hideBandControls()
             juce::Desktop::getInstance().getAnimator().animateComponent (c, c->getBounds(), 0.0f, 150, true, 1.0, 1.0);
         c->setVisible (false);
     }
+    display.setBottomCover (0);
 }
 
 void VeskEQContent::placeBandPanel()
@@ -93,7 +94,8 @@ void VeskEQContent::placeBandPanel()
         return;
     const auto node = display.getNodePosition (p);
     const auto D = display.getBounds();
-    const int bottomLimit = bottomStrip.isVisible() ? bottomStrip.getY() : D.getBottom();
+    // Over the strip the frequency labels stand in the display's last free row: the panel keeps clear of them.
+    const int bottomLimit = bottomStrip.isVisible() ? D.getY() + display.frequencyLabelTop() : D.getBottom();
 
     processor.getBandSnapshots (snapshots);
     const int cp = selection.primary;
@@ -110,6 +112,7 @@ void VeskEQContent::layoutBandStrip()
     if (isPrimaryBand (p) && display.bands[(size_t) p].used)
         nodeX = display.getNodePosition (p).x;
     bottomStrip.setBounds (bandStripBounds (display.getBounds(), width, nodeX));
+    display.setBottomCover (display.getBottom() - bottomStrip.getY());
     layoutBandKnobs();
 }
 

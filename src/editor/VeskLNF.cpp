@@ -55,8 +55,26 @@ juce::Font VeskLNF::getComboBoxFont (juce::ComboBox&)
     return makeUiFont (16.0f);
 }
 
-juce::Font VeskLNF::getLabelFont (juce::Label&)
+void VeskLNF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    return makeUiFont (15.0f);
+    constexpr int arrowRoom = 25, leftBorder = 4;
+    label.setBounds (1, 1, std::max (box.getWidth() - arrowRoom, 0), std::max (box.getHeight() - 2, 0));
+    label.setBorderSize ({ 1, leftBorder, 1, 0 });
+
+    const float room = (float) (label.getWidth() - leftBorder);
+    auto font = getComboBoxFont (box);
+    const auto fits = [&] (const juce::String& text) { return font.getStringWidthFloat (text.trim()) <= room; };
+    for (int i = 0; i < box.getNumItems(); ++i)
+        while (! fits (box.getItemText (i)) && font.getHeight() > minComboFontHeight)
+            font = makeUiFont (font.getHeight() - 0.5f);
+    label.setFont (font);
+}
+
+juce::Font VeskLNF::getLabelFont (juce::Label& label)
+{
+    // Every label is drawn in the UI typeface, at the size and weight it was given: its box is
+    // laid out for that size.
+    const auto& own = label.getFont();
+    return own.isBold() ? makeUiBoldFont (own.getHeight()) : makeUiFont (own.getHeight());
 }
 } // namespace vesk

@@ -34,6 +34,10 @@ public:
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+    /** The text runs up to the arrow, in the combo font or, where the widest item would not fit
+        there, the largest smaller size at which it does. */
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    static constexpr float minComboFontHeight = 10.5f;
     juce::Font getLabelFont (juce::Label&) override;
 
     // Sliders and knobs.

@@ -155,7 +155,8 @@ void VeskLNF::drawButtonBackground (juce::Graphics& g, juce::Button& button, con
     const float corner = cornerFor (isBarLook(), h);
     const auto body = makeSquirclePath ({ 0.0f, 0.0f, w, h }, corner);
 
-    if (SP::has (button, SP::flat))
+    // The footer's chevron stands on the bar by itself: a body around it would read as a box.
+    if (SP::has (button, SP::flat) || SP::has (button, SP::footArrow))
     {
         fillWash (g, body, highlighted, down);
         return;
@@ -288,9 +289,9 @@ void VeskLNF::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool 
 
     if (SP::has (button, SP::menu))
     {
+        // The text may run up to a pixel before the chevron: a caption as short as "VESK" needs it.
         g.setFont (makeUiBoldFont (11.0f));
-        g.drawText (button.getButtonText(),
-                    juce::Rectangle<float> (4.0f, 0.0f, std::max (std::max (w - 8.0f, 0.0f) - 11.0f, 0.0f), h),
+        g.drawText (button.getButtonText(), juce::Rectangle<float> (3.0f, 0.0f, std::max (w - 16.0f, 0.0f), h),
                     juce::Justification::centredLeft, true);
         const float x0 = w - 8.0f, cy = h * 0.5f;
         g.strokePath (look::chevron ({ x0 - 4.0f, cy - 2.2f }, { x0, cy + 2.2f }, { x0 + 4.0f, cy - 2.2f }),

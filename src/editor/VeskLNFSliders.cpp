@@ -92,9 +92,10 @@ void VeskLNF::drawCellSlider (juce::Graphics& g, int x, int y, int width, int he
     g.fillRoundedRectangle (fx + 4.5f, fy + h - 3.8f, std::max ((w - 9.0f) * sliderPos, 3.0f), 2.2f, 1.1f);
 
     g.setColour (SP::warnTextOn (slider) ? P::danger : P::text);
-    g.setFont (makeUiFont (15.0f));
+    // The widest values ("-100.00 ms") need the room up to the step chevrons, in a size that fits it.
+    g.setFont (makeUiFont (14.0f));
     g.drawText (slider.getTextFromValue (slider.getValue()),
-                juce::Rectangle<float> (fx + 9.0f, fy, std::max (std::max (w - 18.0f, 0.0f) - 12.0f, 0.0f), h),
+                juce::Rectangle<float> (fx + 6.0f, fy, std::max (w - 24.0f, 0.0f), h),
                 juce::Justification::centred, true);
 
     const float ax = fx + w - 12.0f, cy = fy + h * 0.5f;

@@ -156,6 +156,26 @@ TEST_F (ButtonDrawingTest, FootArrowPointsUpOnlyForACaret)
     }
 }
 
+TEST_F (ButtonDrawingTest, TheFootArrowStandsWithoutABodyInEverySkin)
+{
+    for (const int skin : { (int) Skin::zeribMidnight, (int) Skin::bloodwood, (int) Skin::classic })
+    {
+        applySkin (skin);
+        VeskLNF barLook (1);
+        for (const char* text : { "x", "^" })
+        {
+            juce::TextButton arrow (text);
+            arrow.setSize (18, 15);
+            arrow.getProperties().set (SP::footArrow, true);
+            const auto rest = draw (arrow, barLook, {}, false);
+            EXPECT_EQ (inked (rest), 0) << "skin " << skin << ", \"" << text << '"';
+            const auto wash = test::pixelAt (draw (arrow, barLook, { true, false }, false), scale, { 9.0f, 7.5f });
+            EXPECT_TRUE (test::closeTo (wash, juce::Colours::white.withAlpha (0.06f), 2)) << test::describe (wash);
+        }
+    }
+    applySkin (Skin::zeribMidnight);
+}
+
 TEST_F (ButtonDrawingTest, UndoAndRedoArrowsAreFaintWhenDisabled)
 {
     struct Case

@@ -130,6 +130,41 @@ TEST_F (ContentBandControlsTest, TheStripSitsOnTheDisplaysBottomEdgeWithTheKnobs
     EXPECT_TRUE (knobsVisible());
 }
 
+TEST_F (ContentBandControlsTest, TheFrequencyLabelsStandClearOfTheStripAndThePanel)
+{
+    use ({ 4 });
+    const int underPlot = content.display.frequencyLabelTop();
+    EXPECT_GT (underPlot, (int) content.display.plotArea.getBottom()) << "without a strip, under the plot";
+
+    // A band low on the display puts the panel below its node, as near the strip as it may come.
+    for (const float gain : { 24.0f, -3.0f, -30.0f })
+    {
+        for (const bool footerOpen : { true, false })
+        {
+            if (content.isFooterOpen() != footerOpen)
+                content.toggleFooter();
+            processor.set (bandParamId (4, "gain"), gain);
+            content.display.refreshBands();
+            content.selectBand (4);
+            content.layoutBandStrip();
+            content.placeBandPanel();
+
+            const auto D = content.display.getBounds();
+            const int labelTop = D.getY() + content.display.frequencyLabelTop();
+            const juce::Rectangle<int> labelRow (D.getX(), labelTop, D.getWidth(), 18);
+            const auto what = "gain " + juce::String (gain) + (footerOpen ? ", footer open" : ", footer closed");
+            EXPECT_FALSE (labelRow.intersects (content.bottomStrip.getBounds())) << what;
+            EXPECT_FALSE (labelRow.intersects (content.bandPanel.getBounds())) << what;
+            EXPECT_GT (labelTop, content.display.getY() + (int) content.display.plotArea.getCentreY()) << what;
+        }
+    }
+
+    content.toggleFooter();
+    ASSERT_TRUE (content.isFooterOpen());
+    content.applySelection ({});
+    EXPECT_EQ (content.display.frequencyLabelTop(), underPlot) << "back under the plot once the strip has gone";
+}
+
 TEST_F (ContentBandControlsTest, KnobsFollowTheBandAndItsRange)
 {
     use ({ 0 });

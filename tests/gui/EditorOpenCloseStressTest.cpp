@@ -1,9 +1,11 @@
 // The editor opened and closed in a real window hundreds of times while audio plays, as a user
-// flicking a host's plug-in window would, sometimes with a panel, prompt or menu still open.
+// flicking a host's plug-in window would, sometimes with a panel, prompt or menu still open, and
+// closed right after a resize while other threads keep the machine busy.
 #include "GuiTestSupport.h"
 #include "RealTimeAudio.h"
 
 #include "editor/VeskEQEditor.h"
+#include "editor/WindowSizing.h"
 #include "processor/VeskEQProcessor.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +13,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace vesk
@@ -144,6 +148,70 @@ struct LeftBehind
                + " modal components left";
     }
 };
+
+/** Threads that keep cores busy while they live, as other programs on a loaded machine would. */
+class BusyThreads
+{
+public:
+    explicit BusyThreads (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back ([this] {
+                volatile double sink = 1.0;
+                while (running.load (std::memory_order_relaxed))
+                    for (int k = 0; k < 10000; ++k)
+                        sink = sink * 1.0000001 + 1.0e-9;
+            });
+    }
+
+    ~BusyThreads()
+    {
+        running.store (false);
+        for (auto& t : threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> running { true };
+    std::vector<std::thread> threads;
+};
+
+TEST (EditorOpenCloseStress, ClosesRightAfterAResizeWhileAudioRunsUnderLoad)
+{
+    const LeftBehind before;
+    VeskEQProcessor processor;
+    test::RealTimeAudio audio (processor);
+    const BusyThreads load (juce::jmax (2, (int) std::thread::hardware_concurrency() / 2));
+    const int cycles = juce::jmax (10, cyclesToRun() / 2);
+    juce::Random random (29);
+    if (auto* used = processor.parameters.getParameter (bandParamId (0, "used")))
+        used->setValueNotifyingHost (1.0f);
+
+    for (int cycle = 0; cycle < cycles && ! ::testing::Test::HasFailure(); ++cycle)
+    {
+        // Mostly the largest width; sometimes one between the steps, whose snap the editor posts
+        // and which the close then overtakes.
+        int width = window::maxWidth;
+        if (cycle % 3 == 1)
+            width = window::snapWidths[(size_t) random.nextInt ((int) window::snapWidths.size())];
+        else if (cycle % 3 == 2)
+            width = window::minWidth + random.nextInt (window::maxWidth - window::minWidth);
+        {
+            auto editor = openInWindow (processor);
+            pumpFor (random.nextInt (60));
+            // With a band selected the strip and panel follow the resize too.
+            if (cycle % 2 == 0)
+                contentOf (*editor).selectBand (0);
+            editor->setSize (width, window::heightForWidth (width));
+            // Closed at once, or after the first few messages the resize posted.
+            if (cycle % 4 == 3)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
+        EXPECT_FALSE (processor.editorOpen.load()) << "cycle " << cycle;
+        EXPECT_TRUE (before.nothingLeft()) << before.describe() << " after cycle " << cycle << ", width " << width;
+    }
+    EXPECT_GT (audio.blocksPlayed(), 0u);
+}
 
 TEST (EditorOpenCloseStress, WhateverIsLeftOpenGoesWithTheEditor)
 {

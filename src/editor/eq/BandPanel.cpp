@@ -19,6 +19,8 @@ void setUpCaption (juce::Label& label, const juce::String& text)
     label.setFont (makeUiFont (11.0f));
     label.setColour (juce::Label::textColourId, SkinPalette::textDim);
     label.setJustificationType (juce::Justification::centredLeft);
+    // The longest caption ("WANDER") needs the whole column.
+    label.setBorderSize ({ 1, 0, 1, 0 });
 }
 
 void setUpKnob (juce::Slider& knob, double start, double end, double interval, double resetValue)
@@ -45,8 +47,10 @@ bool isShapeOwnSuffix (const juce::String& suffix)
 
 BandPanel::BandPanel (VeskEQProcessor& p) : processor (p)
 {
-    title.setFont (makeUiBoldFont (15.0f));
+    // "20 BANDS" fits the room left of the shape button at this size and without side borders.
+    title.setFont (makeUiBoldFont (13.0f));
     title.setJustificationType (juce::Justification::centredLeft);
+    title.setBorderSize ({ 1, 0, 1, 0 });
     setUpCaption (freqCaption, "FREQ");
     setUpCaption (gainCaption, "GAIN");
     setUpCaption (qCaption, "Q");
@@ -139,7 +143,7 @@ void BandPanel::paint (juce::Graphics& g)
 void BandPanel::resized()
 {
     const int w = getWidth();
-    title.setBounds (8, 4, 60, 15);
+    title.setBounds (6, 4, w - 98, 15);
     shapeButton.setBounds (w - 92, 4, 28, 15);
     onButton.setBounds (w - 60, 4, 32, 15);
     deleteButton.setBounds (w - 24, 4, 18, 15);

@@ -72,11 +72,19 @@ BottomBar::~BottomBar()
 
 void BottomBar::setUpControls()
 {
-    setUpLabel (title, makeUiBoldFont (16.0f), SkinPalette::text, juce::Justification::centredLeft);
+    // "20 BANDS" fits the room up to the type combo at this size and without side borders.
+    setUpLabel (title, makeUiBoldFont (15.0f), SkinPalette::text, juce::Justification::centredLeft);
+    title.setBorderSize ({ 1, 0, 1, 0 });
     setUpLabel (shapeName, makeUiBoldFont (15.0f), SkinPalette::textHint, juce::Justification::centredLeft);
     for (auto* l : { &aux1Readout, &aux2Readout })
-        setUpLabel (*l, makeUiFont (13.0f), SkinPalette::textDim, juce::Justification::centred);
-    setUpLabel (status, makeUiFont (13.0f), SkinPalette::accentWarm, juce::Justification::centredLeft);
+    {
+        // "WANDER 4.0 oct" fits the room under its knob only at this size.
+        setUpLabel (*l, makeUiFont (10.0f), SkinPalette::textDim, juce::Justification::centred);
+        l->setBorderSize ({ 1, 0, 1, 0 });
+    }
+    // The longest warnings (FFT mode) take two lines of the corner left of the band knobs.
+    setUpLabel (status, makeUiFont (11.5f), SkinPalette::accentWarm, juce::Justification::centredLeft);
+    status.setBorderSize ({ 1, 0, 1, 0 });
     typeCaption.setText ("BAND TYPE", juce::dontSendNotification);
     rangeCaption.setText ("VESK RANGE", juce::dontSendNotification);
     modeCaption.setText ("VESK MODE", juce::dontSendNotification);
@@ -169,12 +177,14 @@ void BottomBar::resized()
     engineCaption.setBounds (600, 7, 96, 12);
     engineButton.setBounds (600, 20, 96, 24);
     parallelButton.setBounds (600, 64, 96, 24);
-    status.setBounds (14, 80, 178, 13);
+    status.setBounds (14, 70, 166, 25);
     shapeName.setBounds (716, 6, 170, 16);
+    // Each readout is centred under its knob and ends where its neighbour begins: the knobs stand
+    // 78 apart, and the first readout starts at the section's edge.
     aux1Knob.setBounds (718, 24, 46, 46);
-    aux1Readout.setBounds (696, 72, 90, 16);
+    aux1Readout.setBounds (704, 72, 76, 16);
     aux2Knob.setBounds (796, 24, 46, 46);
-    aux2Readout.setBounds (774, 72, 90, 16);
+    aux2Readout.setBounds (780, 72, 78, 16);
     auxSeparatorX = aux1Knob.isVisible() ? 704 : -1;
 }
 
@@ -324,6 +334,8 @@ void BottomBar::refreshCombos (const BandSnapshot& s, bool resync)
         rangeCombo.clear (juce::dontSendNotification);
         for (const auto& item : veskRangeItems (s.veskMode))
             rangeCombo.addItem (item.text, item.id);
+        // Lays the text out again: its size follows the widest item.
+        rangeCombo.resized();
     }
     if (rebuild || resync)
         rangeCombo.setSelectedId (s.rangeChoice + 1, juce::dontSendNotification);

@@ -58,6 +58,23 @@ void EqDisplay::resized()
     plotArea = plotAreaFor (getWidth(), getHeight());
 }
 
+void EqDisplay::setBottomCover (int height)
+{
+    height = std::max (height, 0);
+    if (height == bottomCover)
+        return;
+    bottomCover = height;
+    repaint();
+}
+
+int EqDisplay::frequencyLabelTop() const noexcept
+{
+    const int underPlot = (int) plotAreaFor (getWidth(), getHeight()).getBottom() + frequencyLabelGap;
+    if (bottomCover <= 0)
+        return underPlot;
+    return std::min (underPlot, getHeight() - bottomCover - frequencyLabelGap - frequencyLabelHeight);
+}
+
 void EqDisplay::refreshBands()
 {
     processor.getBandSnapshots (bands);

@@ -49,6 +49,12 @@ public:
         visible changed. */
     void timerCallback() override;
 
+    /** How far up from its bottom edge a panel covers the display (the band strip), 0 for none:
+        the frequency labels move up to stand above it. */
+    void setBottomCover (int height);
+    /** The top of the frequency labels' row, relative to the display. */
+    int frequencyLabelTop() const noexcept;
+
     /** Where a band's node sits, relative to the display, on the plot of the last paint. */
     juce::Point<float> getNodePosition (int band) const;
 
@@ -241,6 +247,8 @@ private:
     static constexpr int changesCloseTogether = 4, restBeforeCaching = 8; // in frames
     int framesSinceLayerChange = restBeforeCaching + 1;
     bool layerKeepsChanging = false; // painted directly, not through the image
+    int bottomCover = 0;
+    static constexpr int frequencyLabelGap = 3, frequencyLabelHeight = 18;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };

@@ -350,7 +350,7 @@ void EqDisplay::paintGrid (juce::Graphics& g) const
     g.setColour (P::textDim);
     g.setFont (makeUiFont (14.0f));
     for (const double f : gridFrequencies)
-        g.drawText (frequencyLabel (f), (int) frequencyToX (f) - 24, (int) p.getBottom() + 3, 48, 18,
+        g.drawText (frequencyLabel (f), (int) frequencyToX (f) - 24, frequencyLabelTop(), 48, frequencyLabelHeight,
                     juce::Justification::centred, false);
 
     g.setFont (makeUiFont (13.0f));

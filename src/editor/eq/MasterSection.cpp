@@ -88,8 +88,12 @@ MasterSection::MasterSection (VeskEQProcessor& p) : processor (p)
     clipButton.setTooltip ("Clipper: off / soft / hard");
     clipButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
 
+    // "OUT -12.0 dB" fits between its neighbours only at the smallest UI size and without borders.
     for (auto* label : { &outLabel, &inLabel, &mixLabel })
-        setUpLabel (*label, 12.0f, juce::Justification::centred);
+    {
+        setUpLabel (*label, 10.5f, juce::Justification::centred);
+        label->setBorderSize ({ 1, 0, 1, 0 });
+    }
     setUpLabel (latencyLabel, 14.0f, juce::Justification::centredLeft);
 
     for (auto* child : std::initializer_list<juce::Component*> {
@@ -149,13 +153,15 @@ void MasterSection::resized()
     clipButton.setBounds (94, 44, 40, 20);
     linPhaseButton.setBounds (0, 70, 88, 20);
     zeroLatButton.setBounds (94, 70, 40, 20);
-    inKnob.setBounds (156, 12, 44, 44);
+    // The input knob stands further left, so that "OUT -12.0 dB" has its room between the other
+    // two readouts; the short mix readout leans a little right of its knob.
+    inKnob.setBounds (148, 12, 44, 44);
     outKnob.setBounds (216, 12, 44, 44);
     mixKnob.setBounds (276, 12, 44, 44);
     lockButton.setBounds (318, 6, 14, 15);
-    inLabel.setBounds (144, 58, 68, 14);
-    outLabel.setBounds (204, 58, 68, 14);
-    mixLabel.setBounds (264, 58, 68, 14);
+    inLabel.setBounds (138, 58, 64, 14);
+    outLabel.setBounds (206, 58, 64, 14);
+    mixLabel.setBounds (270, 58, 60, 14);
     latencyLabel.setBounds (156, 78, 170, 16);
 }
 

@@ -32,6 +32,47 @@ struct DelayStorage
         fresh += fresh < length ? 1 : 0;
     }
 
+    /** advance() n times. */
+    void advanceBy (int n) noexcept
+    {
+        writePos = (writePos + n) & mask;
+        fresh = fresh + n < length ? fresh + n : length;
+    }
+
+    /** write() of n samples of one channel, the first at the write position, as n calls with an
+        advance() between them would; the caller advances once for all channels. */
+    void writeStretch (int channel, const float* input, int n) noexcept
+    {
+        float* buf = lines[channel].data();
+        for (int i = 0; i < n; ++i)
+            buf[(writePos + i) & mask] = input[i];
+    }
+
+    /** For each of n samples of one channel: write it, then read `whole + fraction` samples
+        before it, as write() and readAt() with an advance() between samples would. The caller
+        advances once for all channels. */
+    void writeAndReadStretch (int channel, const float* input, float* output, int n, int whole, float fraction) noexcept
+    {
+        writeStretch (channel, input, n);
+        const float* buf = lines[channel].data();
+        if (whole < fresh)
+        {
+            // Everything read was written since the last clear.
+            for (int i = 0; i < n; ++i)
+            {
+                const int newer = (writePos + i + length - whole) & mask;
+                output[i] = (1.0f - fraction) * buf[newer] + fraction * buf[(newer - 1) & mask];
+            }
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const int now = fresh + i < length ? fresh + i : length;
+            const int newer = (writePos + i + length - whole) & mask;
+            output[i] = (1.0f - fraction) * (whole <= now ? buf[newer] : 0.0f) + fraction * (whole < now ? buf[(newer - 1) & mask] : 0.0f);
+        }
+    }
+
     /** Where the sample `whole` samples before the one last written sits in the ring. */
     int positionOf (int whole) const noexcept { return (writePos + length - whole) & mask; }
 

@@ -40,6 +40,10 @@ public:
         settled = same;
     }
 
+    /** The same coefficients, current and target, as other, and filter states that differ from
+        its by no more than rounding: from here on both give the same output for the same input. */
+    bool tracks (const GlideBandpassQuad& other) const noexcept;
+
     /** Section i filters in[i] into out[i]. */
     void filter (const float* in, float* out, int channel) noexcept { lane4Store (out, filter (lane4Load (in), channel)); }
 
@@ -61,6 +65,11 @@ private:
         a1,
         a2
     };
+
+    void designTarget (int section, float frequencyHz, float q) noexcept;
+
+    template <typename Input>
+    void runStretch (Input input, float* const* out, int channels, int numSamples) noexcept;
 
     Lane4 filter (Lane4 x, int channel) noexcept
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -44,8 +45,9 @@ struct DelayStorage
     void writeStretch (int channel, const float* input, int n) noexcept
     {
         float* buf = lines[channel].data();
-        for (int i = 0; i < n; ++i)
-            buf[(writePos + i) & mask] = input[i];
+        const int first = std::min (n, length - writePos);
+        std::copy (input, input + first, buf + writePos);
+        std::copy (input + first, input + n, buf);
     }
 
     /** For each of n samples of one channel: write it, then read `whole + fraction` samples
@@ -57,11 +59,18 @@ struct DelayStorage
         const float* buf = lines[channel].data();
         if (whole < fresh)
         {
-            // Everything read was written since the last clear.
-            for (int i = 0; i < n; ++i)
+            // Everything read was written since the last clear: the read runs through the ring
+            // in at most two straight pieces.
+            int newer = (writePos + length - whole) & mask;
+            for (int i = 0; i < n;)
             {
-                const int newer = (writePos + i + length - whole) & mask;
-                output[i] = (1.0f - fraction) * buf[newer] + fraction * buf[(newer - 1) & mask];
+                const int older = (newer - 1) & mask;
+                const int run = std::min (n - i, length - newer);
+                const int straight = older + 1 == newer ? run : 1;
+                for (int j = 0; j < straight; ++j)
+                    output[i + j] = (1.0f - fraction) * buf[newer + j] + fraction * buf[older + j];
+                i += straight;
+                newer = (newer + straight) & mask;
             }
             return;
         }

@@ -401,12 +401,14 @@ bool SmoothEngine::bellAtRest (const FracDelayLine& lineC) noexcept
 
 void SmoothEngine::runBellAtRest (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineC) noexcept
 {
-    constexpr int S = stretchLength;
+    constexpr int S = restStretchLength;
     constexpr int T = numTaps;
     alignas (16) float dry[numChannels][S];
     alignas (16) float twin[numChannels][T * S];
     alignas (16) float gain[S], transition[S];
-    alignas (16) float added[numChannels][S] {};
+    alignas (16) float added[numChannels][S];
+    if (numSamples % 4 != 0)
+        std::fill (&added[0][0], &added[0][0] + numChannels * S, 0.0f); // the tanh's spare lanes
 
     // The taps keep the history a move of the band will read.
     for (int c = 0; c < channels; ++c)
@@ -432,13 +434,12 @@ void SmoothEngine::runBellAtRest (const float* const* input, float* const* outpu
         for (; i + 4 <= numSamples; i += 4)
         {
             const float* tw = twin[c] + T * i;
+            Lane4 band[T] { lane4Load (tw), lane4Load (tw + T), lane4Load (tw + 2 * T), lane4Load (tw + 3 * T) };
+            lane4Transpose (band); // band[p]: tap p's sub-band over the four samples
             const Lane4 g = lane4Load (gain + i);
             Lane4 diff = lane4Fill (0.0f);
             for (int p = 0; p < T; ++p)
-            {
-                const Lane4 band { tw[p], tw[T + p], tw[2 * T + p], tw[3 * T + p] };
-                diff = diff + (g * band - band);
-            }
+                diff = diff + (g * band[p] - band[p]);
             lane4Store (added[c] + i, lane4Fill (0.8f) * (lane4Fill (tapSumScale) * diff));
         }
         for (; i < numSamples; ++i)
@@ -561,10 +562,11 @@ void SmoothEngine::process (const float* const* input, float* const* output, int
     {
         for (int start = 0; start < numSamples;)
         {
-            const int n = std::min (stretchLength, numSamples - start);
+            const bool atRest = bellAtRest (lineC);
+            const int n = std::min (atRest ? restStretchLength : stretchLength, numSamples - start);
             const float* in[numChannels] { input[0] + start, input[channels - 1] + start };
             float* out[numChannels] { output[0] + start, output[channels - 1] + start };
-            if (bellAtRest (lineC))
+            if (atRest)
             {
                 runBellAtRest (in, out, channels, n, lineC);
             }

@@ -112,6 +112,8 @@ private:
     // Bell-family bands whose taps are all at least this long run a stretch of samples stage by
     // stage rather than sample by sample; the results are the same.
     static constexpr int stretchLength = 32;
+    // A bell at rest writes before it reads, so its stretches need not fit inside the tap delays.
+    static constexpr int restStretchLength = 128;
 
     double rate = 48000.0;
     int maxLatency = 0;

@@ -56,6 +56,13 @@ struct DelayStorage
     void writeAndReadStretch (int channel, const float* input, float* output, int n, int whole, float fraction) noexcept
     {
         writeStretch (channel, input, n);
+        readStretch (channel, output, 1, n, whole, fraction);
+    }
+
+    /** readAt() of `whole + fraction` samples before each of the next n write positions, as if
+        advance() ran between the reads, into output[i * stride]. */
+    void readStretch (int channel, float* output, int stride, int n, int whole, float fraction) const noexcept
+    {
         const float* buf = lines[channel].data();
         if (whole < fresh)
         {
@@ -68,7 +75,7 @@ struct DelayStorage
                 const int run = std::min (n - i, length - newer);
                 const int straight = older + 1 == newer ? run : 1;
                 for (int j = 0; j < straight; ++j)
-                    output[i + j] = (1.0f - fraction) * buf[newer + j] + fraction * buf[older + j];
+                    output[(i + j) * stride] = (1.0f - fraction) * buf[newer + j] + fraction * buf[older + j];
                 i += straight;
                 newer = (newer + straight) & mask;
             }
@@ -78,7 +85,7 @@ struct DelayStorage
         {
             const int now = fresh + i < length ? fresh + i : length;
             const int newer = (writePos + i + length - whole) & mask;
-            output[i] = (1.0f - fraction) * (whole <= now ? buf[newer] : 0.0f) + fraction * (whole < now ? buf[(newer - 1) & mask] : 0.0f);
+            output[i * stride] = (1.0f - fraction) * (whole <= now ? buf[newer] : 0.0f) + fraction * (whole < now ? buf[(newer - 1) & mask] : 0.0f);
         }
     }
 

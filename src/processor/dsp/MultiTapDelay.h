@@ -75,6 +75,14 @@ public:
             interpolate (c, newer, out[c]);
     }
 
+    /** readTaps (channel, out + numTaps * i) for n samples with an advance() between them, for
+        taps that do not glide; then advanceStretch (n) once for all channels. */
+    void readStretch (int channel, float* out, int n) const noexcept
+    {
+        for (int t = 0; t < numTaps; ++t)
+            storage.readStretch (channel, out + t, numTaps, n, whole[t], fraction[t]);
+    }
+
     /** readTaps for one channel. */
     void readTaps (int channel, float* out) const noexcept
     {

@@ -41,6 +41,28 @@ void setShelfErrorStage (GlideBiquad& stage, float frequencyHz, double rate, flo
                                  (1.0f - alpha) * norm);
 }
 
+struct TapSums
+{
+    Lane4 band;       // tapSumScale times the sum of the four sub-bands
+    Lane4 difference; // tapSumScale times the sum over them of gain * sub-band - its dry twin
+};
+
+/** Four samples' sums of the tap sub-bands (band[4 i + p], twin[4 i + p]), added in the order the
+    sample-by-sample code adds them, so the results are the same. */
+inline TapSums sumTaps4 (const float* band, const float* twin, const float* gain) noexcept
+{
+    Lane4 b[4] { lane4Load (band), lane4Load (band + 4), lane4Load (band + 8), lane4Load (band + 12) };
+    Lane4 w[4] { lane4Load (twin), lane4Load (twin + 4), lane4Load (twin + 8), lane4Load (twin + 12) };
+    lane4Transpose (b);
+    lane4Transpose (w);
+    const Lane4 g = lane4Load (gain);
+    Lane4 difference = lane4Fill (0.0f);
+    for (int p = 0; p < 4; ++p)
+        difference = difference + (g * b[p] - w[p]);
+    const Lane4 scale = lane4Fill (tapSumScale);
+    return { scale * (((b[0] + b[1]) + b[2]) + b[3]), scale * difference };
+}
+
 /** numSamples steps of a smoother's one-pole glide, each value plus offset into out (when given).
     A step that leaves the value as it was leaves it so for good (it has reached its target or
     stalls just short of it), so the rest of the stretch is filled at once. */
@@ -432,16 +454,7 @@ void SmoothEngine::runBellAtRest (const float* const* input, float* const* outpu
     {
         int i = 0;
         for (; i + 4 <= numSamples; i += 4)
-        {
-            const float* tw = twin[c] + T * i;
-            Lane4 band[T] { lane4Load (tw), lane4Load (tw + T), lane4Load (tw + 2 * T), lane4Load (tw + 3 * T) };
-            lane4Transpose (band); // band[p]: tap p's sub-band over the four samples
-            const Lane4 g = lane4Load (gain + i);
-            Lane4 diff = lane4Fill (0.0f);
-            for (int p = 0; p < T; ++p)
-                diff = diff + (g * band[p] - band[p]);
-            lane4Store (added[c] + i, lane4Fill (0.8f) * (lane4Fill (tapSumScale) * diff));
-        }
+            lane4Store (added[c] + i, lane4Fill (0.8f) * sumTaps4 (twin[c] + T * i, twin[c] + T * i, gain + i).difference);
         for (; i < numSamples; ++i)
         {
             const float* tw = twin[c] + T * i;
@@ -490,15 +503,29 @@ void SmoothEngine::runBellStretch (const float* const* input, float* const* outp
     // s and 0.8 d per channel, rounded up to whole vectors of four for the tanh.
     alignas (16) float fed[numChannels][S] {}, added[numChannels][S] {};
 
-    // Every tap reads audio written before this stretch, so all reads can come first.
-    for (int i = 0; i < numSamples; ++i)
+    // Every tap reads audio written before this stretch, so all reads can come first; delays
+    // that hold still are read a stretch at a time.
+    if (! taps.isGliding() && lineC.getCurrentDelay() == lineC.getTargetDelay())
     {
         for (int c = 0; c < channels; ++c)
-            dry[c][i] = lineC.writeAndRead (c, input[c][i]);
-        float* tappedOut[numChannels] { tapped[0] + T * i, tapped[1] + T * i };
-        taps.readTaps (tappedOut, channels);
-        lineC.advance();
-        taps.advance();
+        {
+            lineC.writeAndReadStretch (c, input[c], dry[c], numSamples);
+            taps.readStretch (c, tapped[c], numSamples);
+        }
+        lineC.advanceStretch (numSamples);
+        taps.advanceStretch (numSamples);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            for (int c = 0; c < channels; ++c)
+                dry[c][i] = lineC.writeAndRead (c, input[c][i]);
+            float* tappedOut[numChannels] { tapped[0] + T * i, tapped[1] + T * i };
+            taps.readTaps (tappedOut, channels);
+            lineC.advance();
+            taps.advance();
+        }
     }
 
     glideOnePole (smoothedGain, gainTarget, g4, gain, 1.0f, numSamples);
@@ -517,7 +544,14 @@ void SmoothEngine::runBellStretch (const float* const* input, float* const* outp
 
     for (int c = 0; c < channels; ++c)
     {
-        for (int i = 0; i < numSamples; ++i)
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const TapSums sums = sumTaps4 (band[c] + T * i, (wetAdds ? band[c] : twin[c]) + T * i, gain + i);
+            lane4Store (fed[c] + i, sums.band);
+            lane4Store (added[c] + i, lane4Fill (0.8f) * (wetAdds ? sums.band * lane4Load (wetLevel + i) : sums.difference));
+        }
+        for (; i < numSamples; ++i)
         {
             const float* b = band[c] + T * i;
             const float s = tapSumScale * (b[0] + b[1] + b[2] + b[3]);
@@ -537,7 +571,7 @@ void SmoothEngine::runBellStretch (const float* const* input, float* const* outp
             fed[c][i] = s;
             added[c][i] = 0.8f * d;
         }
-        for (int i = 0; i < numSamples; i += 4)
+        for (i = 0; i < numSamples; i += 4)
         {
             fastTanh4 (fed[c] + i);
             fastTanh4 (added[c] + i);

@@ -289,6 +289,7 @@ TEST (SmoothEngine, NullsAgainstTheEngineItReplaced)
         float latencyMs;
         std::vector<Setting> segments; // each played for segmentLength samples
         double limitDb;
+        size_t channels = 2;
     };
     constexpr int bell = SmoothEngine::noCut;
     const Case cases[] = {
@@ -307,6 +308,7 @@ TEST (SmoothEngine, NullsAgainstTheEngineItReplaced)
         { "shape changes around a bell at rest", latencyMs,
           { { SmoothEngine::lowCut, 100.0f, 0.0f, 1.0f, 0.0f }, { bell, 100.0f, 6.0f, 1.0f, 0.0f }, { SmoothEngine::tilt, 1000.0f, 6.0f, 1.0f, 0.0f },
             { bell, 1000.0f, -6.0f, 1.0f, 0.0f } }, -80.0 },
+        { "mono bell at rest, then moving", latencyMs, { { bell, 150.0f, 3.0f, 1.0f, 0.0f }, { bell, 150.0f, 3.0f, 1.0f, 2.0f, 0.3f } }, -80.0, 1 },
     };
     constexpr size_t segmentLength = 12000;
     using ReferenceBand = SmoothBandOf<reference::SmoothEngine>;
@@ -314,26 +316,28 @@ TEST (SmoothEngine, NullsAgainstTheEngineItReplaced)
     for (const auto& k : cases)
     {
         const size_t length = segmentLength * k.segments.size();
-        const Channels in { whiteNoise (length, 0.5f, 41), whiteNoise (length, 0.5f, 42) };
+        Channels in { whiteNoise (length, 0.5f, 41), whiteNoise (length, 0.5f, 42) };
+        in.resize (k.channels);
         for (const int block : { 1, 37, 64, 512, 4096 })
         {
             SmoothBand band;
             ReferenceBand referenceBand;
-            Channels out[2] { Channels (2), Channels (2) };
+            Channels out[2] { Channels (k.channels), Channels (k.channels) };
             for (size_t s = 0; s < k.segments.size(); ++s)
             {
                 const auto& t = k.segments[s];
-                const Channels part { Signal (in[0].begin() + (long) (s * segmentLength), in[0].begin() + (long) ((s + 1) * segmentLength)),
-                                      Signal (in[1].begin() + (long) (s * segmentLength), in[1].begin() + (long) ((s + 1) * segmentLength)) };
+                Channels part;
+                for (const auto& channel : in)
+                    part.emplace_back (channel.begin() + (long) (s * segmentLength), channel.begin() + (long) ((s + 1) * segmentLength));
                 band.set (t.cutType, t.freq, t.gainDb, t.q, t.timeMs, k.latencyMs, t.feedback, t.notch);
                 referenceBand.set (t.cutType, t.freq, t.gainDb, t.q, t.timeMs, k.latencyMs, t.feedback, t.notch);
                 const Channels rendered[2] { renderSmoothParallel ({ &band }, part, 0, block),
                                              renderSmoothParallel<ReferenceBand> ({ &referenceBand }, part, 0, block) };
                 for (int r = 0; r < 2; ++r)
-                    for (size_t c = 0; c < 2; ++c)
+                    for (size_t c = 0; c < k.channels; ++c)
                         out[r][c].insert (out[r][c].end(), rendered[r][c].begin(), rendered[r][c].end());
             }
-            for (size_t c = 0; c < 2; ++c)
+            for (size_t c = 0; c < k.channels; ++c)
             {
                 Signal difference (length);
                 for (size_t n = 0; n < length; ++n)

@@ -50,6 +50,11 @@ struct DelayStorage
         std::copy (input + first, input + n, buf);
     }
 
+    /** writeStretch for audio that will not be read soon: it goes past the caches (non-temporal
+        stores where the processor has them), which saves reading every line of a long ring into
+        the cache only to overwrite it. The values stored are the same. */
+    void writeStretchForLater (int channel, const float* input, int n) noexcept;
+
     /** For each of n samples of one channel: write it, then read `whole + fraction` samples
         before it, as write() and readAt() with an advance() between samples would. The caller
         advances once for all channels. */

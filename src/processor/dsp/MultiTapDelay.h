@@ -52,6 +52,9 @@ public:
         then advanceStretch (n) once for all channels. */
     void writeStretch (int channel, const float* input, int n) noexcept { storage.writeStretch (channel, input, n); }
 
+    /** writeStretch of audio no tap reads soon (DelayStorage::writeStretchForLater). */
+    void writeStretchForLater (int channel, const float* input, int n) noexcept { storage.writeStretchForLater (channel, input, n); }
+
     /** advance() n times, for taps that do not glide. */
     void advanceStretch (int n) noexcept { storage.advanceBy (n); }
 

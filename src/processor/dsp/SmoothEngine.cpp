@@ -435,7 +435,7 @@ void SmoothEngine::runBellAtRest (const float* const* input, float* const* outpu
     // The taps keep the history a move of the band will read.
     for (int c = 0; c < channels; ++c)
     {
-        taps.writeStretch (c, input[c], numSamples);
+        taps.writeStretchForLater (c, input[c], numSamples);
         lineC.writeAndReadStretch (c, input[c], dry[c], numSamples);
     }
     taps.advanceStretch (numSamples);

@@ -87,22 +87,14 @@ void GlideBandpassQuad::runStretch (Input input, float* const* out, int channels
 
     // Settled coefficients stay so for the stretch: they and the states can live in registers,
     // and the channels' recursions interleave. Same arithmetic as filter().
-    const Lane4 k0 = current[b0], k2 = current[b2], k1 = current[a1], k3 = current[a2];
-    auto step = [&] (ChannelState& st, Lane4 x) {
-        const Lane4 y = k0 * x + k2 * st.x2 - k1 * st.y1 - k3 * st.y2;
-        st.x2 = st.x1;
-        st.x1 = x;
-        st.y2 = st.y1;
-        st.y1 = y;
-        return y;
-    };
+    const Lane4 k[4] { current[0], current[1], current[2], current[3] };
     if (channels == 2)
     {
         ChannelState s0 = state[0], s1 = state[1];
         for (int n = 0; n < numSamples; ++n)
         {
-            const Lane4 y0 = step (s0, input (0, n));
-            const Lane4 y1 = step (s1, input (1, n));
+            const Lane4 y0 = step (k, s0, input (0, n));
+            const Lane4 y1 = step (k, s1, input (1, n));
             lane4Store (out[0] + numSections * n, y0);
             lane4Store (out[1] + numSections * n, y1);
         }
@@ -114,7 +106,7 @@ void GlideBandpassQuad::runStretch (Input input, float* const* out, int channels
     {
         ChannelState st = state[c];
         for (int n = 0; n < numSamples; ++n)
-            lane4Store (out[c] + numSections * n, step (st, input (c, n)));
+            lane4Store (out[c] + numSections * n, step (k, st, input (c, n)));
         state[c] = st;
     }
 }

@@ -48,11 +48,9 @@ public:
 
     void write (int channel, float input) noexcept { storage.write (channel, input); }
 
-    /** write() of n samples of a channel with advances between them, for taps that do not glide;
-        then advanceStretch (n) once for all channels. */
-    void writeStretch (int channel, const float* input, int n) noexcept { storage.writeStretch (channel, input, n); }
-
-    /** writeStretch of audio no tap reads soon (DelayStorage::writeStretchForLater). */
+    /** write() of n samples of a channel with advances between them, for audio no tap reads soon
+        (DelayStorage::writeStretchForLater) and taps that do not glide; then advanceStretch (n)
+        once for all channels. */
     void writeStretchForLater (int channel, const float* input, int n) noexcept { storage.writeStretchForLater (channel, input, n); }
 
     /** advance() n times, for taps that do not glide. */

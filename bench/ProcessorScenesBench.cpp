@@ -38,6 +38,8 @@ enum class Scene
     fir20,          // 20 bands on the FIR engine
     fir20Automated, // the same with the host automating one band's time
     smoothBells20,  // 20 smooth Bells, +-10 ms, feedback 0.3
+    bells16,        // 16 Bells as a user adds them: +-3 dB, Q 1, 20 Hz to 16 kHz, all else default
+    bells16Fir,     // the same 16 Bells on the FIR engine
     mixedModes,     // 4 Freq Shift, 4 Shep, 4 FFT at order 11, 4 Transient, 2 Brownian, 2 Runaway Res
     fft14x20        // 20 FFT bands at order 14
 };
@@ -82,6 +84,19 @@ void setUpScene (VeskEQProcessor& p, Scene scene)
                 setPlain (p, bandParamId (b, "smoothVesk"), 1.0f);
                 setPlain (p, bandParamId (b, "fb"), 0.3f);
                 setPlain (p, bandParamId (b, "range"), (float) VeskRange::ms20);
+            }
+            break;
+
+        case Scene::bells16:
+        case Scene::bells16Fir:
+            // The scene equalisers are usually compared on; only what a user sets is set.
+            for (int b = 0; b < 16; ++b)
+            {
+                const float freq = 20.0f * std::pow (800.0f, (float) b / 15.0f);
+                useBand (p, b, BandShape::bell, VeskMode::time, freq, b % 2 == 0 ? 3.0f : -3.0f, 0.0f);
+                setPlain (p, bandParamId (b, "q"), 1.0f);
+                if (scene == Scene::bells16Fir)
+                    setPlain (p, bandParamId (b, "smoothVesk"), 0.0f);
             }
             break;
 
@@ -352,6 +367,8 @@ VESK_SCENE (defaultState);
 VESK_SCENE (fir20);
 VESK_SCENE (fir20Automated);
 VESK_SCENE (smoothBells20);
+VESK_SCENE (bells16);
+VESK_SCENE (bells16Fir);
 VESK_SCENE (mixedModes);
 VESK_SCENE (fft14x20);
 #undef VESK_SCENE

@@ -115,19 +115,20 @@ inline bool allFinite (const Channels& x)
     return true;
 }
 
-/** One band on the smooth engine with its own two delay lines, given targets as the control
-    timer publishes them. */
-struct SmoothBand
+/** One band on the smooth engine (or an engine with its interface) with its own two delay lines,
+    given targets as the control timer publishes them. */
+template <typename Engine>
+struct SmoothBandOf
 {
-    SmoothEngine engine;
+    Engine engine;
     FracDelayLine lineB, lineC;
-    SmoothEngine::Targets targets;
+    typename Engine::Targets targets;
     float delayMs = 0.0f, alignMs = 0.0f;
     bool entering = true;
     bool perSample = false; // run through processFrame instead of process
     double rate = engineRate;
 
-    explicit SmoothBand (double sampleRate = engineRate) : rate (sampleRate)
+    explicit SmoothBandOf (double sampleRate = engineRate) : rate (sampleRate)
     {
         engine.prepare (rate);
         lineB.prepare (rate, 8 + (int) (2.2 * rate));
@@ -144,7 +145,7 @@ struct SmoothBand
         targets.cutType = cutType;
         targets.feedback = feedback;
         targets.wetLevel = -1.0f;
-        if (cutType == SmoothEngine::noCut)
+        if (cutType == Engine::noCut)
             targets.setBellTaps (timeMs, latencyMs, notch);
         delayMs = latencyMs + timeMs;
         alignMs = latencyMs;
@@ -173,10 +174,13 @@ struct SmoothBand
     }
 };
 
+using SmoothBand = SmoothBandOf<SmoothEngine>;
+
 /** Parallel routing with smooth bands: the output starts as the input delayed by the latency (what
     the FIR path passes when no band is in its kernel) and every band adds its part. fadeProgress
     gives the crossfader's progress for each block index. */
-inline Channels renderSmoothParallel (const std::vector<SmoothBand*>& bands, const Channels& input, int latencySamples, int blockSize,
+template <typename Band = SmoothBand>
+inline Channels renderSmoothParallel (const std::vector<Band*>& bands, const Channels& input, int latencySamples, int blockSize,
                                       const std::function<float (int)>& fadeProgress = nullptr)
 {
     juce::ScopedNoDenormals noDenormals;

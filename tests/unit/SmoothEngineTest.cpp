@@ -1,4 +1,5 @@
 #include "support/BandEngineHarness.h"
+#include "support/ReferenceSmoothEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -270,5 +271,81 @@ TEST (SmoothEngine, HandOverFollowsTheCrossfadeWithoutSteps)
     EXPECT_EQ (contribution ((size_t) latency, 20 * block), 0.0);
     EXPECT_GT (contribution (300 * block, 400 * block), 0.2);
     EXPECT_LT (contribution (700 * block, length), 1e-4);
+}
+// The engine's faster routes against the engine as it was before them: the same settings and input
+// must give the same output, far below audibility, at rest and while a band moves (frequency,
+// gain, Q, time, feedback, shape), for every block size including one sample and odd sizes.
+TEST (SmoothEngine, NullsAgainstTheEngineItReplaced)
+{
+    struct Setting
+    {
+        int cutType;
+        float freq, gainDb, q, timeMs, feedback = 0.0f;
+        bool notch = false;
+    };
+    struct Case
+    {
+        const char* name;
+        float latencyMs;
+        std::vector<Setting> segments; // each played for segmentLength samples
+        double limitDb;
+        size_t channels = 2;
+    };
+    constexpr int bell = SmoothEngine::noCut;
+    const Case cases[] = {
+        { "low bell at rest", 0.0f, { { bell, 20.0f, 3.0f, 1.0f, 0.0f } }, -100.0 },
+        { "bell at rest, latency", latencyMs, { { bell, 1000.0f, -3.0f, 1.0f, 0.0f } }, -100.0 },
+        { "narrow high bell at rest", latencyMs, { { bell, 16000.0f, 12.0f, 6.0f, 0.0f } }, -100.0 },
+        { "notch at rest", latencyMs, { { bell, 2000.0f, 0.0f, 2.0f, 0.0f, 0.0f, true } }, -100.0 },
+        { "shelf and cut at rest", latencyMs, { { SmoothEngine::lowShelf, 200.0f, 6.0f, 1.0f, 0.0f }, { SmoothEngine::highCut, 5000.0f, 0.0f, 1.0f, 0.0f } }, -100.0 },
+        { "bell gliding in frequency, gain and Q at rest", latencyMs,
+          { { bell, 1000.0f, 3.0f, 1.0f, 0.0f }, { bell, 3000.0f, -6.0f, 3.0f, 0.0f }, { bell, 300.0f, 9.0f, 0.5f, 0.0f } }, -80.0 },
+        { "bell moving in time and feedback, then at rest again", latencyMs,
+          { { bell, 1000.0f, 3.0f, 1.0f, 0.0f }, { bell, 1000.0f, 3.0f, 1.0f, 5.0f, 0.5f }, { bell, 1000.0f, 3.0f, 1.0f, 5.0f },
+            { bell, 500.0f, -3.0f, 2.0f, 0.0f }, { bell, 500.0f, -3.0f, 2.0f, 0.0f } }, -80.0 },
+        { "bell without latency moving early and back", 0.0f,
+          { { bell, 80.0f, -3.0f, 1.0f, 0.0f }, { bell, 80.0f, -3.0f, 1.0f, -3.0f }, { bell, 80.0f, 6.0f, 1.0f, 0.0f } }, -80.0 },
+        { "shape changes around a bell at rest", latencyMs,
+          { { SmoothEngine::lowCut, 100.0f, 0.0f, 1.0f, 0.0f }, { bell, 100.0f, 6.0f, 1.0f, 0.0f }, { SmoothEngine::tilt, 1000.0f, 6.0f, 1.0f, 0.0f },
+            { bell, 1000.0f, -6.0f, 1.0f, 0.0f } }, -80.0 },
+        { "mono bell at rest, then moving", latencyMs, { { bell, 150.0f, 3.0f, 1.0f, 0.0f }, { bell, 150.0f, 3.0f, 1.0f, 2.0f, 0.3f } }, -80.0, 1 },
+    };
+    constexpr size_t segmentLength = 12000;
+    using ReferenceBand = SmoothBandOf<reference::SmoothEngine>;
+
+    for (const auto& k : cases)
+    {
+        const size_t length = segmentLength * k.segments.size();
+        Channels in { whiteNoise (length, 0.5f, 41), whiteNoise (length, 0.5f, 42) };
+        in.resize (k.channels);
+        for (const int block : { 1, 37, 64, 512, 4096 })
+        {
+            SmoothBand band;
+            ReferenceBand referenceBand;
+            Channels out[2] { Channels (k.channels), Channels (k.channels) };
+            for (size_t s = 0; s < k.segments.size(); ++s)
+            {
+                const auto& t = k.segments[s];
+                Channels part;
+                for (const auto& channel : in)
+                    part.emplace_back (channel.begin() + (long) (s * segmentLength), channel.begin() + (long) ((s + 1) * segmentLength));
+                band.set (t.cutType, t.freq, t.gainDb, t.q, t.timeMs, k.latencyMs, t.feedback, t.notch);
+                referenceBand.set (t.cutType, t.freq, t.gainDb, t.q, t.timeMs, k.latencyMs, t.feedback, t.notch);
+                const Channels rendered[2] { renderSmoothParallel ({ &band }, part, 0, block),
+                                             renderSmoothParallel<ReferenceBand> ({ &referenceBand }, part, 0, block) };
+                for (int r = 0; r < 2; ++r)
+                    for (size_t c = 0; c < k.channels; ++c)
+                        out[r][c].insert (out[r][c].end(), rendered[r][c].begin(), rendered[r][c].end());
+            }
+            for (size_t c = 0; c < k.channels; ++c)
+            {
+                Signal difference (length);
+                for (size_t n = 0; n < length; ++n)
+                    difference[n] = out[0][c][n] - out[1][c][n];
+                const double nullDb = dB (rms (difference, 0, length) / rms (out[1][c], 0, length) + 1.0e-30);
+                EXPECT_LT (nullDb, k.limitDb) << k.name << ", block " << block << ", channel " << c;
+            }
+        }
+    }
 }
 } // namespace vesk::test

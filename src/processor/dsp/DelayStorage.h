@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -30,6 +31,67 @@ struct DelayStorage
     {
         writePos = (writePos + 1) & mask;
         fresh += fresh < length ? 1 : 0;
+    }
+
+    /** advance() n times. */
+    void advanceBy (int n) noexcept
+    {
+        writePos = (writePos + n) & mask;
+        fresh = fresh + n < length ? fresh + n : length;
+    }
+
+    /** write() of n samples of one channel, the first at the write position, as n calls with an
+        advance() between them would; the caller advances once for all channels. */
+    void writeStretch (int channel, const float* input, int n) noexcept
+    {
+        float* buf = lines[channel].data();
+        const int first = std::min (n, length - writePos);
+        std::copy (input, input + first, buf + writePos);
+        std::copy (input + first, input + n, buf);
+    }
+
+    /** writeStretch for audio that will not be read soon: it goes past the caches (non-temporal
+        stores where the processor has them), which saves reading every line of a long ring into
+        the cache only to overwrite it. The values stored are the same. */
+    void writeStretchForLater (int channel, const float* input, int n) noexcept;
+
+    /** For each of n samples of one channel: write it, then read `whole + fraction` samples
+        before it, as write() and readAt() with an advance() between samples would. The caller
+        advances once for all channels. */
+    void writeAndReadStretch (int channel, const float* input, float* output, int n, int whole, float fraction) noexcept
+    {
+        writeStretch (channel, input, n);
+        readStretch (channel, output, 1, n, whole, fraction);
+    }
+
+    /** readAt() of `whole + fraction` samples before each of the next n write positions, as if
+        advance() ran between the reads, into output[i * stride]. */
+    void readStretch (int channel, float* output, int stride, int n, int whole, float fraction) const noexcept
+    {
+        const float* buf = lines[channel].data();
+        if (whole < fresh)
+        {
+            // Everything read was written since the last clear: the read runs through the ring
+            // in at most two straight pieces.
+            int newer = (writePos + length - whole) & mask;
+            for (int i = 0; i < n;)
+            {
+                const int older = (newer - 1) & mask;
+                const int run = std::min (n - i, length - newer);
+                const int straight = older + 1 == newer ? run : 1;
+                for (int j = 0; j < straight; ++j)
+                    output[(i + j) * stride] = (1.0f - fraction) * buf[newer + j] + fraction * buf[older + j];
+                i += straight;
+                newer = (newer + straight) & mask;
+            }
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const int now = fresh + i < length ? fresh + i : length;
+            const int newer = (writePos + i + length - whole) & mask;
+            output[i * stride] = (1.0f - fraction) * (whole <= now ? buf[newer] : 0.0f) + fraction * (whole < now ? buf[(newer - 1) & mask] : 0.0f);
+        }
     }
 
     /** Where the sample `whole` samples before the one last written sits in the ring. */

@@ -34,6 +34,10 @@ public:
 
     int getLength() const noexcept { return storage.length; }
 
+    /** Samples written since the last clear, up to the length: reads reaching further back give
+        silence. */
+    int getHeldSamples() const noexcept { return storage.fresh; }
+
     /** Target delay in samples, clamped to 0..length - 4. */
     void setTargetDelay (float samples) noexcept;
     float getTargetDelay() const noexcept { return targetDelay; }
@@ -50,6 +54,17 @@ public:
         const int i = (int) currentDelay;
         return storage.readAt (channel, storage.positionOf (i), i, currentDelay - (float) i);
     }
+
+    /** writeAndRead over n samples of a channel whose delay is at its target (so it does not
+        glide); then advanceStretch (n) once for all channels. */
+    void writeAndReadStretch (int channel, const float* input, float* output, int n) noexcept
+    {
+        const int i = (int) currentDelay;
+        storage.writeAndReadStretch (channel, input, output, n, i, currentDelay - (float) i);
+    }
+
+    /** advance() n times, for a delay at its target. */
+    void advanceStretch (int n) noexcept { storage.advanceBy (n); }
 
     /** Moves the write position on by one sample and glides the delay toward its target. */
     void advance() noexcept

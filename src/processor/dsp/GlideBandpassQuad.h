@@ -40,6 +40,10 @@ public:
         settled = same;
     }
 
+    /** The same coefficients, current and target, as other, and filter states that differ from
+        its by no more than rounding: from here on both give the same output for the same input. */
+    bool tracks (const GlideBandpassQuad& other) const noexcept;
+
     /** Section i filters in[i] into out[i]. */
     void filter (const float* in, float* out, int channel) noexcept { lane4Store (out, filter (lane4Load (in), channel)); }
 
@@ -62,21 +66,27 @@ private:
         a2
     };
 
-    Lane4 filter (Lane4 x, int channel) noexcept
+    struct ChannelState
     {
-        auto& s = state[channel];
-        const Lane4 y = current[b0] * x + current[b2] * s.x2 - current[a1] * s.y1 - current[a2] * s.y2;
+        Lane4 x1 {}, x2 {}, y1 {}, y2 {};
+    };
+
+    void designTarget (int section, float frequencyHz, float q) noexcept;
+
+    template <typename Input>
+    void runStretch (Input input, float* const* out, int channels, int numSamples) noexcept;
+
+    Lane4 filter (Lane4 x, int channel) noexcept { return step (current, state[channel], x); }
+
+    static Lane4 step (const Lane4* k, ChannelState& s, Lane4 x) noexcept
+    {
+        const Lane4 y = k[b0] * x + k[b2] * s.x2 - k[a1] * s.y1 - k[a2] * s.y2;
         s.x2 = s.x1;
         s.x1 = x;
         s.y2 = s.y1;
         s.y1 = y;
         return y;
     }
-
-    struct ChannelState
-    {
-        Lane4 x1 {}, x2 {}, y1 {}, y2 {};
-    };
 
     double rate = 48000.0;
     float glideFactor = 0.0026f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstring>
+#include <utility>
 
 namespace vesk
 {
@@ -47,4 +48,30 @@ inline Lane4 lane4Load (const float* p) noexcept
 inline void lane4Store (float* p, Lane4 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
 inline bool lane4Equal (Lane4 a, Lane4 b) noexcept { return std::memcmp (&a, &b, sizeof (a)) == 0; }
+
+/** Rows r[0..3] become columns: afterwards r[j][i] is what r[i][j] was. */
+inline void lane4Transpose (Lane4* r) noexcept
+{
+#if defined(__clang__)
+    const Lane4 t0 = __builtin_shufflevector (r[0], r[1], 0, 4, 1, 5), t1 = __builtin_shufflevector (r[0], r[1], 2, 6, 3, 7);
+    const Lane4 t2 = __builtin_shufflevector (r[2], r[3], 0, 4, 1, 5), t3 = __builtin_shufflevector (r[2], r[3], 2, 6, 3, 7);
+    r[0] = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
+    r[1] = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
+    r[2] = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
+    r[3] = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
+#elif defined(__GNUC__)
+    using Mask = int __attribute__ ((vector_size (16)));
+    const Mask lowPairs { 0, 4, 1, 5 }, highPairs { 2, 6, 3, 7 }, lowHalves { 0, 1, 4, 5 }, highHalves { 2, 3, 6, 7 };
+    const Lane4 t0 = __builtin_shuffle (r[0], r[1], lowPairs), t1 = __builtin_shuffle (r[0], r[1], highPairs);
+    const Lane4 t2 = __builtin_shuffle (r[2], r[3], lowPairs), t3 = __builtin_shuffle (r[2], r[3], highPairs);
+    r[0] = __builtin_shuffle (t0, t2, lowHalves);
+    r[1] = __builtin_shuffle (t0, t2, highHalves);
+    r[2] = __builtin_shuffle (t1, t3, lowHalves);
+    r[3] = __builtin_shuffle (t1, t3, highHalves);
+#else
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            std::swap (r[i][j], r[j][i]);
+#endif
+}
 } // namespace vesk

@@ -33,6 +33,13 @@ public:
 
     int getLength() const noexcept { return storage.length; }
 
+    /** Samples written since the last clear, up to the length: reads reaching further back give
+        silence. */
+    int getHeldSamples() const noexcept { return storage.fresh; }
+
+    /** Some tap is still on its way to its target. */
+    bool isGliding() const noexcept { return gliding; }
+
     /** Target delay of a tap in samples, clamped to 0..length - 4. */
     void setTargetDelay (int tap, float samples) noexcept;
     float getCurrentDelay (int tap) const noexcept { return currentDelay[tap]; }
@@ -40,6 +47,14 @@ public:
     void snapToTargets() noexcept;
 
     void write (int channel, float input) noexcept { storage.write (channel, input); }
+
+    /** write() of n samples of a channel with advances between them, for audio no tap reads soon
+        (DelayStorage::writeStretchForLater) and taps that do not glide; then advanceStretch (n)
+        once for all channels. */
+    void writeStretchForLater (int channel, const float* input, int n) noexcept { storage.writeStretchForLater (channel, input, n); }
+
+    /** advance() n times, for taps that do not glide. */
+    void advanceStretch (int n) noexcept { storage.advanceBy (n); }
 
     /** Writes the sample of the position the line had samplesAgo advances back, for callers that
         read a stretch of samples first and write them afterwards. */
@@ -59,6 +74,14 @@ public:
         tapPositions (newer);
         for (int c = 0; c < channels; ++c)
             interpolate (c, newer, out[c]);
+    }
+
+    /** readTaps (channel, out + numTaps * i) for n samples with an advance() between them, for
+        taps that do not glide; then advanceStretch (n) once for all channels. */
+    void readStretch (int channel, float* out, int n) const noexcept
+    {
+        for (int t = 0; t < numTaps; ++t)
+            storage.readStretch (channel, out + t, numTaps, n, whole[t], fraction[t]);
     }
 
     /** readTaps for one channel. */

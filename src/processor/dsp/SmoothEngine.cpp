@@ -40,6 +40,48 @@ void setShelfErrorStage (GlideBiquad& stage, float frequencyHz, double rate, flo
                                  -2.0f * c * norm,
                                  (1.0f - alpha) * norm);
 }
+
+struct TapSums
+{
+    Lane4 band;       // tapSumScale times the sum of the four sub-bands
+    Lane4 difference; // tapSumScale times the sum over them of gain * sub-band - its dry twin
+};
+
+/** Four samples' sums of the tap sub-bands (band[4 i + p], twin[4 i + p]), added in the order the
+    sample-by-sample code adds them, so the results are the same. */
+inline TapSums sumTaps4 (const float* band, const float* twin, const float* gain) noexcept
+{
+    Lane4 b[4] { lane4Load (band), lane4Load (band + 4), lane4Load (band + 8), lane4Load (band + 12) };
+    Lane4 w[4] { lane4Load (twin), lane4Load (twin + 4), lane4Load (twin + 8), lane4Load (twin + 12) };
+    lane4Transpose (b);
+    lane4Transpose (w);
+    const Lane4 g = lane4Load (gain);
+    Lane4 difference = lane4Fill (0.0f);
+    for (int p = 0; p < 4; ++p)
+        difference = difference + (g * b[p] - w[p]);
+    const Lane4 scale = lane4Fill (tapSumScale);
+    return { scale * (((b[0] + b[1]) + b[2]) + b[3]), scale * difference };
+}
+
+/** numSamples steps of a smoother's one-pole glide, each value plus offset into out (when given).
+    A step that leaves the value as it was leaves it so for good (it has reached its target or
+    stalls just short of it), so the rest of the stretch is filled at once. */
+void glideOnePole (float& value, float target, float g, float* out, float offset, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float next = value + (target - value) * g;
+        if (next == value)
+        {
+            if (out != nullptr)
+                std::fill (out + i, out + numSamples, value + offset);
+            return;
+        }
+        value = next;
+        if (out != nullptr)
+            out[i] = value + offset;
+    }
+}
 } // namespace
 
 void SmoothEngine::Targets::setBellTaps (float timeMs, float latencyMs, bool notch) noexcept
@@ -96,6 +138,8 @@ void SmoothEngine::reset() noexcept
 
 void SmoothEngine::resetSections() noexcept
 {
+    stopFollowingTwins();
+    tapsLikeLineC = 0;
     tapBands.reset();
     dryTwins.reset();
     for (auto& s : cuts)
@@ -176,6 +220,8 @@ void SmoothEngine::beginBlock (const Targets& t, bool entering, float fadeProgre
 
     if (entering)
     {
+        // Line C and the taps may hold what other engines or an earlier visit wrote.
+        tapsLikeLineC = 0;
         transitionGain = t.handOver != SmoothHandOver::State::none ? 0.0f : 1.0f;
         lineB.snapToTarget();
         lineC.snapToTarget();
@@ -321,6 +367,8 @@ inline void SmoothEngine::frame (const float* x, float* out, int channels, FracD
 
 void SmoothEngine::processFrame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
 {
+    stopFollowingTwins();
+    countWrittenTaps (1);
     switch (cutType)
     {
         case noCut: frame<noCut> (x, out, channels, lineB, lineC); break;
@@ -328,6 +376,103 @@ void SmoothEngine::processFrame (const float* x, float* out, int channels, FracD
         case highShelf: frame<highShelf> (x, out, channels, lineB, lineC); break;
         case tilt: frame<tilt> (x, out, channels, lineB, lineC); break;
         default: frame<lowCut> (x, out, channels, lineB, lineC); break;
+    }
+}
+
+void SmoothEngine::countWrittenTaps (int numSamples) noexcept
+{
+    // Only the bell family writes the taps; any feedback makes them differ from line C.
+    constexpr int cap = 1 << 30;
+    tapsLikeLineC = cutType == noCut && feedback == 0.0f ? std::min (tapsLikeLineC + numSamples, cap) : 0;
+}
+
+void SmoothEngine::stopFollowingTwins() noexcept
+{
+    if (! tapBandsFollowTwins)
+        return;
+    tapBands = dryTwins;
+    tapBandsFollowTwins = false;
+}
+
+bool SmoothEngine::bellAtRest (const FracDelayLine& lineC) noexcept
+{
+    if (wetAdds || feedback != 0.0f || taps.isGliding())
+        return false;
+    const float delay = lineC.getCurrentDelay();
+    if (lineC.getTargetDelay() != delay)
+        return false;
+    for (int t = 0; t < numTaps; ++t)
+        if (taps.getCurrentDelay (t) != delay)
+            return false;
+
+    // Everything the taps and line C read in this stretch was written by this engine, the same
+    // samples to both, and none of it is masked as silence by a clear of either.
+    const int reach = (int) delay + 2;
+    if (tapsLikeLineC < reach || taps.getHeldSamples() < reach || lineC.getHeldSamples() < reach)
+        return false;
+
+    if (! tapBandsFollowTwins)
+    {
+        // After a move, the tap sub-bands' states converge on the twins' as the move's echo dies.
+        if (! tapBands.tracks (dryTwins))
+            return false;
+        tapBandsFollowTwins = true;
+    }
+    return true;
+}
+
+void SmoothEngine::runBellAtRest (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineC) noexcept
+{
+    constexpr int S = restStretchLength;
+    constexpr int T = numTaps;
+    alignas (16) float dry[numChannels][S];
+    alignas (16) float twin[numChannels][T * S];
+    alignas (16) float gain[S], transition[S];
+    alignas (16) float added[numChannels][S];
+    if (numSamples % 4 != 0)
+        std::fill (&added[0][0], &added[0][0] + numChannels * S, 0.0f); // the tanh's spare lanes
+
+    // The taps keep the history a move of the band will read.
+    for (int c = 0; c < channels; ++c)
+    {
+        taps.writeStretchForLater (c, input[c], numSamples);
+        lineC.writeAndReadStretch (c, input[c], dry[c], numSamples);
+    }
+    taps.advanceStretch (numSamples);
+    lineC.advanceStretch (numSamples);
+
+    glideOnePole (smoothedGain, gainTarget, g4, gain, 1.0f, numSamples);
+    glideOnePole (smoothedWet, wetTarget, g4, nullptr, 0.0f, numSamples);
+    glideOnePole (transitionGain, transitionTarget, g5, transition, 0.0f, numSamples);
+
+    const float* dryIn[numChannels] { dry[0], dry[1] };
+    float* twinOut[numChannels] { twin[0], twin[1] };
+    dryTwins.processStretchSameInput (dryIn, twinOut, channels, numSamples);
+
+    // As runBellStretch with each tap's sub-band equal to its twin, four samples at a time.
+    for (int c = 0; c < channels; ++c)
+    {
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+            lane4Store (added[c] + i, lane4Fill (0.8f) * sumTaps4 (twin[c] + T * i, twin[c] + T * i, gain + i).difference);
+        for (; i < numSamples; ++i)
+        {
+            const float* tw = twin[c] + T * i;
+            float diff = 0.0f;
+            for (int p = 0; p < T; ++p)
+                diff += gain[i] * tw[p] - tw[p];
+            added[c][i] = 0.8f * (tapSumScale * diff);
+        }
+        for (i = 0; i < numSamples; i += 4)
+            fastTanh4 (added[c] + i);
+        for (i = 0; i < numSamples; ++i)
+            output[c][i] += added[c][i] * 1.25f * transition[i];
+
+        // What a feedback that rises next block feeds back: the last sample's band.
+        const float* last = twin[c] + T * (numSamples - 1);
+        alignas (16) float fed[4] { tapSumScale * (last[0] + last[1] + last[2] + last[3]), 0.0f, 0.0f, 0.0f };
+        fastTanh4 (fed);
+        feedbackMemory[c] = fed[0];
     }
 }
 
@@ -358,26 +503,34 @@ void SmoothEngine::runBellStretch (const float* const* input, float* const* outp
     // s and 0.8 d per channel, rounded up to whole vectors of four for the tanh.
     alignas (16) float fed[numChannels][S] {}, added[numChannels][S] {};
 
-    // Every tap reads audio written before this stretch, so all reads can come first.
-    for (int i = 0; i < numSamples; ++i)
+    // Every tap reads audio written before this stretch, so all reads can come first; delays
+    // that hold still are read a stretch at a time.
+    if (! taps.isGliding() && lineC.getCurrentDelay() == lineC.getTargetDelay())
     {
         for (int c = 0; c < channels; ++c)
-            dry[c][i] = lineC.writeAndRead (c, input[c][i]);
-        float* tappedOut[numChannels] { tapped[0] + T * i, tapped[1] + T * i };
-        taps.readTaps (tappedOut, channels);
-        lineC.advance();
-        taps.advance();
+        {
+            lineC.writeAndReadStretch (c, input[c], dry[c], numSamples);
+            taps.readStretch (c, tapped[c], numSamples);
+        }
+        lineC.advanceStretch (numSamples);
+        taps.advanceStretch (numSamples);
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            for (int c = 0; c < channels; ++c)
+                dry[c][i] = lineC.writeAndRead (c, input[c][i]);
+            float* tappedOut[numChannels] { tapped[0] + T * i, tapped[1] + T * i };
+            taps.readTaps (tappedOut, channels);
+            lineC.advance();
+            taps.advance();
+        }
     }
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        smoothedGain += (gainTarget - smoothedGain) * g4;
-        smoothedWet += (wetTarget - smoothedWet) * g4;
-        transitionGain += (transitionTarget - transitionGain) * g5;
-        gain[i] = smoothedGain + 1.0f;
-        wetLevel[i] = smoothedWet;
-        transition[i] = transitionGain;
-    }
+    glideOnePole (smoothedGain, gainTarget, g4, gain, 1.0f, numSamples);
+    glideOnePole (smoothedWet, wetTarget, g4, wetLevel, 0.0f, numSamples);
+    glideOnePole (transitionGain, transitionTarget, g5, transition, 0.0f, numSamples);
 
     const float* tapIn[numChannels] { tapped[0], tapped[1] };
     float* bandOut[numChannels] { band[0], band[1] };
@@ -391,7 +544,14 @@ void SmoothEngine::runBellStretch (const float* const* input, float* const* outp
 
     for (int c = 0; c < channels; ++c)
     {
-        for (int i = 0; i < numSamples; ++i)
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const TapSums sums = sumTaps4 (band[c] + T * i, (wetAdds ? band[c] : twin[c]) + T * i, gain + i);
+            lane4Store (fed[c] + i, sums.band);
+            lane4Store (added[c] + i, lane4Fill (0.8f) * (wetAdds ? sums.band * lane4Load (wetLevel + i) : sums.difference));
+        }
+        for (; i < numSamples; ++i)
         {
             const float* b = band[c] + T * i;
             const float s = tapSumScale * (b[0] + b[1] + b[2] + b[3]);
@@ -411,7 +571,7 @@ void SmoothEngine::runBellStretch (const float* const* input, float* const* outp
             fed[c][i] = s;
             added[c][i] = 0.8f * d;
         }
-        for (int i = 0; i < numSamples; i += 4)
+        for (i = 0; i < numSamples; i += 4)
         {
             fastTanh4 (fed[c] + i);
             fastTanh4 (added[c] + i);
@@ -436,17 +596,29 @@ void SmoothEngine::process (const float* const* input, float* const* output, int
     {
         for (int start = 0; start < numSamples;)
         {
-            const int n = std::min (stretchLength, numSamples - start);
+            const bool atRest = bellAtRest (lineC);
+            const int n = std::min (atRest ? restStretchLength : stretchLength, numSamples - start);
             const float* in[numChannels] { input[0] + start, input[channels - 1] + start };
             float* out[numChannels] { output[0] + start, output[channels - 1] + start };
-            if (taps.getMinimumDelay() >= (float) n)
-                runBellStretch (in, out, channels, n, lineC);
+            if (atRest)
+            {
+                runBellAtRest (in, out, channels, n, lineC);
+            }
             else
-                run<noCut> (in, out, channels, n, lineB, lineC);
+            {
+                stopFollowingTwins();
+                if (taps.getMinimumDelay() >= (float) n)
+                    runBellStretch (in, out, channels, n, lineC);
+                else
+                    run<noCut> (in, out, channels, n, lineB, lineC);
+            }
+            countWrittenTaps (n);
             start += n;
         }
         return;
     }
+
+    tapsLikeLineC = 0;
 
     switch (cutType)
     {

@@ -102,12 +102,18 @@ private:
     template <int type>
     void frame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
     void runBellStretch (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineC) noexcept;
+    bool bellAtRest (const FracDelayLine& lineC) noexcept;
+    void runBellAtRest (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineC) noexcept;
+    void stopFollowingTwins() noexcept;
+    void countWrittenTaps (int numSamples) noexcept;
     template <int type>
     void run (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
 
     // Bell-family bands whose taps are all at least this long run a stretch of samples stage by
     // stage rather than sample by sample; the results are the same.
     static constexpr int stretchLength = 32;
+    // A bell at rest writes before it reads, so its stretches need not fit inside the tap delays.
+    static constexpr int restStretchLength = 128;
 
     double rate = 48000.0;
     int maxLatency = 0;
@@ -126,5 +132,11 @@ private:
     float feedback = 0.0f;
     float feedbackMemory[numChannels] {};
     float transitionTarget = 1.0f, transitionGain = 1.0f;
+
+    // A bell at rest (no time move, no feedback, nothing gliding) has taps that read exactly what
+    // line C reads, so its tap sub-bands compute what the dry twins compute. It then runs the
+    // twins only; the tap sub-bands are a copy of them again as soon as the band moves.
+    bool tapBandsFollowTwins = false;
+    int tapsLikeLineC = 0; // samples written to the taps as to line C, without feedback, up to a cap
 };
 } // namespace vesk

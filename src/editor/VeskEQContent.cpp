@@ -1,7 +1,7 @@
 #include "editor/VeskEQContent.h"
 
 #include "editor/EditorPaths.h"
-#include "editor/EditorStateProperties.h"
+#include "processor/EditorStateProperties.h"
 #include "editor/PopInAnimation.h"
 #include "editor/ShadowedText.h"
 #include "editor/SkinPalette.h"

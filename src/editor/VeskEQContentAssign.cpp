@@ -1,7 +1,7 @@
 // Assigning modulation from the content component: the target list, the assign menu, adding and
 // removing assignments over the selected bands, the macro labels, the rings and their depth drag,
 // and dragging a source onto a knob.
-#include "editor/EditorStateProperties.h"
+#include "processor/EditorStateProperties.h"
 #include "editor/SkinPalette.h"
 #include "editor/VeskEQContent.h"
 #include "editor/modulation/ModTarget.h"

@@ -1,6 +1,6 @@
 // The footer's four macros: knobs bound to "macro1".."macro4", renamable labels and the chips
 // that drag a macro onto a knob.
-#include "editor/EditorStateProperties.h"
+#include "processor/EditorStateProperties.h"
 #include "editor/SkinPalette.h"
 #include "editor/UiFont.h"
 #include "editor/VeskEQContent.h"

@@ -1,7 +1,7 @@
 // The header's preset buttons, the name prompt, and the settings and help menus.
 #include "editor/VeskEQContent.h"
 
-#include "editor/EditorStateProperties.h"
+#include "processor/EditorStateProperties.h"
 #include "editor/PopInAnimation.h"
 #include "editor/PopupMenuShow.h"
 #include "editor/PresetDialogs.h"

@@ -1,6 +1,6 @@
 #include "editor/VeskEQEditor.h"
 
-#include "editor/EditorStateProperties.h"
+#include "processor/EditorStateProperties.h"
 #include "editor/SkinPalette.h"
 #include "editor/WindowSizing.h"
 #include "processor/VeskEQProcessor.h"

@@ -1,5 +1,5 @@
 #include "processor/PluginState.h"
-#include "editor/EditorStateProperties.h"
+#include "processor/EditorStateProperties.h"
 #include "processor/VeskEQProcessor.h"
 
 #include <cmath>

@@ -1,5 +1,4 @@
 #include "processor/VeskEQProcessor.h"
-#include "editor/VeskEQEditor.h"
 
 #include <new>
 
@@ -117,11 +116,6 @@ double VeskEQProcessor::getTailLengthSeconds() const
     return firLength.load() / 48000.0;
 }
 
-juce::AudioProcessorEditor* VeskEQProcessor::createEditor()
-{
-    return new VeskEQEditor (*this);
-}
-
 juce::AudioProcessorParameter* VeskEQProcessor::getBypassParameter() const
 {
     return parameters.getParameter (GlobalParameterIds::bypassAll);
@@ -155,8 +149,3 @@ int VeskEQProcessor::getLatencySamplesForRate (double rate) const noexcept
     return (int) std::lround (latencyMs.load() / 1000.0 * rate);
 }
 } // namespace vesk
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new vesk::VeskEQProcessor();
-}

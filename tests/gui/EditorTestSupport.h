@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/EditorStateProperties.h"
+#include "processor/EditorStateProperties.h"
 #include "editor/SkinPalette.h"
 #include "editor/VeskEQEditor.h"
 #include "support/ProcessorFixture.h"

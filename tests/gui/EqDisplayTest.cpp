@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
 #include "support/ProcessorFixture.h"
 
-#include "editor/EditorStateProperties.h"
+#include "processor/EditorStateProperties.h"
 #include "editor/SkinPalette.h"
 #include "editor/eq/DisplayGeometry.h"
 #include "editor/eq/EqDisplay.h"

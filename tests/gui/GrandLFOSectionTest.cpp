@@ -1,7 +1,7 @@
 #include "EditorTestSupport.h"
 #include "GuiTestSupport.h"
 
-#include "editor/EditorStateProperties.h"
+#include "processor/EditorStateProperties.h"
 #include "editor/SkinPalette.h"
 #include "editor/VeskLNF.h"
 #include "editor/modulation/GrandLFOSection.h"

@@ -1,6 +1,6 @@
 #include "GuiTestSupport.h"
 
-#include "editor/EditorStateProperties.h"
+#include "processor/EditorStateProperties.h"
 #include "editor/SkinPalette.h"
 #include "editor/eq/MasterSection.h"
 #include "support/ProcessorFixture.h"

@@ -1,6 +1,6 @@
 #include "editor/eq/EqDisplay.h"
 
-#include "editor/EditorStateProperties.h"
+#include "processor/EditorStateProperties.h"
 #include "editor/StyleProperties.h"
 #include "processor/VeskEQProcessor.h"
 

@@ -4,7 +4,7 @@
 #include "editor/eq/EqDisplay.h"
 
 #include "editor/CurveBands.h"
-#include "editor/EditorStateProperties.h"
+#include "processor/EditorStateProperties.h"
 #include "editor/eq/BandApply.h"
 #include "editor/eq/DrawFit.h"
 #include "processor/VeskEQProcessor.h"

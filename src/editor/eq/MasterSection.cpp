@@ -1,6 +1,6 @@
 #include "editor/eq/MasterSection.h"
 
-#include "editor/EditorStateProperties.h"
+#include "processor/EditorStateProperties.h"
 #include "editor/PointerGlow.h"
 #include "editor/SkinPalette.h"
 #include "editor/StyleProperties.h"

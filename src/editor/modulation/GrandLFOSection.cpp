@@ -1,6 +1,6 @@
 #include "editor/modulation/GrandLFOSection.h"
 
-#include "editor/EditorStateProperties.h"
+#include "processor/EditorStateProperties.h"
 #include "editor/SkinPalette.h"
 #include "editor/StyleProperties.h"
 #include "processor/VeskEQProcessor.h"

@@ -1,4 +1,4 @@
-#include "editor/EditorStateProperties.h"
+#include "processor/EditorStateProperties.h"
 
 #include "processor/VeskEQProcessor.h"
 

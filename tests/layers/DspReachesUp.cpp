@@ -1,0 +1,2 @@
+// Compiled as part of the sample-processing layer, which must not see the processor above it.
+#include "processor/VeskEQProcessor.h"

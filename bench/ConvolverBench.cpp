@@ -85,8 +85,8 @@ void BM_Convolver (benchmark::State& state)
         const auto theirs = play (block, runJuce);
 
         PartitionedConvolver convolver;
-        convolver.prepare (2, length);
-        const PartitionedKernel partitioned (kernel.getReadPointer (0), length, rate);
+        convolver.prepare (2, length, block);
+        const PartitionedKernel partitioned (kernel.getReadPointer (0), length, rate, convolver.getTick());
         convolver.setKernel (&partitioned);
         const auto ours = play (block, [&] (juce::AudioBuffer<float>& buffer) { convolver.process (buffer.getArrayOfWritePointers(), 2, block); });
 

@@ -16,12 +16,8 @@ namespace vesk
 namespace
 {
 // Out of place and never buffered: the solvers that FFTW_NO_BUFFERING excludes allocate a scratch
-// buffer on every execution. The sizes the convolution runs at every tick are measured once (a few
-// milliseconds each, on the planning thread, on arrays of their own); the larger ones are estimated,
-// which keeps their planning cheap.
+// buffer on every execution. FFTW_ESTIMATE keeps planning cheap and leaves the arrays untouched.
 constexpr unsigned planFlags = FFTW_ESTIMATE | FFTW_NO_BUFFERING;
-constexpr unsigned measuredPlanFlags = FFTW_MEASURE | FFTW_NO_BUFFERING;
-constexpr int largestMeasured = 8192;
 constexpr int maxLog2 = 24;
 
 void lockPlanner() { FftwPlanner::lock().lock(); }
@@ -64,9 +60,8 @@ FftwPlanner::Plans makeInterleaved (int n)
 {
     FftwBuffer signal ((std::size_t) n), spectrum ((std::size_t) (2 * (n / 2 + 1)));
     auto* bins = reinterpret_cast<fftwf_complex*> (spectrum.get());
-    const unsigned flags = n <= largestMeasured ? measuredPlanFlags : planFlags;
-    return { checked (fftwf_plan_dft_r2c_1d (n, signal.get(), bins, flags)),
-             checked (fftwf_plan_dft_c2r_1d (n, bins, signal.get(), flags)) };
+    return { checked (fftwf_plan_dft_r2c_1d (n, signal.get(), bins, planFlags)),
+             checked (fftwf_plan_dft_c2r_1d (n, bins, signal.get(), planFlags)) };
 }
 
 template <typename Make>

@@ -26,15 +26,37 @@ __attribute__ ((target_clones ("arch=x86-64-v3", "default"))) void convolveHead 
     }
 }
 
-/** acc += a * b over interleaved complex arrays of n values. */
-__attribute__ ((target_clones ("arch=x86-64-v3", "default"))) void multiplyAdd (float* __restrict acc, const float* __restrict a,
-                                                                                const float* __restrict b, int n) noexcept
+using Floats8 = float __attribute__ ((vector_size (32)));
+using Indices8 = int __attribute__ ((vector_size (32)));
+
+/** acc += the sum over p < count of a[p] * b[p], over interleaved complex arrays of n values (n a
+    multiple of 8). A slice of acc stays in registers while every partition is summed into it, so
+    acc is read and written once however many partitions there are. */
+__attribute__ ((target_clones ("arch=x86-64-v3", "default"))) void multiplyAdd (float* __restrict acc, const float* const* a,
+                                                                                const float* const* b, int count, int n) noexcept
 {
-    for (int i = 0; i < 2 * n; i += 2)
+    const Indices8 realParts { 0, 0, 2, 2, 4, 4, 6, 6 }, imaginaryParts { 1, 1, 3, 3, 5, 5, 7, 7 }, swapped { 1, 0, 3, 2, 5, 4, 7, 6 };
+    const Floats8 signs { -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f };
+    for (int i = 0; i < 2 * n; i += 16)
     {
-        const float ar = a[i], ai = a[i + 1], br = b[i], bi = b[i + 1];
-        acc[i] += ar * br - ai * bi;
-        acc[i + 1] += ar * bi + ai * br;
+        Floats8 low, high;
+        std::memcpy (&low, acc + i, sizeof (low));
+        std::memcpy (&high, acc + i + 8, sizeof (high));
+        for (int p = 0; p < count; ++p)
+        {
+            for (int half = 0; half < 2; ++half)
+            {
+                Floats8 x, y;
+                std::memcpy (&x, a[p] + i + 8 * half, sizeof (x));
+                std::memcpy (&y, b[p] + i + 8 * half, sizeof (y));
+                // (xr + i xi)(yr + i yi) = xr (yr, yi) + xi (-yi, yr)
+                const Floats8 product = __builtin_shuffle (x, realParts) * y
+                                        + __builtin_shuffle (x, imaginaryParts) * __builtin_shuffle (y, swapped) * signs;
+                (half == 0 ? low : high) += product;
+            }
+        }
+        std::memcpy (acc + i, &low, sizeof (low));
+        std::memcpy (acc + i + 8, &high, sizeof (high));
     }
 }
 
@@ -124,14 +146,31 @@ float* PartitionedConvolver::spectrum (int stage, const Channel& channel, int ag
     return channel.stages[(size_t) stage].spectra.get() + (size_t) (index * PartitionedKernel::binStride (st.size));
 }
 
-void PartitionedConvolver::sumPartition (int stage, Channel& channel, int partition, int age) noexcept
+void PartitionedConvolver::sumPartitions (int stage, Channel& channel, int first, int end, int ageOffset) noexcept
 {
-    // Spectra older than the last reset stand for silence.
-    if (age >= stages[(size_t) stage].valid)
-        return;
+    constexpr int batch = 8;
+    std::array<const float*, batch> taps {}, heard {};
+    const int valid = stages[(size_t) stage].valid;
     // The padding beyond the last bin is zero everywhere: summing it keeps the loop whole.
-    multiplyAdd (channel.stages[(size_t) stage].accumulator.get(), kernel->getSpectrum (stage, partition), spectrum (stage, channel, age),
-                 PartitionedKernel::binStride (stages[(size_t) stage].size) / 2);
+    const int bins = PartitionedKernel::binStride (stages[(size_t) stage].size) / 2;
+    float* accumulator = channel.stages[(size_t) stage].accumulator.get();
+    int count = 0;
+    for (int p = first; p < end; ++p)
+    {
+        // Spectra older than the last reset stand for silence.
+        const int age = p + ageOffset;
+        if (age >= valid)
+            break;
+        taps[(size_t) count] = kernel->getSpectrum (stage, p);
+        heard[(size_t) count] = spectrum (stage, channel, age);
+        if (++count == batch)
+        {
+            multiplyAdd (accumulator, taps.data(), heard.data(), count, bins);
+            count = 0;
+        }
+    }
+    if (count > 0)
+        multiplyAdd (accumulator, taps.data(), heard.data(), count, bins);
 }
 
 void PartitionedConvolver::inverseInto (int stage, Channel& channel, float* destination) noexcept
@@ -156,8 +195,7 @@ void PartitionedConvolver::headOutput (Channel& channel) noexcept
     // What the first stage's partitions after the head give this tick, from the ticks before it.
     auto& sc = channel.stages[0];
     const int count = partitionsInUse (0);
-    for (int p = 1; p < count; ++p)
-        sumPartition (0, channel, p, p - 1);
+    sumPartitions (0, channel, 1, count, -1);
     if (count > 1)
         inverseInto (0, channel, sc.output.get());
     else
@@ -191,15 +229,13 @@ void PartitionedConvolver::setKernel (const PartitionedKernel* newKernel) noexce
             auto& sc = channel.stages[(size_t) s];
             clear (sc.accumulator);
             // This block's output, as the new kernel would have made it at the last boundary...
-            for (int p = 0; p < count; ++p)
-                sumPartition (s, channel, p, p);
+            sumPartitions (s, channel, 0, count, 0);
             if (count > 0)
                 inverseInto (s, channel, sc.output.get());
             else
                 clear (sc.output);
             // ...and the share of the next one summed so far.
-            for (int p = 1; p <= stage.summed; ++p)
-                sumPartition (s, channel, p, p - 1);
+            sumPartitions (s, channel, 1, stage.summed + 1, -1);
         }
     }
 }
@@ -269,8 +305,7 @@ void PartitionedConvolver::processChunk (Channel& channel, float* samples, int n
     {
         jassert (whole);
         fftwf_execute_dft_r2c (stages[0].forward, first.frame.get(), reinterpret_cast<fftwf_complex*> (spectrum (0, channel, 0)));
-        for (int p = 0; p < partitionsInUse (0); ++p)
-            sumPartition (0, channel, p, p);
+        sumPartitions (0, channel, 0, partitionsInUse (0), 0);
         inverseInto (0, channel, y);
     }
     else
@@ -308,9 +343,8 @@ void PartitionedConvolver::onTick() noexcept
         if (s > 0 && later > 0)
         {
             const int target = (later * ticksDone + ticksPerBlock - 1) / ticksPerBlock;
-            for (int p = stage.summed + 1; p <= target; ++p)
-                for (auto& channel : channels)
-                    sumPartition (s, channel, p, p - 1);
+            for (auto& channel : channels)
+                sumPartitions (s, channel, stage.summed + 1, target + 1, -1);
             stage.summed = std::max (stage.summed, target);
         }
         if (into == 0)
@@ -339,7 +373,7 @@ void PartitionedConvolver::endBlock (int s) noexcept
             continue;
         if (count > 0)
         {
-            sumPartition (s, channel, 0, 0);
+            sumPartitions (s, channel, 0, 1, 0);
             inverseInto (s, channel, sc.output.get());
         }
         else

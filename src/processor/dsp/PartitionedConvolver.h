@@ -91,7 +91,8 @@ private:
     void onTick() noexcept;
     void endBlock (int stage) noexcept;
     void advance (int stage) noexcept;
-    void sumPartition (int stage, Channel& channel, int partition, int age) noexcept;
+    /** Adds partitions first..end - 1 of the kernel, each against the spectrum of age p + ageOffset. */
+    void sumPartitions (int stage, Channel& channel, int first, int end, int ageOffset) noexcept;
     void inverseInto (int stage, Channel& channel, float* destination) noexcept;
     float* spectrum (int stage, const Channel& channel, int age) const noexcept;
     int partitionsInUse (int stage) const noexcept;

@@ -173,30 +173,29 @@ void ConvolutionCrossfader::process (juce::AudioBuffer<float>& buffer) noexcept
     const bool pending = stage != Stage::idle;
     // Complete before this block, so exact for every sample of it.
     const bool idleComplete = slots[(size_t) idleSlot]->hasCompleteHistory();
-    for (int c = 0; c < channels; ++c)
+    const bool feedIdle = pending || tailCountdown > 0;
+    if (feedIdle)
     {
-        if (buffer.hasBeenCleared())
-            scratch.clear (c, 0, n);
-        else
-            scratch.copyFrom (c, 0, buffer, c, 0, n);
+        for (int c = 0; c < channels; ++c)
+        {
+            if (buffer.hasBeenCleared())
+                scratch.clear (c, 0, n);
+            else
+                scratch.copyFrom (c, 0, buffer, c, 0, n);
+        }
     }
 
     slots[(size_t) a]->process (buffer.getArrayOfWritePointers(), channels, n);
 
     if (pending)
-    {
         tailCountdown = tailLength;
-        feed (idleSlot, channels, n);
-    }
     else if (tailCountdown > 0)
-    {
         tailCountdown -= n;
+
+    if (feedIdle)
         feed (idleSlot, channels, n);
-    }
     else
-    {
         slots[(size_t) idleSlot]->markGap();
-    }
 
     if (! pending)
     {

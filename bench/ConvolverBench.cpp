@@ -1,6 +1,6 @@
-// The FIR path's convolution: our partitioned convolver against JUCE's (non-uniform, head 512,
-// as the crossfader used to run it) on the same kernel, stereo at 48 kHz, 5 s of noise in blocks
-// of 64 and 512. Reports, per kernel length and block size:
+// The FIR path's convolution: our partitioned convolver (prepared for the block size, as the
+// crossfader prepares it) against JUCE's (non-uniform, head 512, as the crossfader used to run it)
+// on the same kernel, stereo at 48 kHz, 5 s of noise in blocks of 64 and 512. Reports, per kernel length and block size:
 //   ours_realtime_x / juce_realtime_x  audio seconds per CPU second of each
 //   ours_vs_juce                       our CPU time as a share of JUCE's
 //   ours_worst_block_pct               our slowest block as a share of its real-time budget

@@ -249,16 +249,24 @@ void PartitionedConvolver::process (float* const* data, int numChannels, int num
     {
         const int into = position & (tick - 1);
         const int n = std::min (numSamples - done, tick - into);
-        const bool whole = n == tick;
         if (into == 0)
-            beginTick (whole);
+            beginTick (n == tick);
+        auto head = tickTransformed ? Head::whole : Head::direct;
+        if (head == Head::direct && into + n == tick && partitionsInUse (0) > 0)
+        {
+            // The rest of a tick that began in pieces: the tick is complete now, and one transform
+            // of it gives the head's output for the samples still to come.
+            advance (0);
+            tickTransformed = true;
+            head = Head::completing;
+        }
         for (int c = 0; c < numChannels; ++c)
-            processChunk (channels[(size_t) c], data[c] + done, n, whole);
+            processChunk (channels[(size_t) c], data[c] + done, n, head);
         // Channels the caller does not pass still keep time.
         for (int c = numChannels; c < (int) channels.size(); ++c)
         {
             clear (spare);
-            processChunk (channels[(size_t) c], spare.get(), n, whole);
+            processChunk (channels[(size_t) c], spare.get(), n, head);
         }
         position = (position + n) & (longest - 1);
         heard = (int) std::min ((long long) heard + n, (long long) INT_MAX);
@@ -282,7 +290,7 @@ void PartitionedConvolver::beginTick (bool whole) noexcept
             headOutput (channel);
 }
 
-void PartitionedConvolver::processChunk (Channel& channel, float* samples, int n, bool whole) noexcept
+void PartitionedConvolver::processChunk (Channel& channel, float* samples, int n, Head head) noexcept
 {
     for (int s = 0; s < numStages; ++s)
     {
@@ -300,20 +308,24 @@ void PartitionedConvolver::processChunk (Channel& channel, float* samples, int n
     }
 
     auto& first = channel.stages[0];
-    float* y = block.get();
-    if (tickTransformed)
+    const int into = position & (tick - 1);
+    float* y = block.get() + into;
+    if (head == Head::direct)
     {
-        jassert (whole);
-        fftwf_execute_dft_r2c (stages[0].forward, first.frame.get(), reinterpret_cast<fftwf_complex*> (spectrum (0, channel, 0)));
-        sumPartitions (0, channel, 0, partitionsInUse (0), 0);
-        inverseInto (0, channel, y);
+        // The head on the samples themselves; the tick before this one is in the frame's first half.
+        std::memcpy (y, first.output.get() + into, sizeof (float) * (size_t) n);
+        convolveHead (kernel->getHead(), tick, first.frame.get() + tick + into, y, n);
     }
     else
     {
-        // The head on the samples themselves; the tick before this one is in the frame's first half.
-        const int into = position & (tick - 1);
-        std::memcpy (y, first.output.get() + into, sizeof (float) * (size_t) n);
-        convolveHead (kernel->getHead(), tick, first.frame.get() + tick + into, y, n);
+        fftwf_execute_dft_r2c (stages[0].forward, first.frame.get(), reinterpret_cast<fftwf_complex*> (spectrum (0, channel, 0)));
+        // A whole tick sums every partition here; the rest of a tick only the head, the others
+        // having been summed when it began.
+        sumPartitions (0, channel, 0, head == Head::whole ? partitionsInUse (0) : 1, 0);
+        inverseInto (0, channel, block.get());
+        if (head == Head::completing)
+            for (int i = 0; i < n; ++i)
+                y[i] += first.output.get()[into + i];
     }
     for (int s = 1; s < numStages; ++s)
     {

@@ -15,8 +15,9 @@ namespace vesk
     will send (PartitionedKernel::tickFor), and kernels are partitioned for that tick. A whole tick
     of input that arrives at once is convolved with the kernel's first partitions in one forward and
     one inverse FFT, head included, so larger blocks cost less per sample; a tick that arrives in
-    pieces (blocks shorter than prepared, or odd ones) runs the head directly on the incoming
-    samples instead, with the same result. The later stages keep the spectra of their past input
+    pieces (blocks shorter than prepared, odd ones, or blocks split off the tick's grid) runs the
+    head directly on the samples of its first pieces, and the piece that completes it takes the
+    head's output from one transform of the whole tick, with the same result. The later stages keep the spectra of their past input
     blocks and, at the end of each block, sum the kernel's partitions against them into the output
     of the next block. The partitions a stage's next output needs from spectra it already has are
     summed a slice at a time during the block before, so a block boundary costs about one partition
@@ -85,8 +86,17 @@ private:
         fftwf_plan forward = nullptr, inverse = nullptr;
     };
 
+    /** How a chunk's head is made: directly on its samples, or from one transform of its tick,
+        which is here whole or completed by the chunk. */
+    enum class Head
+    {
+        direct,
+        whole,
+        completing
+    };
+
     void beginTick (bool whole) noexcept;
-    void processChunk (Channel& channel, float* samples, int n, bool whole) noexcept;
+    void processChunk (Channel& channel, float* samples, int n, Head head) noexcept;
     void headOutput (Channel& channel) noexcept;
     void onTick() noexcept;
     void endBlock (int stage) noexcept;

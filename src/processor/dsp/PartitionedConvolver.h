@@ -17,11 +17,11 @@ namespace vesk
     one inverse FFT, head included, so larger blocks cost less per sample; a tick that arrives in
     pieces (blocks shorter than prepared, odd ones, or blocks split off the tick's grid) runs the
     head directly on the samples of its first pieces, and the piece that completes it takes the
-    head's output from one transform of the whole tick, with the same result. The later stages keep the spectra of their past input
-    blocks and, at the end of each block, sum the kernel's partitions against them into the output
-    of the next block. The partitions a stage's next output needs from spectra it already has are
-    summed a slice at a time during the block before, so a block boundary costs about one partition
-    per stage rather than all of them.
+    head's output from one transform of the whole tick, with the same result. The later stages keep
+    the spectra of their past input blocks and, at the end of each block, sum the kernel's
+    partitions against them into the output of the next block. The partitions a stage's next output
+    needs from spectra it already has are summed a slice at a time during the block before, so a
+    block boundary costs about one partition per stage rather than all of them.
 
     The input history does not depend on the kernel: a new kernel set with setKernel() is exact
     from its first sample for whatever input the stages it reaches have heard. */

@@ -1,6 +1,6 @@
-// The FIR path's convolution: our partitioned convolver against JUCE's (non-uniform, head 512,
-// as the crossfader used to run it) on the same kernel, stereo at 48 kHz, 5 s of noise in blocks
-// of 64 and 512. Reports, per kernel length and block size:
+// The FIR path's convolution: our partitioned convolver (prepared for the block size, as the
+// crossfader prepares it) against JUCE's (non-uniform, head 512, as the crossfader used to run it)
+// on the same kernel, stereo at 48 kHz, 5 s of noise in blocks of 64 and 512. Reports, per kernel length and block size:
 //   ours_realtime_x / juce_realtime_x  audio seconds per CPU second of each
 //   ours_vs_juce                       our CPU time as a share of JUCE's
 //   ours_worst_block_pct               our slowest block as a share of its real-time budget
@@ -85,8 +85,8 @@ void BM_Convolver (benchmark::State& state)
         const auto theirs = play (block, runJuce);
 
         PartitionedConvolver convolver;
-        convolver.prepare (2, length);
-        const PartitionedKernel partitioned (kernel.getReadPointer (0), length, rate);
+        convolver.prepare (2, length, block);
+        const PartitionedKernel partitioned (kernel.getReadPointer (0), length, rate, convolver.getTick());
         convolver.setKernel (&partitioned);
         const auto ours = play (block, [&] (juce::AudioBuffer<float>& buffer) { convolver.process (buffer.getArrayOfWritePointers(), 2, block); });
 

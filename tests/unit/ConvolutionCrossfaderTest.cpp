@@ -316,4 +316,110 @@ TEST (ConvolutionCrossfader, HoldsRoomOnlyForKernelsItRunsAndGrowsOffTheAudioThr
         EXPECT_NEAR (y[(size_t) i], want.value, 2.0e-6 * want.scale + 1.0e-9) << "sample " << i;
     }
 }
+
+// The FIR path at every block size a host prepares for and then sends (the partitions follow
+// the prepared size; blocks may be shorter, or odd): a kernel is exactly the convolution once
+// faded in, and a swap to another (longer, so it brings a convolver of its own) moves the output
+// from one exact convolution to the other without a step, then stays on the new one.
+TEST (ConvolutionCrossfader, SwapsBetweenExactConvolutionsAtEveryBlockSize)
+{
+    struct Plan { const char* what; int prepared; std::vector<int> blocks; };
+    const Plan plans[] = {
+        { "blocks of 1", 1, { 1 } },           { "blocks of 17", 17, { 17 } },
+        { "blocks of 64", 64, { 64 } },        { "blocks of 512", 512, { 512 } },
+        { "blocks of 2048", 2048, { 2048 } },  { "blocks of 2027", 2027, { 2027 } },
+        { "blocks of 1 to 511, prepared for 512", 512, { 1, 300, 511, 77, 64 } },
+    };
+
+    auto first = test::uniformNoise (1500, 21, 0.03f);
+    auto second = test::uniformNoise (5000, 22, 0.02f);
+    const auto x = test::uniformNoise (30000, 23, 0.5f);
+    std::vector<test::Reference> wantFirst, wantSecond;
+    for (int i = 0; i < (int) x.size(); ++i)
+    {
+        wantFirst.push_back (test::direct (first, x, i));
+        wantSecond.push_back (test::direct (second, x, i));
+    }
+    const auto bufferOf = [] (const std::vector<float>& taps)
+    {
+        juce::AudioBuffer<float> b (1, (int) taps.size());
+        b.copyFrom (0, 0, taps.data(), (int) taps.size());
+        return b;
+    };
+    const auto exact = [] (float y, const test::Reference& want) { return std::abs (y - want.value) <= 2.0e-6 * want.scale + 1.0e-9; };
+
+    constexpr int fadeLength = 1000;
+    for (const auto& plan : plans)
+    {
+        ConvolutionCrossfader crossfader;
+        crossfader.prepare ({ rate, (juce::uint32) plan.prepared, 2 });
+        crossfader.submitKernel (bufferOf (first), rate, fadeLength);
+
+        std::vector<float> y (x.size());
+        juce::AudioBuffer<float> buffer (2, plan.prepared);
+        int allocatorCalls = 0, firstIn = -1, swapAt = -1, secondIn = -1;
+        size_t which = 0;
+        for (int done = 0; done < (int) x.size();)
+        {
+            const int n = std::min (plan.blocks[which++ % plan.blocks.size()], (int) x.size() - done);
+            if (firstIn >= 0 && swapAt < 0 && done >= firstIn + 2000)
+            {
+                swapAt = done;
+                crossfader.submitKernel (bufferOf (second), rate, fadeLength);
+            }
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
+            for (int i = 0; i < n; ++i)
+            {
+                block.setSample (0, i, x[(size_t) (done + i)]);
+                block.setSample (1, i, -x[(size_t) (done + i)]);
+            }
+            {
+                const test::ScopedAllocationCounter allocations;
+                crossfader.process (block);
+                allocatorCalls += allocations.count();
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                y[(size_t) (done + i)] = block.getSample (0, i);
+                ASSERT_EQ (block.getSample (1, i), -block.getSample (0, i)) << plan.what;
+            }
+            done += n;
+            if (! crossfader.isFadePending())
+            {
+                if (firstIn < 0)
+                    firstIn = done;
+                else if (swapAt >= 0 && secondIn < 0)
+                    secondIn = done;
+            }
+        }
+        EXPECT_EQ (allocatorCalls, 0) << plan.what;
+        ASSERT_GE (swapAt, 0) << plan.what;
+        ASSERT_GE (secondIn, 0) << plan.what;
+        ASSERT_LT (secondIn, (int) x.size() - 2000) << plan.what;
+
+        int mismatches = 0, lastBlended = swapAt;
+        float lastShare = 0.0f;
+        for (int i = firstIn; i < (int) x.size(); ++i)
+        {
+            const auto& a = wantFirst[(size_t) i];
+            const auto& b = wantSecond[(size_t) i];
+            if (i < swapAt)
+                mismatches += ! exact (y[(size_t) i], a);
+            else if (i >= secondIn)
+                mismatches += ! exact (y[(size_t) i], b);
+            else if (std::abs (b.value - a.value) > 0.01)
+            {
+                // A blend of the two whose new share only grows, from 0 to 1, no faster than the
+                // fade: no step from one kernel to the other.
+                const float share = (float) ((y[(size_t) i] - a.value) / (b.value - a.value));
+                EXPECT_GE (share, lastShare - 1.0e-3f) << plan.what << ", sample " << i;
+                EXPECT_LE (share, std::min (1.0f, lastShare + (float) (i - lastBlended) / fadeLength) + 1.0e-3f)
+                    << plan.what << ", sample " << i;
+                lastShare = std::max (lastShare, share);
+                lastBlended = i;
+            }
+        }
+        EXPECT_EQ (mismatches, 0) << plan.what;
+    }
+}
 } // namespace vesk

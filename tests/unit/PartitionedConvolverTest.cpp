@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace vesk
@@ -20,18 +21,32 @@ using test::uniformNoise;
     sizes, cycled; switchAt > 0 swaps in `later` before that sample (resetAt: reset() instead). */
 struct ConvolverRun
 {
-    const PartitionedKernel& kernel;
-    const PartitionedKernel* later = nullptr;
+    const std::vector<float>& kernel;
+    const std::vector<float>* later = nullptr;
     int switchAt = -1;
     int resetAt = -1;
 };
 
-std::vector<float> convolve (const ConvolverRun& run, const std::vector<float>& x, const std::vector<int>& blocks, int& allocatorCalls,
+/** Block sizes a host sends, cycled, and the largest block it prepared for (the convolver's
+    partitions follow it; blocks may be smaller, of any size). */
+struct BlockPlan
+{
+    const char* what;
+    int prepared;
+    std::vector<int> blocks;
+};
+
+std::vector<float> convolve (const ConvolverRun& run, const std::vector<float>& x, const BlockPlan& plan, int& allocatorCalls,
                              int* completeFrom = nullptr)
 {
     PartitionedConvolver convolver;
-    convolver.prepare (2, ConvolutionCrossfader::maxKernelLength);
-    convolver.setKernel (&run.kernel);
+    convolver.prepare (2, ConvolutionCrossfader::maxKernelLength, plan.prepared);
+    const PartitionedKernel kernel (run.kernel.data(), (int) run.kernel.size(), 48000.0, convolver.getTick());
+    std::optional<PartitionedKernel> later;
+    if (run.later != nullptr)
+        later.emplace (run.later->data(), (int) run.later->size(), 48000.0, convolver.getTick());
+    convolver.setKernel (&kernel);
+    const auto& blocks = plan.blocks;
     std::vector<float> left (x), right (x.size());
     for (size_t i = 0; i < x.size(); ++i)
         right[i] = -x[i];
@@ -45,7 +60,7 @@ std::vector<float> convolve (const ConvolverRun& run, const std::vector<float>& 
                 n = event - done;
         const test::ScopedAllocationCounter allocations;
         if (done == run.switchAt)
-            convolver.setKernel (run.later);
+            convolver.setKernel (later ? &*later : nullptr);
         if (done == run.resetAt)
             convolver.reset();
         // Complete before a block means exact for all of it.
@@ -61,13 +76,40 @@ std::vector<float> convolve (const ConvolverRun& run, const std::vector<float>& 
     return left;
 }
 
-/** Compares outputs with their references; reports the first mismatch only. */
-void expectClose (const std::vector<float>& y, const std::vector<std::pair<int, Reference>>& references, const std::string& what)
+/** What the outputs are compared with: the direct convolution of x with h, heard from `origin`
+    (the stream's start or a reset, where the convolver's ticks start) by a convolver ticking in
+    blocks of `tick`. */
+struct Expected
 {
+    const std::vector<float>& h;
+    const std::vector<float>& x;
+    int tick;
+    int origin = 0;
+};
+
+/** Compares outputs with their references; reports the first mismatch only. */
+void expectClose (const std::vector<float>& y, const std::vector<std::pair<int, Reference>>& references, const Expected& e,
+                  const std::string& what)
+{
+    double headSquares = 0.0;
+    for (int k = 0; k < std::min (e.tick, (int) e.h.size()); ++k)
+        headSquares += (double) e.h[(size_t) k] * e.h[(size_t) k];
+
     for (const auto& [i, want] : references)
     {
+        // A tick that arrives whole runs the head as one transform of the tick and the one before,
+        // whose rounding is relative to the typical term it mixes (head taps by that stretch of
+        // input), not only to the terms of this one output: near silence, at a reset or for a
+        // single tap, that is the larger.
+        const int tickStart = e.origin + (i - e.origin) / e.tick * e.tick;
+        const int from = std::max (e.origin, tickStart - e.tick), to = std::min ((int) e.x.size(), tickStart + e.tick);
+        double inputSquares = 0.0;
+        for (int j = from; j < to; ++j)
+            inputSquares += (double) e.x[(size_t) j] * e.x[(size_t) j];
+        const double transformScale = std::sqrt (headSquares * inputSquares / (2.0 * e.tick));
+
         // A few float roundings per stage, relative to the magnitude of the terms summed.
-        const double tolerance = 2.0e-6 * want.scale + 1.0e-9;
+        const double tolerance = 2.0e-6 * std::max (want.scale, transformScale) + 1.0e-9;
         if (std::abs (y[(size_t) i] - want.value) > tolerance)
         {
             ADD_FAILURE() << what << ": sample " << i << " is " << y[(size_t) i] << ", the direct convolution " << want.value;
@@ -76,21 +118,28 @@ void expectClose (const std::vector<float>& y, const std::vector<std::pair<int, 
     }
 }
 
-const std::vector<std::pair<const char*, std::vector<int>>> blockPlans {
-    { "blocks of 1", { 1 } },       { "blocks of 17", { 17 } },     { "blocks of 64", { 64 } },
-    { "blocks of 512", { 512 } },   { "blocks of 2027", { 2027 } }, { "varying blocks", { 3, 512, 1, 77, 2027, 256, 9, 4096, 64, 16384 } },
+const std::vector<BlockPlan> blockPlans {
+    { "blocks of 1", 1, { 1 } },
+    { "blocks of 17", 17, { 17 } },
+    { "blocks of 64", 64, { 64 } },
+    { "blocks of 512", 512, { 512 } },
+    { "blocks of 2048", 2048, { 2048 } },
+    { "blocks of 2027", 2027, { 2027 } },
+    { "blocks of 1, 300 and 511, prepared for 512", 512, { 1, 300, 511, 512 } },
+    { "varying blocks, prepared for 4096", 4096, { 3, 512, 1, 77, 2027, 256, 9, 4096, 64, 4095 } },
+    { "varying blocks, some longer than prepared", 2048, { 3, 512, 1, 77, 2027, 256, 9, 4096, 64, 16384 } },
 };
 } // namespace
 
 // Exact at every kernel length the stages cut differently (head only, head and the first stage,
-// all stages, the designer's longest) and every block size, including blocks that straddle any
-// stage boundary: the output is the convolution itself, with no added latency.
+// all stages, the designer's longest), for every block size the convolver is prepared for and
+// every block size it then gets, including blocks that straddle any stage boundary: the output is
+// the convolution itself, with no added latency.
 TEST (PartitionedConvolver, EqualsTheDirectConvolution)
 {
     for (const int length : { 1, 511, 4096, 65537, 262144 })
     {
         const auto h = uniformNoise (length, (unsigned) length, 1.0f / std::sqrt ((float) length));
-        const PartitionedKernel kernel (h.data(), length, 48000.0);
         const auto x = uniformNoise (length + 9000, 99, 1.0f);
         // Every output where that is cheap, else a spread of them (a stride prime to every
         // partition size) over about 6e7 multiply-adds.
@@ -99,12 +148,12 @@ TEST (PartitionedConvolver, EqualsTheDirectConvolution)
         for (int i = 0; i < (int) x.size(); i += stride)
             references.emplace_back (i, direct (h, x, i));
 
-        for (const auto& [what, blocks] : blockPlans)
+        for (const auto& plan : blockPlans)
         {
             int allocatorCalls = 0;
-            const auto y = convolve ({ kernel }, x, blocks, allocatorCalls);
-            const std::string label = std::to_string (length) + " taps, " + what;
-            expectClose (y, references, label);
+            const auto y = convolve ({ h }, x, plan, allocatorCalls);
+            const std::string label = std::to_string (length) + " taps, " + plan.what;
+            expectClose (y, references, { h, x, PartitionedKernel::tickFor (plan.prepared) }, label);
             EXPECT_EQ (allocatorCalls, 0) << label;
         }
     }
@@ -112,24 +161,21 @@ TEST (PartitionedConvolver, EqualsTheDirectConvolution)
 
 // The crossfader relies on these: a kernel set in the middle of a stream sounds at once as if it
 // had always been there when the stages it reaches have been running, and says when its history
-// is complete otherwise; a reset makes everything before it silence.
+// is complete otherwise; a reset makes everything before it silence. For every block size the
+// convolver is prepared for, and blocks of other sizes than prepared.
 TEST (PartitionedConvolver, KernelSwitchIsExactOnceItsHistoryIsCompleteAndResetForgetsTheInput)
 {
     const auto first = uniformNoise (20000, 1, 0.01f);
     const auto second = uniformNoise (9000, 2, 0.01f);
-    const auto third = uniformNoise (1000, 4, 0.03f); // never reaches the 4096-tap stage
-    const PartitionedKernel a (first.data(), (int) first.size(), 48000.0);
-    const PartitionedKernel b (second.data(), (int) second.size(), 48000.0);
-    const PartitionedKernel c (third.data(), (int) third.size(), 48000.0);
+    const auto third = uniformNoise (1000, 4, 0.03f); // reaches no stage after the first's blocks of 512 or more
     const auto x = uniformNoise (60000, 3, 1.0f);
 
-    constexpr int atOnce = 0;
-    struct Case { const char* what; ConvolverRun run; const std::vector<float>& after; int from; int completeWithin; };
+    struct Case { const char* what; ConvolverRun run; const std::vector<float>& after; int from; };
     const Case cases[] = {
-        { "switched to a shorter kernel", { a, &b, 33333 }, second, 0, atOnce },
-        { "switched to a longer kernel", { b, &a, 29001 }, first, 0, atOnce },
-        { "switched to a kernel reaching a stage that was idle", { c, &a, 29001 }, first, 0, 20000 + 2 * 4096 },
-        { "reset", { a, nullptr, -1, 31111 }, first, 31111, atOnce },
+        { "switched to a shorter kernel", { first, &second, 33333 }, second, 0 },
+        { "switched to a longer kernel", { second, &first, 29001 }, first, 0 },
+        { "switched to a kernel reaching a stage that was idle", { third, &first, 29001 }, first, 0 },
+        { "reset", { first, nullptr, -1, 31111 }, first, 31111 },
     };
     for (const auto& k : cases)
     {
@@ -137,24 +183,36 @@ TEST (PartitionedConvolver, KernelSwitchIsExactOnceItsHistoryIsCompleteAndResetF
         std::vector<std::pair<int, Reference>> references;
         for (int i = event; i < (int) x.size(); i += 7)
             references.emplace_back (i, direct (k.after, x, i, k.from));
-        for (const auto& [what, blocks] : blockPlans)
+        for (const auto& plan : blockPlans)
         {
-            const std::string label = std::string (k.what) + ", " + what;
+            const std::string label = std::string (k.what) + ", " + plan.what;
             int allocatorCalls = 0, completeFrom = -1;
-            const auto y = convolve (k.run, x, blocks, allocatorCalls, k.run.resetAt < 0 ? &completeFrom : nullptr);
+            const auto y = convolve (k.run, x, plan, allocatorCalls, k.run.resetAt < 0 ? &completeFrom : nullptr);
             if (k.run.resetAt < 0)
             {
+                // Exact at once when every stage the new kernel reaches was running for the old
+                // one; else within the kernel's length and two blocks of the longest stage it reaches.
+                const int tick = PartitionedKernel::tickFor (plan.prepared);
+                bool atOnce = true;
+                int longest = 0;
+                for (int s = 0; s < PartitionedKernel::numStages; ++s)
+                {
+                    if (PartitionedKernel::partitionsFor (tick, s, (int) k.after.size()) == 0)
+                        continue;
+                    longest = PartitionedKernel::partitionSize (tick, s);
+                    atOnce = atOnce && (s == 0 || PartitionedKernel::partitionsFor (tick, s, (int) k.run.kernel.size()) > 0);
+                }
                 ASSERT_GE (completeFrom, event) << label;
-                if (k.completeWithin == atOnce)
+                if (atOnce)
                     EXPECT_EQ (completeFrom, event) << label;
                 else
-                    EXPECT_LE (completeFrom, event + k.completeWithin) << label;
+                    EXPECT_LE (completeFrom, event + (int) k.after.size() + 2 * longest) << label;
             }
             std::vector<std::pair<int, Reference>> checked;
             for (const auto& r : references)
                 if (r.first >= std::max (event, completeFrom))
                     checked.push_back (r);
-            expectClose (y, checked, label);
+            expectClose (y, checked, { k.after, x, PartitionedKernel::tickFor (plan.prepared), std::max (k.run.resetAt, 0) }, label);
             EXPECT_EQ (allocatorCalls, 0) << label;
         }
     }

@@ -125,8 +125,8 @@ TEST (RealtimeSafety, GuardCatchesFftwAllocatingInsideJucesConvolution)
     EXPECT_TRUE (insideFftw) << (seen.empty() ? std::string ("no call") : seen.front().describe());
 
     PartitionedConvolver ours;
-    ours.prepare (2, kernel.getNumSamples());
-    const PartitionedKernel partitioned (kernel.getReadPointer (0), kernel.getNumSamples(), 48000.0);
+    ours.prepare (2, kernel.getNumSamples(), block);
+    const PartitionedKernel partitioned (kernel.getReadPointer (0), kernel.getNumSamples(), 48000.0, ours.getTick());
     ours.setKernel (&partitioned);
     for (int b = 0; b < 16; ++b)
     {

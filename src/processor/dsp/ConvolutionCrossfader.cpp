@@ -6,27 +6,31 @@ namespace vesk
 {
 namespace
 {
-std::unique_ptr<PartitionedKernel> forRate (std::unique_ptr<PartitionedKernel> kernel, double rate)
+std::unique_ptr<PartitionedKernel> forPlayback (std::unique_ptr<PartitionedKernel> kernel, double rate, int tick)
 {
-    if (kernel == nullptr || kernel->getSampleRate() == rate)
+    if (kernel == nullptr || (kernel->getSampleRate() == rate && kernel->getTick() == tick))
         return kernel;
-    return std::make_unique<PartitionedKernel> (kernel->resampledTo (rate));
+    return std::make_unique<PartitionedKernel> (kernel->rebuiltFor (rate, tick));
 }
 } // namespace
 
 void ConvolutionCrossfader::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const int channels = std::max (1, (int) spec.numChannels);
+    const int blockSize = std::max (1, (int) spec.maximumBlockSize);
+    const int tick = PartitionedKernel::tickFor (blockSize);
     preparedRate.store (spec.sampleRate);
     preparedChannels.store (channels);
+    preparedBlockSize.store (blockSize);
 
-    // Not concurrent with process(): kernels in the slots and on their way can be rebuilt here,
-    // each slot with room for just the kernel it holds.
+    // Not concurrent with process(): kernels in the slots and on their way can be rebuilt here
+    // (for the rate, and partitioned for the block size), each slot with room for just the kernel
+    // it holds.
     for (size_t i = 0; i < slots.size(); ++i)
     {
-        kernels[i] = forRate (std::move (kernels[i]), spec.sampleRate);
+        kernels[i] = forPlayback (std::move (kernels[i]), spec.sampleRate, tick);
         const int room = kernels[i] == nullptr ? 0 : kernels[i]->getLength();
-        slots[i]->prepare (channels, room);
+        slots[i]->prepare (channels, room, blockSize);
         slots[i]->setKernel (kernels[i].get());
         slotRoom[i].store (room);
     }
@@ -41,7 +45,7 @@ void ConvolutionCrossfader::prepare (const juce::dsp::ProcessSpec& spec)
         }
         if (handOver.state.load() != filled)
             continue;
-        handOver.kernel = forRate (std::move (handOver.kernel), spec.sampleRate);
+        handOver.kernel = forPlayback (std::move (handOver.kernel), spec.sampleRate, tick);
         handOver.convolver.reset();
         if (handOver.kernel != nullptr && handOver.kernel->getLength() > leastRoom)
             handOver.convolver = convolverFor (*handOver.kernel);
@@ -83,8 +87,9 @@ void ConvolutionCrossfader::clearHistory() noexcept
 
 void ConvolutionCrossfader::submitKernel (juce::AudioBuffer<float>&& kernel, double kernelRate, int fade)
 {
-    auto built = forRate (std::make_unique<PartitionedKernel> (kernel.getReadPointer (0), kernel.getNumSamples(), kernelRate),
-                          preparedRate.load());
+    const int tick = PartitionedKernel::tickFor (preparedBlockSize.load());
+    auto built = forPlayback (std::make_unique<PartitionedKernel> (kernel.getReadPointer (0), kernel.getNumSamples(), kernelRate, tick),
+                              preparedRate.load(), tick);
     kernel = {};
     // It may land in either slot: it brings its own room unless both have enough.
     auto convolver = built->getLength() > std::min (slotRoom[0].load(), slotRoom[1].load()) ? convolverFor (*built) : nullptr;
@@ -140,7 +145,7 @@ void ConvolutionCrossfader::takeKernelFromMailbox (int idleSlot) noexcept
 std::unique_ptr<PartitionedConvolver> ConvolutionCrossfader::convolverFor (const PartitionedKernel& kernel) const
 {
     auto convolver = std::make_unique<PartitionedConvolver>();
-    convolver->prepare (preparedChannels.load(), kernel.getLength());
+    convolver->prepare (preparedChannels.load(), kernel.getLength(), preparedBlockSize.load());
     return convolver;
 }
 
@@ -168,30 +173,29 @@ void ConvolutionCrossfader::process (juce::AudioBuffer<float>& buffer) noexcept
     const bool pending = stage != Stage::idle;
     // Complete before this block, so exact for every sample of it.
     const bool idleComplete = slots[(size_t) idleSlot]->hasCompleteHistory();
-    for (int c = 0; c < channels; ++c)
+    const bool feedIdle = pending || tailCountdown > 0;
+    if (feedIdle)
     {
-        if (buffer.hasBeenCleared())
-            scratch.clear (c, 0, n);
-        else
-            scratch.copyFrom (c, 0, buffer, c, 0, n);
+        for (int c = 0; c < channels; ++c)
+        {
+            if (buffer.hasBeenCleared())
+                scratch.clear (c, 0, n);
+            else
+                scratch.copyFrom (c, 0, buffer, c, 0, n);
+        }
     }
 
     slots[(size_t) a]->process (buffer.getArrayOfWritePointers(), channels, n);
 
     if (pending)
-    {
         tailCountdown = tailLength;
-        feed (idleSlot, channels, n);
-    }
     else if (tailCountdown > 0)
-    {
         tailCountdown -= n;
+
+    if (feedIdle)
         feed (idleSlot, channels, n);
-    }
     else
-    {
         slots[(size_t) idleSlot]->markGap();
-    }
 
     if (! pending)
     {

@@ -95,6 +95,7 @@ private:
     std::atomic<int> activeSlot { 0 };
     std::atomic<bool> fadePending { false };
     std::atomic<double> preparedRate { 48000.0 };
+    std::atomic<int> preparedBlockSize { 512 }; // kernels are partitioned for it
 
     // One waiting, one being taken by the audio thread and one being filled: three hand-overs
     // always leave the message thread a free one.

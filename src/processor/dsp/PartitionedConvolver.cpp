@@ -2,6 +2,8 @@
 
 #include "processor/dsp/FftwPlanner.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -10,14 +12,12 @@ namespace vesk
 {
 namespace
 {
-constexpr int headLength = PartitionedKernel::headLength;
-
-/** y[i] += sum over k of taps[k] * x[i - k], x pointing at the chunk's first sample with the
-    headLength - 1 samples before it in place. Tap by tap, so the inner loop vectorises. */
-__attribute__ ((target_clones ("arch=x86-64-v3", "default"))) void convolveHead (const float* __restrict taps, const float* __restrict x,
-                                                                                 float* __restrict y, int n) noexcept
+/** y[i] += sum over k < numTaps of taps[k] * x[i - k], x pointing at the chunk's first sample
+    with the numTaps - 1 samples before it in place. Tap by tap, so the inner loop vectorises. */
+__attribute__ ((target_clones ("arch=x86-64-v3", "default"))) void convolveHead (const float* __restrict taps, int numTaps,
+                                                                                 const float* __restrict x, float* __restrict y, int n) noexcept
 {
-    for (int k = 0; k < headLength; ++k)
+    for (int k = 0; k < numTaps; ++k)
     {
         const float t = taps[k];
         const float* from = x - k;
@@ -26,49 +26,77 @@ __attribute__ ((target_clones ("arch=x86-64-v3", "default"))) void convolveHead 
     }
 }
 
-/** acc += a * b over interleaved complex arrays of n values. */
-__attribute__ ((target_clones ("arch=x86-64-v3", "default"))) void multiplyAdd (float* __restrict acc, const float* __restrict a,
-                                                                                const float* __restrict b, int n) noexcept
+using Floats8 = float __attribute__ ((vector_size (32)));
+using Indices8 = int __attribute__ ((vector_size (32)));
+
+/** acc += the sum over p < count of a[p] * b[p], over interleaved complex arrays of n values (n a
+    multiple of 8). A slice of acc stays in registers while every partition is summed into it, so
+    acc is read and written once however many partitions there are. */
+__attribute__ ((target_clones ("arch=x86-64-v3", "default"))) void multiplyAdd (float* __restrict acc, const float* const* a,
+                                                                                const float* const* b, int count, int n) noexcept
 {
-    for (int i = 0; i < 2 * n; i += 2)
+    const Indices8 realParts { 0, 0, 2, 2, 4, 4, 6, 6 }, imaginaryParts { 1, 1, 3, 3, 5, 5, 7, 7 }, swapped { 1, 0, 3, 2, 5, 4, 7, 6 };
+    const Floats8 signs { -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f };
+    for (int i = 0; i < 2 * n; i += 16)
     {
-        const float ar = a[i], ai = a[i + 1], br = b[i], bi = b[i + 1];
-        acc[i] += ar * br - ai * bi;
-        acc[i + 1] += ar * bi + ai * br;
+        Floats8 low, high;
+        std::memcpy (&low, acc + i, sizeof (low));
+        std::memcpy (&high, acc + i + 8, sizeof (high));
+        for (int p = 0; p < count; ++p)
+        {
+            for (int half = 0; half < 2; ++half)
+            {
+                Floats8 x, y;
+                std::memcpy (&x, a[p] + i + 8 * half, sizeof (x));
+                std::memcpy (&y, b[p] + i + 8 * half, sizeof (y));
+                // (xr + i xi)(yr + i yi) = xr (yr, yi) + xi (-yi, yr)
+                const Floats8 product = __builtin_shuffle (x, realParts) * y
+                                        + __builtin_shuffle (x, imaginaryParts) * __builtin_shuffle (y, swapped) * signs;
+                (half == 0 ? low : high) += product;
+            }
+        }
+        std::memcpy (acc + i, &low, sizeof (low));
+        std::memcpy (acc + i + 8, &high, sizeof (high));
     }
 }
-
-int sizeOf (int stage) noexcept { return PartitionedKernel::partitionSizes[(size_t) stage]; }
 
 void clear (FftwBuffer& b) noexcept { std::fill_n (b.get(), b.size(), 0.0f); }
 } // namespace
 
-void PartitionedConvolver::prepare (int numChannels, int maxKernelLength)
+void PartitionedConvolver::prepare (int numChannels, int maxKernelLength, int maxBlockSize)
 {
     preparedLength = std::max (0, maxKernelLength);
+    tick = PartitionedKernel::tickFor (maxBlockSize);
     channels.clear();
     channels.resize ((size_t) std::max (1, numChannels));
     for (int s = 0; s < numStages; ++s)
     {
-        const int size = sizeOf (s);
-        const int stride = PartitionedKernel::binStride (s);
+        const int size = PartitionedKernel::partitionSize (tick, s);
         auto& stage = stages[(size_t) s];
-        stage.capacity = std::max (1, PartitionedKernel::partitionsFor (s, maxKernelLength));
-        stage.scratch.allocate ((size_t) (2 * size));
-        const auto& plans = FftwPlanner::interleaved (2 * size);
-        stage.forward = plans.forward;
-        stage.inverse = plans.inverse;
+        stage.size = size;
+        stage.capacity = PartitionedKernel::partitionsFor (tick, s, preparedLength);
+        const bool used = stage.capacity > 0;
+        const int stride = PartitionedKernel::binStride (size);
+        stage.scratch.allocate (used ? (size_t) (2 * size) : 0);
+        stage.forward = stage.inverse = nullptr;
+        if (used)
+        {
+            const auto& plans = FftwPlanner::interleaved (2 * size);
+            stage.forward = plans.forward;
+            stage.inverse = plans.inverse;
+        }
         for (auto& channel : channels)
         {
             auto& sc = channel.stages[(size_t) s];
-            sc.frame.allocate ((size_t) (2 * size));
-            sc.output.allocate ((size_t) size);
-            sc.accumulator.allocate ((size_t) stride);
+            sc.frame.allocate (used ? (size_t) (2 * size) : 0);
+            sc.output.allocate (used ? (size_t) size : 0);
+            sc.accumulator.allocate (used ? (size_t) stride : 0);
             sc.spectra.allocate ((size_t) (stage.capacity * stride));
         }
     }
-    for (auto& channel : channels)
-        channel.head.allocate ((size_t) (headLength - 1 + tick));
+    block.allocate ((size_t) tick);
+    spare.allocate ((size_t) tick);
+    kernel = nullptr;
     reset();
 }
 
@@ -76,7 +104,6 @@ void PartitionedConvolver::reset() noexcept
 {
     for (auto& channel : channels)
     {
-        clear (channel.head);
         for (auto& sc : channel.stages)
         {
             clear (sc.frame);
@@ -88,6 +115,7 @@ void PartitionedConvolver::reset() noexcept
         stage.newest = stage.valid = stage.summed = 0;
     position = 0;
     heard = 0;
+    tickTransformed = false;
 }
 
 bool PartitionedConvolver::hasCompleteHistory() const noexcept
@@ -97,8 +125,12 @@ bool PartitionedConvolver::hasCompleteHistory() const noexcept
     if (heard < kernel->getLength())
         return false;
     for (int s = 0; s < numStages; ++s)
-        if (stages[(size_t) s].valid < partitionsInUse (s))
+    {
+        // The first stage's head partition runs on the tick being heard, not on a past one.
+        const int needed = partitionsInUse (s) - (s == 0 ? 1 : 0);
+        if (stages[(size_t) s].valid < needed)
             return false;
+    }
     return true;
 }
 
@@ -107,40 +139,89 @@ int PartitionedConvolver::partitionsInUse (int stage) const noexcept
     return kernel == nullptr ? 0 : std::min (kernel->getNumPartitions (stage), stages[(size_t) stage].capacity);
 }
 
-const float* PartitionedConvolver::spectrum (int stage, const Channel& channel, int age) const noexcept
+float* PartitionedConvolver::spectrum (int stage, const Channel& channel, int age) const noexcept
 {
     const auto& st = stages[(size_t) stage];
     const int index = (st.newest - age + st.capacity) % st.capacity;
-    return channel.stages[(size_t) stage].spectra.get() + (size_t) (index * PartitionedKernel::binStride (stage));
+    return channel.stages[(size_t) stage].spectra.get() + (size_t) (index * PartitionedKernel::binStride (st.size));
 }
 
-void PartitionedConvolver::sumPartition (int stage, Channel& channel, int partition, int age) noexcept
+void PartitionedConvolver::sumPartitions (int stage, Channel& channel, int first, int end, int ageOffset) noexcept
 {
-    // Spectra older than the last reset stand for silence.
-    if (age >= stages[(size_t) stage].valid)
-        return;
+    constexpr int batch = 8;
+    std::array<const float*, batch> taps {}, heard {};
+    const int valid = stages[(size_t) stage].valid;
     // The padding beyond the last bin is zero everywhere: summing it keeps the loop whole.
-    multiplyAdd (channel.stages[(size_t) stage].accumulator.get(), kernel->getSpectrum (stage, partition), spectrum (stage, channel, age),
-                 PartitionedKernel::binStride (stage) / 2);
+    const int bins = PartitionedKernel::binStride (stages[(size_t) stage].size) / 2;
+    float* accumulator = channel.stages[(size_t) stage].accumulator.get();
+    int count = 0;
+    for (int p = first; p < end; ++p)
+    {
+        // Spectra older than the last reset stand for silence.
+        const int age = p + ageOffset;
+        if (age >= valid)
+            break;
+        taps[(size_t) count] = kernel->getSpectrum (stage, p);
+        heard[(size_t) count] = spectrum (stage, channel, age);
+        if (++count == batch)
+        {
+            multiplyAdd (accumulator, taps.data(), heard.data(), count, bins);
+            count = 0;
+        }
+    }
+    if (count > 0)
+        multiplyAdd (accumulator, taps.data(), heard.data(), count, bins);
 }
 
-void PartitionedConvolver::inverseInto (int stage, Channel& channel) noexcept
+void PartitionedConvolver::inverseInto (int stage, Channel& channel, float* destination) noexcept
 {
-    const int size = sizeOf (stage);
+    const auto& st = stages[(size_t) stage];
     auto& sc = channel.stages[(size_t) stage];
-    float* scratch = stages[(size_t) stage].scratch.get();
-    fftwf_execute_dft_c2r (stages[(size_t) stage].inverse, reinterpret_cast<fftwf_complex*> (sc.accumulator.get()), scratch);
+    fftwf_execute_dft_c2r (st.inverse, reinterpret_cast<fftwf_complex*> (sc.accumulator.get()), st.scratch.get());
     // Overlap-save: the second half is the linear convolution of the newest block.
-    std::memcpy (sc.output.get(), scratch + size, sizeof (float) * (size_t) size);
+    std::memcpy (destination, st.scratch.get() + st.size, sizeof (float) * (size_t) st.size);
     clear (sc.accumulator);
+}
+
+void PartitionedConvolver::advance (int s) noexcept
+{
+    auto& stage = stages[(size_t) s];
+    stage.newest = (stage.newest + 1) % stage.capacity;
+    stage.valid = std::min (stage.valid + 1, stage.capacity);
+}
+
+void PartitionedConvolver::headOutput (Channel& channel) noexcept
+{
+    // What the first stage's partitions after the head give this tick, from the ticks before it.
+    auto& sc = channel.stages[0];
+    const int count = partitionsInUse (0);
+    sumPartitions (0, channel, 1, count, -1);
+    if (count > 1)
+        inverseInto (0, channel, sc.output.get());
+    else
+        clear (sc.output);
 }
 
 void PartitionedConvolver::setKernel (const PartitionedKernel* newKernel) noexcept
 {
+    jassert (newKernel == nullptr || (newKernel->getTick() == tick && newKernel->getLength() <= preparedLength));
     kernel = newKernel;
-    for (int s = 0; s < numStages; ++s)
+
+    // A tick under way in pieces has its first stage's output already: make it the new kernel's.
+    if ((position & (tick - 1)) != 0 && stages[0].capacity > 0)
+    {
+        for (auto& channel : channels)
+        {
+            clear (channel.stages[0].accumulator);
+            headOutput (channel);
+        }
+    }
+
+    for (int s = 1; s < numStages; ++s)
     {
         auto& stage = stages[(size_t) s];
+        if (stage.capacity == 0)
+            continue;
         const int count = partitionsInUse (s);
         stage.summed = std::min (stage.summed, std::max (0, count - 1));
         for (auto& channel : channels)
@@ -148,15 +229,13 @@ void PartitionedConvolver::setKernel (const PartitionedKernel* newKernel) noexce
             auto& sc = channel.stages[(size_t) s];
             clear (sc.accumulator);
             // This block's output, as the new kernel would have made it at the last boundary...
-            for (int p = 0; p < count; ++p)
-                sumPartition (s, channel, p, p);
+            sumPartitions (s, channel, 0, count, 0);
             if (count > 0)
-                inverseInto (s, channel);
+                inverseInto (s, channel, sc.output.get());
             else
                 clear (sc.output);
             // ...and the share of the next one summed so far.
-            for (int p = 1; p <= stage.summed; ++p)
-                sumPartition (s, channel, p, p - 1);
+            sumPartitions (s, channel, 1, stage.summed + 1, -1);
         }
     }
 }
@@ -164,107 +243,150 @@ void PartitionedConvolver::setKernel (const PartitionedKernel* newKernel) noexce
 void PartitionedConvolver::process (float* const* data, int numChannels, int numSamples) noexcept
 {
     numChannels = std::min (numChannels, (int) channels.size());
+    const int longest = PartitionedKernel::partitionSize (tick, numStages - 1);
     int done = 0;
     while (done < numSamples)
     {
-        const int n = std::min (numSamples - done, tick - (position & (tick - 1)));
+        const int into = position & (tick - 1);
+        const int n = std::min (numSamples - done, tick - into);
+        if (into == 0)
+            beginTick (n == tick);
+        auto head = tickTransformed ? Head::whole : Head::direct;
+        if (head == Head::direct && into + n == tick && partitionsInUse (0) > 0)
+        {
+            // The rest of a tick that began in pieces: the tick is complete now, and one transform
+            // of it gives the head's output for the samples still to come.
+            advance (0);
+            tickTransformed = true;
+            head = Head::completing;
+        }
         for (int c = 0; c < numChannels; ++c)
-            processChunk (channels[(size_t) c], data[c] + done, n);
+            processChunk (channels[(size_t) c], data[c] + done, n, head);
         // Channels the caller does not pass still keep time.
         for (int c = numChannels; c < (int) channels.size(); ++c)
         {
-            float silence[tick] = {};
-            processChunk (channels[(size_t) c], silence, n);
+            clear (spare);
+            processChunk (channels[(size_t) c], spare.get(), n, head);
         }
-        position = (position + n) & (longestPartition - 1);
+        position = (position + n) & (longest - 1);
         heard = (int) std::min ((long long) heard + n, (long long) INT_MAX);
         if ((position & (tick - 1)) == 0)
-            onTick ((int) channels.size());
+            onTick();
         done += n;
     }
 }
 
-void PartitionedConvolver::processChunk (Channel& channel, float* samples, int n) noexcept
+void PartitionedConvolver::beginTick (bool whole) noexcept
 {
-    float* history = channel.head.get();
-    float* chunk = history + headLength - 1;
-    std::memcpy (chunk, samples, sizeof (float) * (size_t) n);
-    for (int s = 0; s < numStages; ++s)
+    tickTransformed = whole && partitionsInUse (0) > 0;
+    if (tickTransformed)
     {
-        const int size = sizeOf (s);
-        std::memcpy (channel.stages[(size_t) s].frame.get() + size + (position & (size - 1)), samples, sizeof (float) * (size_t) n);
+        // The tick is here at once: its spectrum joins the ring before the output is made.
+        advance (0);
+        return;
     }
-
-    if (kernel != nullptr)
-    {
-        float y[tick] = {};
-        convolveHead (kernel->getHead(), chunk, y, n);
-        for (int s = 0; s < numStages; ++s)
-        {
-            const float* out = channel.stages[(size_t) s].output.get() + (position & (sizeOf (s) - 1));
-            for (int i = 0; i < n; ++i)
-                y[i] += out[i];
-        }
-        std::memcpy (samples, y, sizeof (float) * (size_t) n);
-    }
-
-    std::memmove (history, history + n, sizeof (float) * (size_t) (headLength - 1));
+    if (stages[0].capacity > 0)
+        for (auto& channel : channels)
+            headOutput (channel);
 }
 
-void PartitionedConvolver::onTick (int numChannels) noexcept
+void PartitionedConvolver::processChunk (Channel& channel, float* samples, int n, Head head) noexcept
 {
     for (int s = 0; s < numStages; ++s)
     {
-        const int size = sizeOf (s);
-        const int ticksPerBlock = size / tick;
-        const int into = position & (size - 1);
+        const int size = stages[(size_t) s].size;
+        if (stages[(size_t) s].capacity > 0)
+            std::memcpy (channel.stages[(size_t) s].frame.get() + size + (position & (size - 1)), samples, sizeof (float) * (size_t) n);
+    }
+
+    if (kernel == nullptr)
+        return;
+    if (stages[0].capacity == 0) // an empty kernel
+    {
+        std::fill_n (samples, n, 0.0f);
+        return;
+    }
+
+    auto& first = channel.stages[0];
+    const int into = position & (tick - 1);
+    float* y = block.get() + into;
+    if (head == Head::direct)
+    {
+        // The head on the samples themselves; the tick before this one is in the frame's first half.
+        std::memcpy (y, first.output.get() + into, sizeof (float) * (size_t) n);
+        convolveHead (kernel->getHead(), tick, first.frame.get() + tick + into, y, n);
+    }
+    else
+    {
+        fftwf_execute_dft_r2c (stages[0].forward, first.frame.get(), reinterpret_cast<fftwf_complex*> (spectrum (0, channel, 0)));
+        // A whole tick sums every partition here; the rest of a tick only the head, the others
+        // having been summed when it began.
+        sumPartitions (0, channel, 0, head == Head::whole ? partitionsInUse (0) : 1, 0);
+        inverseInto (0, channel, block.get());
+        if (head == Head::completing)
+            for (int i = 0; i < n; ++i)
+                y[i] += first.output.get()[into + i];
+    }
+    for (int s = 1; s < numStages; ++s)
+    {
+        if (stages[(size_t) s].capacity == 0)
+            continue;
+        const float* out = channel.stages[(size_t) s].output.get() + (position & (stages[(size_t) s].size - 1));
+        for (int i = 0; i < n; ++i)
+            y[i] += out[i];
+    }
+    std::memcpy (samples, y, sizeof (float) * (size_t) n);
+}
+
+void PartitionedConvolver::onTick() noexcept
+{
+    for (int s = 0; s < numStages; ++s)
+    {
+        auto& stage = stages[(size_t) s];
+        if (stage.capacity == 0)
+            continue;
+        const int ticksPerBlock = stage.size / tick;
+        const int into = position & (stage.size - 1);
         const int ticksDone = into == 0 ? ticksPerBlock : into / tick;
 
         // The next output's partitions 1.. use spectra this stage already has: spread them evenly
-        // over the block's ticks.
-        auto& stage = stages[(size_t) s];
+        // over the block's ticks. (The first stage sums them when its tick starts.)
         const int later = partitionsInUse (s) - 1;
-        if (later > 0)
+        if (s > 0 && later > 0)
         {
             const int target = (later * ticksDone + ticksPerBlock - 1) / ticksPerBlock;
-            for (int p = stage.summed + 1; p <= target; ++p)
-                for (int c = 0; c < numChannels; ++c)
-                    sumPartition (s, channels[(size_t) c], p, p - 1);
+            for (auto& channel : channels)
+                sumPartitions (s, channel, stage.summed + 1, target + 1, -1);
             stage.summed = std::max (stage.summed, target);
         }
         if (into == 0)
-            endBlock (s, numChannels);
+            endBlock (s);
     }
 }
 
-void PartitionedConvolver::endBlock (int s, int numChannels) noexcept
+void PartitionedConvolver::endBlock (int s) noexcept
 {
-    const int size = sizeOf (s);
     auto& stage = stages[(size_t) s];
     const int count = partitionsInUse (s);
     // A stage the kernel does not reach costs only the copy that keeps its frame current; its
     // spectra start again from nothing when a kernel needs them.
+    const bool transform = count > 0 && ! (s == 0 && tickTransformed);
     if (count == 0)
         stage.valid = 0;
-    else
+    else if (transform)
+        advance (s);
+    for (auto& channel : channels)
     {
-        stage.newest = (stage.newest + 1) % stage.capacity;
-        stage.valid = std::min (stage.valid + 1, stage.capacity);
-    }
-    for (int c = 0; c < numChannels; ++c)
-    {
-        auto& channel = channels[(size_t) c];
         auto& sc = channel.stages[(size_t) s];
+        if (transform)
+            fftwf_execute_dft_r2c (stage.forward, sc.frame.get(), reinterpret_cast<fftwf_complex*> (spectrum (s, channel, 0)));
+        std::memcpy (sc.frame.get(), sc.frame.get() + stage.size, sizeof (float) * (size_t) stage.size);
+        if (s == 0)
+            continue;
         if (count > 0)
         {
-            auto* newest = reinterpret_cast<fftwf_complex*> (const_cast<float*> (spectrum (s, channel, 0)));
-            fftwf_execute_dft_r2c (stage.forward, sc.frame.get(), newest);
-        }
-        std::memcpy (sc.frame.get(), sc.frame.get() + size, sizeof (float) * (size_t) size);
-        if (count > 0)
-        {
-            sumPartition (s, channel, 0, 0);
-            inverseInto (s, channel);
+            sumPartitions (s, channel, 0, 1, 0);
+            inverseInto (s, channel, sc.output.get());
         }
         else
         {
@@ -272,5 +394,7 @@ void PartitionedConvolver::endBlock (int s, int numChannels) noexcept
         }
     }
     stage.summed = 0;
+    if (s == 0)
+        tickTransformed = false;
 }
 } // namespace vesk

@@ -3,21 +3,29 @@
 #include "processor/dsp/FftwPlanner.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
 namespace vesk
 {
-PartitionedKernel::PartitionedKernel (const float* source, int numTaps, double sampleRate)
-    : taps ((size_t) std::max (numTaps, headLength), 0.0f), length (std::max (numTaps, 0)), rate (sampleRate)
+static_assert (PartitionedKernel::stageGrowth == 1 << 3, "partitionSize() shifts by three bits a stage");
+
+int PartitionedKernel::tickFor (int maxBlockSize) noexcept
+{
+    return (int) std::bit_floor ((unsigned) std::clamp (maxBlockSize, shortestTick, longestTick));
+}
+
+PartitionedKernel::PartitionedKernel (const float* source, int numTaps, double sampleRate, int tickSize)
+    : taps ((size_t) std::max (numTaps, tickSize), 0.0f), length (std::max (numTaps, 0)), rate (sampleRate), tick (tickSize)
 {
     std::copy_n (source, length, taps.begin());
 
     for (int s = 0; s < numStages; ++s)
     {
-        const int size = partitionSizes[(size_t) s];
-        const int stride = binStride (s);
-        const int count = partitionsFor (s, length);
+        const int size = partitionSize (tick, s);
+        const int stride = binStride (size);
+        const int count = partitionsFor (tick, s, length);
         partitions[(size_t) s] = count;
         if (count == 0)
             continue;
@@ -29,7 +37,7 @@ PartitionedKernel::PartitionedKernel (const float* source, int numTaps, double s
         const float scale = 1.0f / (float) (2 * size);
         for (int p = 0; p < count; ++p)
         {
-            const int first = size * (p + 1);
+            const int first = firstTap (tick, s) + size * p;
             const int n = std::clamp (length - first, 0, size);
             std::fill_n (padded.get(), 2 * size, 0.0f);
             for (int i = 0; i < n; ++i)
@@ -42,20 +50,21 @@ PartitionedKernel::PartitionedKernel (const float* source, int numTaps, double s
 
 const float* PartitionedKernel::getSpectrum (int stage, int partition) const noexcept
 {
-    return spectra[(size_t) stage].get() + (size_t) (partition * binStride (stage));
+    return spectra[(size_t) stage].get() + (size_t) (partition * binStride (partitionSize (tick, stage)));
 }
 
-int PartitionedKernel::partitionsFor (int stage, int kernelLength) noexcept
+int PartitionedKernel::partitionsFor (int tick, int stage, int kernelLength) noexcept
 {
-    const int size = partitionSizes[(size_t) stage];
-    const int end = stage + 1 < numStages ? std::min (kernelLength, partitionSizes[(size_t) stage + 1]) : kernelLength;
-    return end > size ? (end - size + size - 1) / size : 0;
+    const int size = partitionSize (tick, stage);
+    const int first = firstTap (tick, stage);
+    const int end = stage + 1 < numStages ? std::min (kernelLength, partitionSize (tick, stage + 1)) : kernelLength;
+    return end > first ? (end - first + size - 1) / size : 0;
 }
 
-PartitionedKernel PartitionedKernel::resampledTo (double newRate) const
+PartitionedKernel PartitionedKernel::rebuiltFor (double newRate, int newTick) const
 {
     if (newRate == rate || length == 0)
-        return PartitionedKernel (taps.data(), length, newRate);
+        return PartitionedKernel (taps.data(), length, newRate, newTick);
 
     // Tap n of the new kernel is the old kernel at time n / newRate, band-limited to the lower of
     // the two rates' Nyquist frequencies by a Lanczos window (symmetric, so no added delay); the
@@ -84,6 +93,6 @@ PartitionedKernel PartitionedKernel::resampledTo (double newRate) const
             sum += taps[(size_t) k] * lanczos ((t - k) / width);
         out[(size_t) n] = (float) (sum * speed / width);
     }
-    return PartitionedKernel (out.data(), newLength, newRate);
+    return PartitionedKernel (out.data(), newLength, newRate, newTick);
 }
 } // namespace vesk

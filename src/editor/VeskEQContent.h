@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorModel.h"
 #include "editor/NamePrompt.h"
 #include "editor/PresetManager.h"
 #include "editor/PresetStore.h"
@@ -40,7 +41,8 @@ class VeskEQProcessor;
     panels and overlays. It owns every panel and both looks and wires their callbacks. */
 class VeskEQContent : public juce::Component,
                       public juce::Timer,
-                      public PresetView
+                      public PresetView,
+                      private EditorModel::Listener
 {
 public:
     static constexpr int designWidth = 1080;
@@ -98,13 +100,20 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragOverlay)
     };
 
-    explicit VeskEQContent (VeskEQProcessor&);
+    /** Shows what the editor model tells it; without one (a content on its own) it keeps its own. */
+    explicit VeskEQContent (VeskEQProcessor&, EditorModel* sharedModel = nullptr);
     ~VeskEQContent() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    /** Brings the content up to date with the processor now (the model's update, then every
+        panel's refresh) and takes one step of the pointer glows. Its timer runs only while a glow
+        moves. */
     void timerCallback() override;
+    /** Refreshes what the changes touch: bands, state, moved values. */
+    void refreshFromModel (unsigned changes);
 
     void toggleFooter();
     void applyFooterState();
@@ -165,6 +174,8 @@ public:
     /** Set by the editor; fired by the settings menu's skin items from inside their callback. */
     std::function<void()> onSkinChanged;
     VeskEQProcessor& processor;
+    std::unique_ptr<EditorModel> ownModel;
+    EditorModel& model;
     VeskLNF mainLook { 0 };
     VeskLNF barLook { 1 };
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
@@ -189,8 +200,6 @@ public:
     juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, presetNameButton, saveButton { "SAVE" };
     NamePrompt namePrompt;
     bool footerOpen = true;
-    std::int64_t lastChecksum = -1;
-    int tickCounter = 0;
     juce::TextButton footerButton { "v" };
     GrandLFOSection modulationSection;
     CurveEditor curveEditor;
@@ -237,8 +246,24 @@ private:
     void setupBandKnobs();
     void leaveDrawMode();
     void bringFloatingPanelsToFront();
-    std::int64_t interfaceChecksum (int assignmentCount) const;
+    void editorModelChanged (unsigned changes) override;
+    /** Rebuilds the rings when what they are drawn for changed: the assignments, or where and for
+        which source and band they sit. */
+    void refreshRings();
+    /** One easing step of the modulation targets' pointer glows; true while any moves. */
+    bool stepPointerGlows();
     void updateModTargetKnobs (bool anyAssignments);
+
+    /** What the rings were last built for besides the assignments. */
+    struct RingPlace
+    {
+        juce::Rectangle<int> bandPanel;
+        int highlightedSource = -1, primary = -1, source = -1, lfo = -1;
+        bool bandPanelShown = false, stripShown = false, footer = false;
+        bool operator== (const RingPlace&) const = default;
+    };
+    RingPlace ringPlace() const;
+    RingPlace builtRingPlace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeskEQContent)
 };

@@ -16,6 +16,7 @@ VeskEQEditor::VeskEQEditor (VeskEQProcessor& p) : juce::AudioProcessorEditor (p)
 {
     applySkin ((int) Props::read (veskProcessor, Props::skinIdx, 0));
     veskProcessor.editorOpen.exchange (true);
+    model.setWatchedComponent (this);
     addMouseListener (this, true);
     rebuildContent();
 
@@ -98,7 +99,7 @@ void VeskEQEditor::beginUndoStep()
 
 void VeskEQEditor::rebuildContent()
 {
-    auto next = std::make_unique<VeskEQContent> (veskProcessor);
+    auto next = std::make_unique<VeskEQContent> (veskProcessor, &model);
     std::swap (content, next);
     next.reset();
     addAndMakeVisible (*content);

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+#include <vector>
+
 #include <cmath>
 #include <memory>
 
@@ -31,6 +34,33 @@ struct RepaintCounter : juce::CachedComponentImage
     void paint (juce::Graphics&) override {}
     bool invalidateAll() override { return ++*count > 0; }
     bool invalidate (const juce::Rectangle<int>&) override { return ++*count > 0; }
+    void releaseResources() override {}
+};
+
+/** Records the repaints a component asks for: how many, and the area they cover together. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    struct Record
+    {
+        int count = 0;
+        bool all = false;
+        juce::Rectangle<int> area;
+    };
+    Record* record;
+    explicit RepaintRecorder (Record* r) : record (r) {}
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        ++record->count;
+        record->all = true;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        ++record->count;
+        record->area = record->area.isEmpty() ? area : record->area.getUnion (area);
+        return true;
+    }
     void releaseResources() override {}
 };
 
@@ -353,7 +383,7 @@ TEST (EqDisplay, FreshDisplayShowsNoSpectrumAndAnyRateMapsBins)
     EXPECT_FLOAT_EQ (f.display->getSpectrumDbAt (1000.0, 500.0), f.display->getSpectrumDbAt (1000.0, 48000.0));
 }
 
-TEST (EqDisplay, RepaintsWhileTheAnalyserMovesThenHoldsFor90Ticks)
+TEST (EqDisplay, RepaintsOnlyTheSpectrumWhileItMovesAndNothingOnceItFellSilent)
 {
     // Blocks of 512 and of the ring's own length (where a position taken modulo the ring never
     // moves) must both keep the display following.
@@ -362,23 +392,40 @@ TEST (EqDisplay, RepaintsWhileTheAnalyserMovesThenHoldsFor90Ticks)
         DisplayFixture f;
         f.h->prepareToPlay (rate, blockSize);
         f.h->editorOpen.store (true);
-        int repaints = 0;
+        RepaintRecorder::Record record;
         f.display->setVisible (true);
-        f.display->setCachedComponentImage (new RepaintCounter (&repaints));
+        f.display->setCachedComponentImage (new RepaintRecorder (&record));
         for (int i = 0; i < 200; ++i)
             f.display->timerCallback(); // let the hold of the first tick run out
-        repaints = 0;
+        record = {};
         for (int i = 0; i < 50; ++i)
         {
             f.h.run (test::sine (440.0, rate, blockSize, 0.5f), blockSize);
             f.display->timerCallback();
         }
-        EXPECT_EQ (repaints, 50) << blockSize;
-        repaints = 0;
+        // The first block may sit where the analysis window still hides it; from then on every tick shows.
+        EXPECT_GE (record.count, 49) << blockSize;
+        EXPECT_LE (record.count, 50) << blockSize;
+        // Only the spectrum's own region: the plot's width, from its highest point down.
+        const auto plot = f.plot().getSmallestIntegerContainer().expanded (1);
+        EXPECT_FALSE (record.all) << blockSize;
+        EXPECT_TRUE (plot.contains (record.area)) << blockSize << " " << record.area.toString();
+
+        // Silence written by a running audio thread, then nothing at all: the held spectrum falls
+        // within the hold and, once flat, nothing more is painted.
+        record = {};
+        std::vector<int> perTick;
         for (int i = 0; i < 150; ++i)
+        {
+            if (i % 2 == 0)
+                f.h.run (test::sine (440.0, rate, blockSize, 0.0f), blockSize);
+            const int before = record.count;
             f.display->timerCallback();
-        // The tick that saw the last block was the first of the 90.
-        EXPECT_EQ (repaints, EqDisplay::spectrumHoldLength - 1) << blockSize;
+            perTick.push_back (record.count - before);
+        }
+        EXPECT_GT (record.count, 0) << blockSize;
+        EXPECT_LE (record.count, EqDisplay::spectrumHoldLength - 1) << blockSize;
+        EXPECT_EQ (std::accumulate (perTick.begin() + EqDisplay::spectrumHoldLength, perTick.end(), 0), 0) << blockSize;
     }
 }
 

@@ -116,7 +116,6 @@ BandPanel::BandPanel (VeskEQProcessor& p) : processor (p)
         addChildComponent (child);
 
     setBounds (getX(), getY(), panelWidth, bandPanelHeight (0, false));
-    startTimer (33);
 }
 
 BandPanel::~BandPanel()

@@ -35,7 +35,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    /** Follows the primary band while the panel is shown. */
+    /** Follows the primary band while the panel is shown; the content calls it when the editor
+        model reports a change (the timer is not started: nothing is polled). */
     void timerCallback() override;
 
     /** Fired after the panel deleted the selected bands, and when a refresh finds the primary band

@@ -1,5 +1,6 @@
 #include "editor/eq/EqDisplay.h"
 
+#include "editor/EditorModel.h"
 #include "editor/EditorStateProperties.h"
 #include "editor/StyleProperties.h"
 #include "processor/VeskEQProcessor.h"
@@ -12,6 +13,8 @@ namespace vesk
 namespace
 {
 constexpr int timerIntervalMs = 16;
+constexpr int largeFrameIntervalMs = 33;
+constexpr double costlyFrameMs = 4.0; // a frame dearer than this runs at 30 frames a second
 constexpr float restingRadius = 6.9f;
 constexpr float focusedRadius = 10.8f; // selected or hovered
 constexpr float settledAge = 10.0f;
@@ -27,6 +30,7 @@ EqDisplay::EqDisplay (VeskEQProcessor& p) : processor (p)
 
     setOpaque (false);
     setWantsKeyboardFocus (true);
+    addMouseListener (&pointerWaker, true);
 
     rangeButton.getProperties().set (StyleProperties::menu, true);
     rangeButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -41,6 +45,7 @@ EqDisplay::EqDisplay (VeskEQProcessor& p) : processor (p)
 
 EqDisplay::~EqDisplay()
 {
+    removeMouseListener (&pointerWaker);
     stopTimer();
     abandonNodeDrag();
 }
@@ -105,31 +110,58 @@ void EqDisplay::displayRangeChosen (int result)
         setDisplayRange (result, true);
 }
 
-double EqDisplay::repaintChecksum() const noexcept
+EqDisplay::PointerView EqDisplay::pointerView() const noexcept
 {
-    double sum = 31.0 * selection.count() + 7.0 * hoverBand + 0.001 * processor.analyserWritePos.load()
-               + 13.0 * selection.primary + (drawMode ? 997.0 : 0.0) + (addMarkerVisible ? 499.0 : 0.0)
-               + (lassoActive ? 251.0 : 0.0) + 0.71 * addMarkerPos.x + 0.37 * addMarkerPos.y + 0.11 * lassoEnd.x
-               + 0.05 * lassoEnd.y;
-    for (int b = 0; b < numBands; ++b)
-    {
-        const auto& s = bands[(size_t) b];
-        if (! s.used)
-            continue;
-        sum += 7.7 * s.gain + 1.0009 * s.freq + 17.3 * s.q + 3.1 * s.effectiveTime + 0.013 * s.drawnFreq
-             + 41.0 * s.runawayLevel + (s.on ? 5.0 : 0.0) + 61.0 * s.shape + 0.37 * b;
-    }
-    return sum;
+    PointerView v;
+    v.hover = hoverBand;
+    v.addMarker = addMarkerVisible;
+    v.lasso = lassoActive;
+    v.draw = drawMode;
+    v.addMarkerPos = addMarkerVisible ? addMarkerPos : juce::Point<float>();
+    v.lassoEnd = lassoActive ? lassoEnd : juce::Point<float>();
+    v.selection = selection;
+    return v;
 }
 
-void EqDisplay::timerCallback()
+void EqDisplay::followStoredRange()
 {
     // A stored range outside 6..30 shows clamped; comparing the clamped value keeps such a range
-    // from resetting (and repainting) the display on every tick.
+    // from resetting (and repainting) the display every time.
     const int stored = (int) EditorStateProperties::read (processor, EditorStateProperties::dispDb, defaultRangeDb);
     if (makeDisplayRange (stored).rangeDb != rangeDb)
         setDisplayRange (stored, false);
+}
 
+void EqDisplay::showBands (const std::array<BandSnapshot, numBands>& shown)
+{
+    fedByModel = true;
+    bool changed = false;
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+    {
+        if (! shown[b].used && bands[b].used)
+            nodeAge[b] = settledAge;
+        changed = changed || ! EditorModel::sameBand (shown[b], bands[b]);
+    }
+    if (! changed)
+        return;
+    bands = shown;
+    repaint();
+    wake();
+}
+
+void EqDisplay::wake()
+{
+    if (! isTimerRunning())
+        startTimer (frameIntervalMs());
+}
+
+int EqDisplay::frameIntervalMs() const noexcept
+{
+    return lastFrameCostMs > costlyFrameMs ? largeFrameIntervalMs : timerIntervalMs;
+}
+
+bool EqDisplay::stepNodeAnimation() noexcept
+{
     bool animating = false;
     for (int b = 0; b < numBands; ++b)
     {
@@ -144,25 +176,64 @@ void EqDisplay::timerCallback()
         nodeRadius[(size_t) b] += 0.45f * distance;
         animating = animating || std::abs (distance) > 0.02f;
     }
+    return animating;
+}
 
-    const int ringPos = processor.analyserWritePos.load();
-    if (ringPos != lastRingPos)
+void EqDisplay::timerCallback()
+{
+    if (fedByModel && ! isShowing())
     {
-        lastRingPos = ringPos;
-        spectrumHoldTicks = spectrumHoldLength;
-    }
-    if (spectrumHoldTicks > 0)
-    {
-        --spectrumHoldTicks;
-        animating = true;
-    }
-
-    refreshBands();
-    const double checksum = repaintChecksum();
-    if (! animating && checksum == lastChecksum)
+        // Not on screen: nothing to draw. The model's catch-up when it shows again wakes it.
+        stopTimer();
         return;
-    lastChecksum = checksum;
-    updateSpectrum();
-    repaint();
+    }
+    if (! fedByModel)
+        followStoredRange();
+
+    const bool animating = stepNodeAnimation();
+    // A ring that moves with silence in it (audio running, nothing playing) keeps nothing alive: the
+    // held spectrum falls to the floor and stays there.
+    if (analyserHeardSignal (processor, lastRingPos))
+        spectrumHoldTicks = spectrumHoldLength;
+    const bool spectrumFalling = spectrumHoldTicks > 0;
+    if (spectrumFalling)
+        --spectrumHoldTicks;
+
+    bool bandsMoved = false;
+    if (! fedByModel)
+    {
+        std::array<BandSnapshot, numBands> fresh;
+        processor.getBandSnapshots (fresh);
+        for (size_t b = 0; b < (size_t) numBands; ++b)
+            bandsMoved = bandsMoved || ! EditorModel::sameBand (fresh[b], bands[b]);
+        bands = fresh;
+    }
+
+    const auto pointer = pointerView();
+    const bool pointerMoved = ! (pointer == paintedPointerView);
+    paintedPointerView = pointer;
+
+    if (animating || bandsMoved || pointerMoved)
+    {
+        if (spectrumFalling)
+            updateSpectrum();
+        paintedSpectrum = spectrumArea();
+        repaint();
+    }
+    else if (spectrumFalling)
+    {
+        // Only the spectrum moves: its old and new areas are all that change.
+        updateSpectrum();
+        const auto now = spectrumArea();
+        const auto area = paintedSpectrum.isEmpty() ? now : now.isEmpty() ? paintedSpectrum : now.getUnion (paintedSpectrum);
+        paintedSpectrum = now;
+        if (! area.isEmpty())
+            repaint (area);
+    }
+
+    if (fedByModel && ! animating && ! spectrumFalling && ! isMouseOverOrDragging (true))
+        stopTimer();
+    else if (getTimerInterval() != frameIntervalMs())
+        startTimer (frameIntervalMs());
 }
 } // namespace vesk

@@ -17,6 +17,13 @@ constexpr float levelOffset = 36.0f; // a full-scale sine reads about +24
 constexpr float fallPerStep = 1.2f;
 constexpr int spectrumPoints = 320;
 
+/** Where a spectrum level sits in the plot, 0 at the top and 1 at the bottom. The spectrum keeps its
+    own scale whatever the display range: +51.4 at the top, −51.4 at the bottom. */
+float spectrumHeightAt (float db) noexcept
+{
+    return std::clamp ((18.0f - 0.35f * db) / 36.0f, 0.0f, 1.0f);
+}
+
 /** The Hann window over the transform, computed once for every display. */
 const std::array<float, EqDisplay::spectrumSize>& hannWindow()
 {
@@ -67,6 +74,24 @@ double EqDisplay::spectrumSampleRate() const noexcept
     return rate > 1000.0 ? rate : 48000.0;
 }
 
+juce::Rectangle<int> EqDisplay::spectrumArea() const
+{
+    const auto& p = plotArea;
+    const double rate = spectrumSampleRate();
+    float top = 1.0f;
+    for (int i = 0; i <= spectrumPoints; ++i)
+    {
+        const double f = 20.0 * std::pow (1000.0, (double) i / spectrumPoints);
+        top = std::min (top, spectrumHeightAt (getSpectrumDbAt (f, rate)));
+    }
+    if (top >= 1.0f)
+        return {};
+    // A pixel around it for the fill's anti-aliased edge.
+    return juce::Rectangle<float> (p.getX(), p.getY() + top * p.getHeight(), p.getWidth(), (1.0f - top) * p.getHeight())
+        .getSmallestIntegerContainer()
+        .expanded (1);
+}
+
 void EqDisplay::paintSpectrum (juce::Graphics& g) const
 {
     const auto& p = plotArea;
@@ -77,8 +102,7 @@ void EqDisplay::paintSpectrum (juce::Graphics& g) const
     for (int i = 0; i <= spectrumPoints; ++i)
     {
         const double f = 20.0 * std::pow (1000.0, (double) i / spectrumPoints);
-        // The spectrum keeps its own scale whatever the display range: +51.4 at the top, −51.4 at the bottom.
-        const float v = std::clamp ((18.0f - 0.35f * getSpectrumDbAt (f, rate)) / 36.0f, 0.0f, 1.0f);
+        const float v = spectrumHeightAt (getSpectrumDbAt (f, rate));
         area.lineTo (p.getX() + (float) i * p.getWidth() / spectrumPoints, p.getY() + v * p.getHeight());
     }
     area.lineTo (p.getRight(), p.getBottom());

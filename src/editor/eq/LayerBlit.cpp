@@ -95,6 +95,12 @@ std::optional<juce::AffineTransform> softwareDeviceTransform (juce::Graphics& g)
     return std::nullopt;
 }
 
+bool softwareClipIsRectangles (juce::Graphics& g)
+{
+    auto* state = softwareState (g);
+    return state != nullptr && (state->clip == nullptr || dynamic_cast<const RectangleClip*> (state->clip.get()) != nullptr);
+}
+
 void findPixelRuns (const juce::Image& image, int bridge, std::vector<PixelRun>& runs)
 {
     runs.clear();

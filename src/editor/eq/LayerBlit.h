@@ -11,6 +11,10 @@ namespace vesk
     software renderer; nothing for any other. */
 std::optional<juce::AffineTransform> softwareDeviceTransform (juce::Graphics&);
 
+/** True when the context is JUCE's software renderer and its clip is a list of rectangles (or
+    empty), as every repaint's clip is; false under a path or image clip, or for any other context. */
+bool softwareClipIsRectangles (juce::Graphics&);
+
 /** A stretch of one row of an image, [left, right), outside which the row holds no pixel. */
 struct PixelRun
 {

@@ -202,7 +202,8 @@ enum class OpenScene
     noise,   // default scene, noise playing: the spectrum moves
     busy,    // the busy scene with noise playing
     hidden,  // the busy scene with the window hidden (unmapped, as a minimised or closed-but-kept window is)
-    closed   // the busy scene with no editor at all
+    closed,  // the busy scene with no editor at all
+    closedIdle // the idle scene with no editor: what the processor alone costs the message thread there
 };
 
 double threadCpuSeconds() noexcept
@@ -226,10 +227,11 @@ void BM_OpenEditorCpu (benchmark::State& state)
     VeskEQProcessor processor;
     if (scene == OpenScene::busy || scene == OpenScene::hidden || scene == OpenScene::closed)
         fillBusyScene (processor);
-    test::RealTimeAudio audio (processor, scene == OpenScene::idle ? 0.0f : 0.25f);
+    const bool silent = scene == OpenScene::idle || scene == OpenScene::closedIdle;
+    test::RealTimeAudio audio (processor, silent ? 0.0f : 0.25f);
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     std::unique_ptr<bench::ScreenDamage> damage;
-    if (scene != OpenScene::closed)
+    if (scene != OpenScene::closed && scene != OpenScene::closedIdle)
     {
         editor.reset (processor.createEditorIfNeeded());
         editor->setSize (width, window::heightForWidth (width));
@@ -277,6 +279,7 @@ BENCHMARK (BM_OpenEditorCpu)
                      { (int) OpenScene::idle, (int) OpenScene::noise, (int) OpenScene::busy, (int) OpenScene::hidden } })
     ->Args ({ 945, (int) OpenScene::busy })
     ->Args ({ 0, (int) OpenScene::closed })
+    ->Args ({ 0, (int) OpenScene::closedIdle })
     ->Iterations (1)
     ->UseRealTime()
     ->Unit (benchmark::kSecond);

@@ -72,6 +72,12 @@ void VeskEQContent::refreshFromModel (unsigned changes)
     refreshRings();
 
     updateModTargetKnobs (processor.hasAssignments());
+    if (! modRings.isEmpty())
+    {
+        const auto assignments = processor.getAssignments();
+        for (auto* ring : modRings)
+            ring->refresh (assignments);
+    }
     masterSection.timerCallback();
     modulationSection.timerCallback();
     if (serialPanel.isVisible())

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vesk
 {
@@ -14,7 +15,7 @@ namespace
 {
 constexpr int timerIntervalMs = 16;
 constexpr int largeFrameIntervalMs = 33;
-constexpr double costlyFrameMs = 4.0; // a frame dearer than this runs at 30 frames a second
+constexpr double costlyFrameMs = 2.0; // a display dearer than this to paint runs at 30 frames a second
 constexpr float restingRadius = 6.9f;
 constexpr float focusedRadius = 10.8f; // selected or hovered
 constexpr float settledAge = 10.0f;
@@ -28,7 +29,8 @@ EqDisplay::EqDisplay (VeskEQProcessor& p) : processor (p)
     nodeRadius.fill (restingRadius);
     spectrumDb.fill (-100.0f);
 
-    setOpaque (false);
+    // Opaque: the content need not paint under it at every frame.
+    setOpaque (true);
     setWantsKeyboardFocus (true);
     addMouseListener (&pointerWaker, true);
 
@@ -145,6 +147,12 @@ void EqDisplay::showBands (const std::array<BandSnapshot, numBands>& shown)
     if (! changed)
         return;
     bands = shown;
+    // While frames run, the next one shows the change together with whatever else moved.
+    if (isTimerRunning())
+    {
+        bandsPending = true;
+        return;
+    }
     repaint();
     wake();
 }
@@ -157,7 +165,7 @@ void EqDisplay::wake()
 
 int EqDisplay::frameIntervalMs() const noexcept
 {
-    return lastFrameCostMs > costlyFrameMs ? largeFrameIntervalMs : timerIntervalMs;
+    return frameCostMs > costlyFrameMs ? largeFrameIntervalMs : timerIntervalMs;
 }
 
 bool EqDisplay::stepNodeAnimation() noexcept
@@ -199,7 +207,7 @@ void EqDisplay::timerCallback()
     if (spectrumFalling)
         --spectrumHoldTicks;
 
-    bool bandsMoved = false;
+    bool bandsMoved = std::exchange (bandsPending, false);
     if (! fedByModel)
     {
         std::array<BandSnapshot, numBands> fresh;

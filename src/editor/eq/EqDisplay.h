@@ -227,7 +227,7 @@ private:
     int frameIntervalMs() const noexcept;
     double spectrumSampleRate() const noexcept;
 
-    /** What does not move: the background and the grid. */
+    /** What does not move: the window's fill at the corners, the background and the grid. */
     void paintBackdrop (juce::Graphics&) const;
     /** Copies the backdrop from its cached opaque image; false where the context's device transform
         cannot be known (nothing drawn). */
@@ -275,8 +275,9 @@ private:
     };
     PointerWaker pointerWaker { *this };
     bool fedByModel = false;
+    bool bandsPending = false;            // bands changed since the last frame
     juce::Rectangle<int> paintedSpectrum; // the spectrum's area as last repainted
-    double lastFrameCostMs = 0.0;          // what the last paint of the display cost
+    double frameCostMs = 0.0;              // what a paint of the display costs, its recent peak
 
     // What the pointer shows on the display, as last painted.
     struct PointerView
@@ -301,11 +302,12 @@ private:
         juce::Rectangle<int> size;
         juce::Rectangle<float> plot;
         int rangeDb = 0;
-        std::array<juce::uint32, 4> palette {};
+        std::array<juce::uint32, 5> palette {};
         bool operator== (const BackdropInputs&) const = default;
     };
     BackdropInputs backdropInputs;
     juce::Image backdrop; // opaque, at device resolution, inside the rounded corners
+    std::vector<PixelRun> backdropRows;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };

@@ -220,11 +220,15 @@ void EqDisplay::paint (juce::Graphics& g)
         paintBandLayer (g);
     if (drawMode)
         paintDrawOverlay (g);
-    lastFrameCostMs = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - started) * 1000.0;
+    const double cost = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - started) * 1000.0;
+    frameCostMs = std::max (cost, 0.95 * frameCostMs);
 }
 
 void EqDisplay::paintBackdrop (juce::Graphics& g) const
 {
+    // The display is opaque: its rounded corners show the window's fill, as the content paints it.
+    g.setColour (P::windowFill);
+    g.fillRect (getLocalBounds());
     paintBackground (g);
     paintGrid (g);
 }
@@ -254,27 +258,24 @@ bool EqDisplay::paintCachedBackdrop (juce::Graphics& g)
     in.plot = plotArea;
     in.rangeDb = rangeDb;
     size_t c = 0;
-    for (const auto& colour : { P::controlFill, P::panelBorder, P::track, P::textDim })
+    for (const auto& colour : { P::windowFill, P::controlFill, P::panelBorder, P::track, P::textDim })
         in.palette[c++] = colour.getARGB();
     if (! (in == backdropInputs) || ! backdrop.isValid())
     {
         // Drawn once per size, range or skin into an opaque image at device resolution, then only
         // copied: its gradients, grid and labels cost a fill of the whole display at every frame.
-        backdrop = juce::Image (juce::Image::RGB, inner.getWidth(), inner.getHeight(), false);
-        juce::Graphics image (backdrop);
-        image.addTransform (in.toImage);
-        paintBackdrop (image);
+        backdrop = juce::Image (juce::Image::ARGB, inner.getWidth(), inner.getHeight(), false);
+        {
+            juce::Graphics image (backdrop);
+            image.addTransform (in.toImage);
+            paintBackdrop (image);
+        }
+        findPixelRuns (backdrop, 1, backdropRows); // every row whole: the image is opaque
         backdropInputs = in;
     }
+    // Opaque pixels on whole device pixels: copied row by row into the target.
+    copyOpaqueRunsOver (g, backdrop, backdropRows, inner.getPosition());
     const auto back = device->inverted();
-    {
-        // An opaque image on whole device pixels at full opacity is a row copy, not a blend; low
-        // quality rounds the float error of the round trip through the transform.
-        const juce::Graphics::ScopedSaveState saved (g);
-        g.setOpacity (1.0f);
-        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-        g.drawImageTransformed (backdrop, juce::AffineTransform::translation (inner.getPosition().toFloat()).followedBy (back));
-    }
     // The thin frame around it (corners, anti-aliased edges) is painted as ever. Its clip follows
     // whole device pixels, so it adds no coverage of its own to the edges.
     juce::Path frame;

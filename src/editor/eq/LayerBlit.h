@@ -32,4 +32,8 @@ void findPixelRuns (const juce::Image&, int bridge, std::vector<PixelRun>& runs)
     one it can write directly (another renderer, a clip that is not a list of rectangles, a target
     that is neither ARGB nor RGB): the caller draws the image some other way. */
 bool blendRunsOver (juce::Graphics&, const juce::Image&, const std::vector<PixelRun>&, juce::Point<int> origin);
+
+/** As blendRunsOver, for an ARGB image whose every pixel in the runs is opaque: the pixels are
+    copied (a row copy onto an ARGB target), which is what blending them would give. */
+bool copyOpaqueRunsOver (juce::Graphics&, const juce::Image&, const std::vector<PixelRun>&, juce::Point<int> origin);
 } // namespace vesk

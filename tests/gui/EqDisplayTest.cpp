@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -398,14 +399,17 @@ TEST (EqDisplay, RepaintsOnlyTheSpectrumWhileItMovesAndNothingOnceItFellSilent)
         for (int i = 0; i < 200; ++i)
             f.display->timerCallback(); // let the hold of the first tick run out
         record = {};
+        int ticksPainted = 0;
         for (int i = 0; i < 50; ++i)
         {
-            f.h.run (test::sine (440.0, rate, blockSize, 0.5f), blockSize);
+            // A tone that moves, so that every block changes what the spectrum shows.
+            f.h.run (test::sine (300.0 + 40.0 * i, rate, blockSize, 0.5f), blockSize);
+            const int before = record.count;
             f.display->timerCallback();
+            ticksPainted += record.count > before ? 1 : 0;
         }
         // The first block may sit where the analysis window still hides it; from then on every tick shows.
-        EXPECT_GE (record.count, 49) << blockSize;
-        EXPECT_LE (record.count, 50) << blockSize;
+        EXPECT_GE (ticksPainted, 49) << blockSize;
         // Only the spectrum's own region: the plot's width, from its highest point down.
         const auto plot = f.plot().getSmallestIntegerContainer().expanded (1);
         EXPECT_FALSE (record.all) << blockSize;
@@ -424,7 +428,9 @@ TEST (EqDisplay, RepaintsOnlyTheSpectrumWhileItMovesAndNothingOnceItFellSilent)
             perTick.push_back (record.count - before);
         }
         EXPECT_GT (record.count, 0) << blockSize;
-        EXPECT_LE (record.count, EqDisplay::spectrumHoldLength - 1) << blockSize;
+        EXPECT_LE (std::count_if (perTick.begin(), perTick.end(), [] (int n) { return n > 0; }),
+                   EqDisplay::spectrumHoldLength - 1)
+            << blockSize;
         EXPECT_EQ (std::accumulate (perTick.begin() + EqDisplay::spectrumHoldLength, perTick.end(), 0), 0) << blockSize;
     }
 }

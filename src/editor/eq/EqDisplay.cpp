@@ -63,6 +63,7 @@ void EqDisplay::resized()
     // Paint refreshes the plot too; taking it here as well means a display that was placed but not
     // painted yet already reports its nodes where they will be drawn.
     plotArea = plotAreaFor (getWidth(), getHeight());
+    paintedSpectrum = spectrumProfile();
 }
 
 void EqDisplay::refreshBands()
@@ -225,18 +226,18 @@ void EqDisplay::timerCallback()
     {
         if (spectrumFalling)
             updateSpectrum();
-        paintedSpectrum = spectrumArea();
+        paintedSpectrum = spectrumProfile();
         repaint();
     }
     else if (spectrumFalling)
     {
-        // Only the spectrum moves: its old and new areas are all that change.
+        // Only the spectrum moves: where its outline moved is all that changes.
         updateSpectrum();
-        const auto now = spectrumArea();
-        const auto area = paintedSpectrum.isEmpty() ? now : now.isEmpty() ? paintedSpectrum : now.getUnion (paintedSpectrum);
-        paintedSpectrum = now;
+        const auto now = spectrumProfile();
+        const auto area = spectrumChange (paintedSpectrum, now);
         if (! area.isEmpty())
             repaint (area);
+        paintedSpectrum = now;
     }
 
     if (fedByModel && ! animating && ! spectrumFalling && ! isMouseOverOrDragging (true))

@@ -219,9 +219,12 @@ private:
     void rebuildCurves (const CurveInputs&);
     /** Ages the nodes' pop-in and eases their radii; true while any still moves. */
     bool stepNodeAnimation() noexcept;
-    /** The area the spectrum's fill covers, from its highest point to the plot's bottom (empty when
-        it lies flat on the bottom, as silence does). */
-    juce::Rectangle<int> spectrumArea() const;
+    static constexpr int spectrumStrips = 48;
+    /** The span of heights the spectrum's outline takes in each of the plot's vertical strips. */
+    using SpectrumProfile = std::array<juce::Range<float>, spectrumStrips>;
+    SpectrumProfile spectrumProfile() const;
+    /** Where the spectrum's picture differs between two outlines: around the bands between them. */
+    juce::Rectangle<int> spectrumChange (const SpectrumProfile& from, const SpectrumProfile& to) const;
     /** The frame interval: 30 frames a second where a frame costs enough that 60 would crowd the
         message thread (large windows), 60 otherwise. */
     int frameIntervalMs() const noexcept;
@@ -276,7 +279,7 @@ private:
     PointerWaker pointerWaker { *this };
     bool fedByModel = false;
     bool bandsPending = false;            // bands changed since the last frame
-    juce::Rectangle<int> paintedSpectrum; // the spectrum's area as last repainted
+    SpectrumProfile paintedSpectrum {}; // the spectrum's outline as last repainted
     double frameCostMs = 0.0;              // what a paint of the display costs, its recent peak
 
     // What the pointer shows on the display, as last painted.

@@ -74,22 +74,54 @@ double EqDisplay::spectrumSampleRate() const noexcept
     return rate > 1000.0 ? rate : 48000.0;
 }
 
-juce::Rectangle<int> EqDisplay::spectrumArea() const
+EqDisplay::SpectrumProfile EqDisplay::spectrumProfile() const
 {
     const auto& p = plotArea;
     const double rate = spectrumSampleRate();
-    float top = 1.0f;
+    SpectrumProfile profile;
+    profile.fill ({ p.getBottom(), p.getBottom() });
+    const float stripWidth = p.getWidth() / (float) spectrumStrips;
+    juce::Point<float> previous;
     for (int i = 0; i <= spectrumPoints; ++i)
     {
         const double f = 20.0 * std::pow (1000.0, (double) i / spectrumPoints);
-        top = std::min (top, spectrumHeightAt (getSpectrumDbAt (f, rate)));
+        const juce::Point<float> point (p.getX() + (float) i * p.getWidth() / spectrumPoints,
+                                        p.getY() + spectrumHeightAt (getSpectrumDbAt (f, rate)) * p.getHeight());
+        if (i > 0 && stripWidth > 0.0f)
+        {
+            // The segment from the previous point lies in every strip its x span touches.
+            const int first = std::clamp ((int) ((previous.x - p.getX()) / stripWidth), 0, spectrumStrips - 1);
+            const int last = std::clamp ((int) ((point.x - p.getX()) / stripWidth), 0, spectrumStrips - 1);
+            for (int k = first; k <= last; ++k)
+            {
+                auto& strip = profile[(size_t) k];
+                strip = strip.getUnionWith (juce::Range<float>::between (previous.y, point.y));
+            }
+        }
+        previous = point;
     }
-    if (top >= 1.0f)
+    return profile;
+}
+
+juce::Rectangle<int> EqDisplay::spectrumChange (const SpectrumProfile& from, const SpectrumProfile& to) const
+{
+    // Below both outlines the fill is the same before and after: only the band the outline swept
+    // through changes, and a pixel around it for the anti-aliased edge. One rectangle around all of
+    // it: a repaint split into many costs more in its per-rectangle work than the pixels it saves.
+    const auto& p = plotArea;
+    const float stripWidth = p.getWidth() / (float) spectrumStrips;
+    juce::Rectangle<float> change;
+    for (size_t k = 0; k < (size_t) spectrumStrips; ++k)
+    {
+        if (from[k] == to[k])
+            continue;
+        const auto span = from[k].getUnionWith (to[k]);
+        const juce::Rectangle<float> strip (p.getX() + (float) k * stripWidth, span.getStart(), stripWidth, span.getLength());
+        change = change.isEmpty() ? strip : change.getUnion (strip);
+    }
+    if (change.isEmpty())
         return {};
-    // A pixel around it for the fill's anti-aliased edge.
-    return juce::Rectangle<float> (p.getX(), p.getY() + top * p.getHeight(), p.getWidth(), (1.0f - top) * p.getHeight())
-        .getSmallestIntegerContainer()
-        .expanded (1);
+    return change.getSmallestIntegerContainer().expanded (2).getIntersection (p.getSmallestIntegerContainer().expanded (1));
 }
 
 void EqDisplay::paintSpectrum (juce::Graphics& g) const

@@ -6,6 +6,7 @@
 #include "editor/PresetStore.h"
 #include "editor/PresetView.h"
 #include "editor/VeskLNF.h"
+#include "editor/eq/BandKnobBinding.h"
 #include "editor/eq/BandPanel.h"
 #include "editor/eq/BottomBar.h"
 #include "editor/eq/EqDisplay.h"
@@ -186,7 +187,8 @@ public:
     Selection selection;
     std::array<BandSnapshot, numBands> snapshots;
     juce::Slider freqKnob, gainKnob, qKnob, timeKnob;
-    double previousFreq = 1000.0, previousGain = 0.0, previousQ = 1.0, previousTime = 0.0;
+    /** The strip's knobs on the primary band's parameters: frequency, gain, Q and time. */
+    std::array<std::unique_ptr<BandKnobBinding>, 4> knobBindings;
     bool syncing = false;
     std::array<juce::Slider, numMacros> macroKnobs;
     std::array<juce::Label, numMacros> macroLabels;

@@ -144,7 +144,7 @@ void EditorModel::timerCallback()
     }
 
     takeProcessorChanges();
-    if (pending.load() != 0 || liveShapes || settle > 0)
+    if (pending.load() != 0 || liveShapes)
         update();
 }
 
@@ -160,6 +160,14 @@ void EditorModel::takeProcessorChanges()
     }
     if (analyserHeardSignal (processor, lastAnalyserPos))
         changes |= analyserMoved;
+    const double latency = processor.latencyMs.load();
+    const bool fftActive = processor.fftModeActive.load();
+    if (latency != lastLatencyMs || fftActive != lastFftActive)
+    {
+        lastLatencyMs = latency;
+        lastFftActive = fftActive;
+        changes |= processorMoved;
+    }
     if (changes != 0)
         pending.fetch_or (changes);
 }
@@ -168,10 +176,6 @@ void EditorModel::update (bool force)
 {
     takeProcessorChanges();
     unsigned changes = pending.exchange (0) | (force ? (unsigned) everything : 0u);
-    if ((changes & ~(unsigned) analyserMoved) != 0)
-        settle = settleTicks;
-    else if (settle > 0 && --settle > 0)
-        changes |= processorMoved;
 
     processor.getBandSnapshots (fresh);
     bool live = false;

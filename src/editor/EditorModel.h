@@ -72,9 +72,6 @@ public:
 
     static constexpr int tickMs = 33;
     static constexpr int hiddenTickMs = 200;
-    /** After a change the processor's consequences (latency, a design) arrive on its own ticks:
-        this many of the model's ticks keep looking for them. */
-    static constexpr int settleTicks = 30;
 
 private:
     void parameterChanged (const juce::String&, float) override;
@@ -100,7 +97,10 @@ private:
     juce::ValueTree stateTree;
     std::uint32_t lastProcessorChanges = 0;
     int lastAnalyserPos = -1;
-    int settle = settleTicks;
+    // What the processor reports of its own accord besides the counter: its latency and whether an
+    // FFT band runs (the master section shows both).
+    double lastLatencyMs = -1.0;
+    bool lastFftActive = false;
     bool wasShowing = false;
     bool liveShapes = false;
     juce::StringArray parameterIds;

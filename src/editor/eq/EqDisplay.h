@@ -106,7 +106,7 @@ public:
     Selection selection;
     std::array<float, numBands> nodeRadius;
     int lastRingPos = -1;
-    int spectrumHoldTicks = spectrumHoldLength;
+    int spectrumHoldTicks = 0; // a fresh spectrum is silent: nothing to hold
     bool drawMode = false;
     std::vector<juce::Point<float>> drawStroke;
     float bottomDb = -18.0f, topDb = 18.0f;

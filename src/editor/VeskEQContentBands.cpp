@@ -20,13 +20,15 @@ bool isPrimaryBand (int band) noexcept
     return band >= 0 && band < numBands;
 }
 
+constexpr int fadeInMs = 130;
+
 /** Fades a hidden component in, or takes a fading one back to full opacity, and raises it. */
 void fadeInToFront (juce::Component& c)
 {
     if (c.isVisible())
         c.setAlpha (1.0f);
     else
-        juce::Desktop::getInstance().getAnimator().fadeIn (&c, 130);
+        juce::Desktop::getInstance().getAnimator().fadeIn (&c, fadeInMs);
     c.toFront (false);
 }
 } // namespace
@@ -62,6 +64,9 @@ void VeskEQContent::selectBand (int band)
 
 void VeskEQContent::showBandControls()
 {
+    // A band added by this very click may not have reached the display through the editor model yet.
+    if (isPrimaryBand (selection.primary) && ! display.bands[(size_t) selection.primary].used)
+        display.refreshBands();
     bandPanel.setSelection (selection);
     bottomStrip.setSelection (selection);
     layoutBandStrip();
@@ -72,6 +77,11 @@ void VeskEQContent::showBandControls()
     syncBandKnobs();
     placeBandPanel();
     fadeInToFront (bandPanel);
+    // The fade holds the bounds it began with; whatever moved meanwhile is placed once it is over.
+    juce::Timer::callAfterDelay (fadeInMs + 20, [safe = juce::Component::SafePointer<VeskEQContent> (this)] {
+        if (safe != nullptr)
+            safe->refreshFromModel (0);
+    });
 }
 
 void VeskEQContent::hideBandControls()

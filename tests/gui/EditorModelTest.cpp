@@ -18,16 +18,6 @@ struct ModelListener : EditorModel::Listener
     int calls = 0;
 };
 
-/** Counts the repaints a component asks for (JUCE tells its cached image first). */
-struct RepaintCounter : juce::CachedComponentImage
-{
-    int* count;
-    explicit RepaintCounter (int* c) : count (c) {}
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return ++*count > 0; }
-    bool invalidate (const juce::Rectangle<int>&) override { return ++*count > 0; }
-    void releaseResources() override {}
-};
 
 /** An editor in a real window, its processor's timer stopped and audio prepared. */
 struct OpenEditor
@@ -80,7 +70,7 @@ TEST (EditorModel, NothingMovingPaintsNothingAndSilenceKeepsItSo)
 {
     OpenEditor e;
     int repaints = 0;
-    e.display().setCachedComponentImage (new RepaintCounter (&repaints));
+    e.display().setCachedComponentImage (new test::RepaintCounter (&repaints));
     repaints = 0; // the image's own first invalidation
     e.listener.calls = 0;
     // Audio running with nothing in it moves the analyser ring, and nothing else.

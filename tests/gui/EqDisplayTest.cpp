@@ -26,17 +26,7 @@ constexpr double rate = 48000.0;
 
 using Settings = std::initializer_list<std::pair<const char*, float>>;
 
-/** Counts the repaints a component asks for, without a window: JUCE tells a component's cached
-    image about every repaint before anything else. */
-struct RepaintCounter : juce::CachedComponentImage
-{
-    int* count;
-    explicit RepaintCounter (int* c) : count (c) {}
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return ++*count > 0; }
-    bool invalidate (const juce::Rectangle<int>&) override { return ++*count > 0; }
-    void releaseResources() override {}
-};
+using test::RepaintCounter;
 
 /** Records the repaints a component asks for: how many, and the area they cover together. */
 struct RepaintRecorder : juce::CachedComponentImage

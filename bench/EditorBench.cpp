@@ -3,12 +3,13 @@
 //   BM_EqDisplayFrame  one frame of the EQ display alone at a width (what its 16 ms repaint draws)
 //   BM_EditorTimerTick one tick of each of the editor's timers, busy scene at 1080
 //   BM_DragOverlayFrame one frame of a source dragged towards a knob: handler and overlay paint
-//   BM_OpenEditorCpu   the process's CPU share over 10 s with audio running in real time, no editor
-//                      (width 0) or the editor open in a real window, default or busy scene; needs an
-//                      X display (Xvfb)
+//   BM_OpenEditorCpu   CPU shares over 10 s with audio running in real time: no editor, or the
+//                      editor in a real window (idle, noise, busy, or busy and hidden), with the
+//                      frames and pixels the window pushed to the X server; needs an X display (Xvfb)
 // The busy scene: 20 bands used, 12 modulation assignments, the analyser filled from noise.
 #include "../tests/gui/RealTimeAudio.h"
 #include "BenchScenes.h"
+#include "ScreenDamage.h"
 #include "editor/VeskEQEditor.h"
 #include "editor/WindowSizing.h"
 #include "processor/VeskEQProcessor.h"
@@ -194,6 +195,24 @@ double processCpuSeconds() noexcept
     return (double) ts.tv_sec + 1.0e-9 * (double) ts.tv_nsec;
 }
 
+/** What plays and what is open while the CPU is measured. */
+enum class OpenScene
+{
+    idle,    // default scene, silence: nothing on screen moves
+    noise,   // default scene, noise playing: the spectrum moves
+    busy,    // the busy scene with noise playing
+    hidden,  // the busy scene with the window hidden (unmapped, as a minimised or closed-but-kept window is)
+    closed,  // the busy scene with no editor at all
+    closedIdle // the idle scene with no editor: what the processor alone costs the message thread there
+};
+
+double threadCpuSeconds() noexcept
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + 1.0e-9 * (double) ts.tv_nsec;
+}
+
 void BM_OpenEditorCpu (benchmark::State& state)
 {
     if (std::getenv ("DISPLAY") == nullptr)
@@ -203,46 +222,64 @@ void BM_OpenEditorCpu (benchmark::State& state)
     }
     constexpr int measuredMs = 10000;
     const int width = (int) state.range (0);
+    const auto scene = (OpenScene) state.range (1);
     juce::ScopedJuceInitialiser_GUI juce;
     VeskEQProcessor processor;
-    if (state.range (1) != 0)
+    if (scene == OpenScene::busy || scene == OpenScene::hidden || scene == OpenScene::closed)
         fillBusyScene (processor);
-    test::RealTimeAudio audio (processor);
+    const bool silent = scene == OpenScene::idle || scene == OpenScene::closedIdle;
+    test::RealTimeAudio audio (processor, silent ? 0.0f : 0.25f);
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    if (width > 0)
+    std::unique_ptr<bench::ScreenDamage> damage;
+    if (scene != OpenScene::closed && scene != OpenScene::closedIdle)
     {
         editor.reset (processor.createEditorIfNeeded());
         editor->setSize (width, window::heightForWidth (width));
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         editor->setVisible (true);
+        damage = std::make_unique<bench::ScreenDamage> ((unsigned long) (juce::pointer_sized_uint)
+                                                             editor->getPeer()->getNativeHandle());
     }
     // The window's first paints and the processor's first designs are not the steady state.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+    if (scene == OpenScene::hidden)
+    {
+        editor->setVisible (false);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    }
 
-    double processCpu = 0.0, audioCpu = 0.0;
+    double processCpu = 0.0, audioCpu = 0.0, messageCpu = 0.0;
     for (auto _ : state)
     {
-        const double process0 = processCpuSeconds(), audio0 = audio.cpuSeconds();
+        if (damage != nullptr)
+            damage->reset();
+        const double process0 = processCpuSeconds(), audio0 = audio.cpuSeconds(), message0 = threadCpuSeconds();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (measuredMs);
         processCpu = processCpuSeconds() - process0;
         audioCpu = audio.cpuSeconds() - audio0;
+        messageCpu = threadCpuSeconds() - message0;
     }
     const double seconds = measuredMs / 1000.0;
     state.counters["process_pct"] = 100.0 * processCpu / seconds;
     state.counters["audio_thread_pct"] = 100.0 * audioCpu / seconds;
-    state.counters["other_threads_pct"] = 100.0 * (processCpu - audioCpu) / seconds;
+    state.counters["message_thread_pct"] = 100.0 * messageCpu / seconds;
+    state.counters["other_threads_pct"] = 100.0 * (processCpu - audioCpu - messageCpu) / seconds;
+    if (damage != nullptr && damage->isWorking())
+    {
+        state.counters["frames_per_s"] = (double) damage->framesSeen() / seconds;
+        state.counters["Mpixels_per_s"] = 1.0e-6 * (double) damage->pixelsSeen() / seconds;
+    }
+    damage.reset();
     editor.reset();
 }
 BENCHMARK (BM_OpenEditorCpu)
-    ->ArgNames ({ "width", "busy" })
-    ->Args ({ 0, 1 })
-    ->Args ({ 945, 0 })
-    ->Args ({ 945, 1 })
-    ->Args ({ 1080, 0 })
-    ->Args ({ 1080, 1 })
-    ->Args ({ 2160, 0 })
-    ->Args ({ 2160, 1 })
+    ->ArgNames ({ "width", "scene" })
+    ->ArgsProduct ({ { 1080, 2160 },
+                     { (int) OpenScene::idle, (int) OpenScene::noise, (int) OpenScene::busy, (int) OpenScene::hidden } })
+    ->Args ({ 945, (int) OpenScene::busy })
+    ->Args ({ 0, (int) OpenScene::closed })
+    ->Args ({ 0, (int) OpenScene::closedIdle })
     ->Iterations (1)
     ->UseRealTime()
     ->Unit (benchmark::kSecond);

@@ -35,8 +35,9 @@ namespace
     }
 } // namespace
 
-VeskEQContent::VeskEQContent (VeskEQProcessor& p)
-    : processor (p), display (p), bandPanel (p), bottomStrip (p), masterSection (p), modulationSection (p),
+VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
+    : processor (p), ownModel (sharedModel == nullptr ? std::make_unique<EditorModel> (p) : nullptr),
+      model (sharedModel != nullptr ? *sharedModel : *ownModel), display (p), bandPanel (p), bottomStrip (p), masterSection (p), modulationSection (p),
       curveEditor (p), matrixPanel (p), serialPanel (p)
 {
     snapshots.fill (emptySnapshot());
@@ -167,7 +168,12 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p)
     applyFooterState();
     setupTooltips();
     updateTooltipWindow();
-    startTimer (33);
+
+    if (ownModel != nullptr)
+        ownModel->setWatchedComponent (this);
+    model.addListener (this);
+    display.showBands (model.getBands());
+    refreshFromModel (EditorModel::everything);
 }
 
 VeskEQContent::~VeskEQContent()
@@ -179,6 +185,7 @@ VeskEQContent::~VeskEQContent()
              &presetNameButton, &drawButton, &settingsButton, &helpButton, &footerButton, &modulationSection,
              &masterSection, this })
         c->setLookAndFeel (nullptr);
+    model.removeListener (this);
     stopTimer();
 }
 
@@ -294,6 +301,8 @@ void VeskEQContent::paint (juce::Graphics& g)
 //==============================================================================
 void VeskEQContent::mouseDown (const juce::MouseEvent& e)
 {
+    // A press on a modulation target lights its glow.
+    startTimer (33);
     auto* pressed = e.originalComponent;
     for (int i = 0; i < numMacros; ++i)
     {

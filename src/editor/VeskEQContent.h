@@ -1,10 +1,12 @@
 #pragma once
 
+#include "editor/EditorModel.h"
 #include "editor/NamePrompt.h"
 #include "editor/PresetManager.h"
 #include "editor/PresetStore.h"
 #include "editor/PresetView.h"
 #include "editor/VeskLNF.h"
+#include "editor/eq/BandKnobBinding.h"
 #include "editor/eq/BandPanel.h"
 #include "editor/eq/BottomBar.h"
 #include "editor/eq/EqDisplay.h"
@@ -40,7 +42,8 @@ class VeskEQProcessor;
     panels and overlays. It owns every panel and both looks and wires their callbacks. */
 class VeskEQContent : public juce::Component,
                       public juce::Timer,
-                      public PresetView
+                      public PresetView,
+                      private EditorModel::Listener
 {
 public:
     static constexpr int designWidth = 1080;
@@ -98,13 +101,20 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragOverlay)
     };
 
-    explicit VeskEQContent (VeskEQProcessor&);
+    /** Shows what the editor model tells it; without one (a content on its own) it keeps its own. */
+    explicit VeskEQContent (VeskEQProcessor&, EditorModel* sharedModel = nullptr);
     ~VeskEQContent() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    /** Brings the content up to date with the processor now (the model's update, then every
+        panel's refresh) and takes one step of the pointer glows. Its timer runs only while a glow
+        moves. */
     void timerCallback() override;
+    /** Refreshes what the changes touch: bands, state, moved values. */
+    void refreshFromModel (unsigned changes);
 
     void toggleFooter();
     void applyFooterState();
@@ -165,6 +175,8 @@ public:
     /** Set by the editor; fired by the settings menu's skin items from inside their callback. */
     std::function<void()> onSkinChanged;
     VeskEQProcessor& processor;
+    std::unique_ptr<EditorModel> ownModel;
+    EditorModel& model;
     VeskLNF mainLook { 0 };
     VeskLNF barLook { 1 };
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
@@ -175,7 +187,8 @@ public:
     Selection selection;
     std::array<BandSnapshot, numBands> snapshots;
     juce::Slider freqKnob, gainKnob, qKnob, timeKnob;
-    double previousFreq = 1000.0, previousGain = 0.0, previousQ = 1.0, previousTime = 0.0;
+    /** The strip's knobs on the primary band's parameters: frequency, gain, Q and time. */
+    std::array<std::unique_ptr<BandKnobBinding>, 4> knobBindings;
     bool syncing = false;
     std::array<juce::Slider, numMacros> macroKnobs;
     std::array<juce::Label, numMacros> macroLabels;
@@ -189,8 +202,6 @@ public:
     juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, presetNameButton, saveButton { "SAVE" };
     NamePrompt namePrompt;
     bool footerOpen = true;
-    std::int64_t lastChecksum = -1;
-    int tickCounter = 0;
     juce::TextButton footerButton { "v" };
     GrandLFOSection modulationSection;
     CurveEditor curveEditor;
@@ -237,8 +248,24 @@ private:
     void setupBandKnobs();
     void leaveDrawMode();
     void bringFloatingPanelsToFront();
-    std::int64_t interfaceChecksum (int assignmentCount) const;
+    void editorModelChanged (unsigned changes) override;
+    /** Rebuilds the rings when what they are drawn for changed: the assignments, or where and for
+        which source and band they sit. */
+    void refreshRings();
+    /** One easing step of the modulation targets' pointer glows; true while any moves. */
+    bool stepPointerGlows();
     void updateModTargetKnobs (bool anyAssignments);
+
+    /** What the rings were last built for besides the assignments. */
+    struct RingPlace
+    {
+        juce::Rectangle<int> bandPanel;
+        int highlightedSource = -1, primary = -1, source = -1, lfo = -1;
+        bool bandPanelShown = false, stripShown = false, footer = false;
+        bool operator== (const RingPlace&) const = default;
+    };
+    RingPlace ringPlace() const;
+    RingPlace builtRingPlace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeskEQContent)
 };

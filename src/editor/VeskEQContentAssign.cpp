@@ -193,6 +193,7 @@ void VeskEQContent::refreshMacroNames()
 //==============================================================================
 void VeskEQContent::rebuildModRings()
 {
+    builtRingPlace = ringPlace();
     rebuildModTargets();
     const int highlight = highlightedSource >= 0 ? highlightedSource : modulationSection.currentSource();
     const auto assignments = processor.getAssignments();

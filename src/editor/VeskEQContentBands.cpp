@@ -20,13 +20,15 @@ bool isPrimaryBand (int band) noexcept
     return band >= 0 && band < numBands;
 }
 
+constexpr int fadeInMs = 130;
+
 /** Fades a hidden component in, or takes a fading one back to full opacity, and raises it. */
 void fadeInToFront (juce::Component& c)
 {
     if (c.isVisible())
         c.setAlpha (1.0f);
     else
-        juce::Desktop::getInstance().getAnimator().fadeIn (&c, 130);
+        juce::Desktop::getInstance().getAnimator().fadeIn (&c, fadeInMs);
     c.toFront (false);
 }
 } // namespace
@@ -62,6 +64,9 @@ void VeskEQContent::selectBand (int band)
 
 void VeskEQContent::showBandControls()
 {
+    // A band added by this very click may not have reached the display through the editor model yet.
+    if (isPrimaryBand (selection.primary) && ! display.bands[(size_t) selection.primary].used)
+        display.refreshBands();
     bandPanel.setSelection (selection);
     bottomStrip.setSelection (selection);
     layoutBandStrip();
@@ -72,6 +77,11 @@ void VeskEQContent::showBandControls()
     syncBandKnobs();
     placeBandPanel();
     fadeInToFront (bandPanel);
+    // The fade holds the bounds it began with; whatever moved meanwhile is placed once it is over.
+    juce::Timer::callAfterDelay (fadeInMs + 20, [safe = juce::Component::SafePointer<VeskEQContent> (this)] {
+        if (safe != nullptr)
+            safe->refreshFromModel (0);
+    });
 }
 
 void VeskEQContent::hideBandControls()
@@ -145,51 +155,23 @@ void VeskEQContent::syncBandKnobs()
         knob->setColour (juce::Slider::rotarySliderFillColourId, colour);
     }
 
-    // A knob under a held mouse button belongs to the user until the release.
-    const std::pair<juce::Slider*, std::pair<double*, float>> followers[] = {
-        { &freqKnob, { &previousFreq, s.freq } }, { &gainKnob, { &previousGain, s.gain } }, { &qKnob, { &previousQ, s.q } }
-    };
-    for (const auto& [knob, target] : followers)
-    {
-        if (isHeldByMouse (*knob))
-            continue;
-        knob->setValue (target.second, juce::dontSendNotification);
-        *target.first = target.second;
-    }
-
     primaryVeskMode = s.veskMode;
+    // The time knob spans the band's own vesk range, which its mode and range choice set.
     const double r = s.rangeValue;
     if (std::abs (timeKnob.getMaximum() - r) > 0.001)
         timeKnob.setRange (-r, r, 0.01);
-    if (isHeldByMouse (timeKnob))
-        return;
-    timeKnob.setValue (juce::jlimit (-r, r, (double) s.time), juce::dontSendNotification);
-    previousTime = timeKnob.getValue();
+    for (auto& binding : knobBindings)
+        binding->bind (p);
 }
 
 void VeskEQContent::applyBandKnob (juce::Slider& knob)
 {
     if (syncing)
         return;
-    struct Rule
-    {
-        juce::Slider* knob;
-        const char* suffix;
-        BandApplyMode mode;
-        double* previous;
-    };
-    const Rule rules[] = { { &freqKnob, "freq", BandApplyMode::Ratio, &previousFreq },
-                           { &gainKnob, "gain", BandApplyMode::Additive, &previousGain },
-                           { &qKnob, "q", BandApplyMode::Ratio, &previousQ },
-                           { &timeKnob, "time", BandApplyMode::RangeRelative, &previousTime } };
-    for (const auto& rule : rules)
-    {
-        if (rule.knob != &knob)
-            continue;
-        const double x = knob.getValue();
-        applyToSelectedBands (processor, selection, rule.suffix, rule.mode, x, *rule.previous);
-        *rule.previous = x;
-    }
+    const juce::Slider* knobs[] = { &freqKnob, &gainKnob, &qKnob, &timeKnob };
+    for (size_t i = 0; i < knobBindings.size(); ++i)
+        if (knobs[i] == &knob)
+            knobBindings[i]->knobMoved (selection);
 }
 
 void VeskEQContent::attachKnobGestures (juce::Slider& knob, const juce::String& suffix)
@@ -214,28 +196,26 @@ void VeskEQContent::setupBandKnobs()
     {
         juce::Slider* knob;
         const char* suffix;
-        double minimum, maximum, interval, midPoint, resetValue; // midPoint 0: no skew
+        BandApplyMode mode;
         const char* tooltip;
     };
     const KnobSetup setups[] = {
-        { &freqKnob, "freq", 20.0, 20000.0, 0.0, 1000.0, 1000.0, "Band frequency" },
-        { &gainKnob, "gain", -30.0, 30.0, 0.01, 0.0, 0.0, "Band gain" },
-        { &qKnob, "q", 0.3, 6.0, 0.0, 1.0, 1.0, "Band width (Q)" },
-        { &timeKnob, "time", -5.0, 5.0, 0.01, 0.0, 0.0, "Vesk: early / late arrival" },
+        { &freqKnob, "freq", BandApplyMode::Ratio, "Band frequency" },
+        { &gainKnob, "gain", BandApplyMode::Additive, "Band gain" },
+        { &qKnob, "q", BandApplyMode::Ratio, "Band width (Q)" },
+        { &timeKnob, "time", BandApplyMode::RangeRelative, "Vesk: early / late arrival" },
     };
-    for (const auto& k : setups)
+    for (size_t i = 0; i < std::size (setups); ++i)
     {
+        const auto& k = setups[i];
         auto& knob = *k.knob;
         knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
         knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        knob.setRange (k.minimum, k.maximum, k.interval);
-        // The frequency and Q knobs are skewed so the given value sits at half travel.
-        if (k.midPoint > 0.0)
-            knob.setSkewFactorFromMidPoint (k.midPoint);
+        // Range, skew and default from the parameter table; the time knob's range is the band's own.
+        knobBindings[i] = std::make_unique<BandKnobBinding> (processor, knob, k.suffix, k.mode, k.knob != &timeKnob);
         knob.setMouseDragSensitivity (120);
         knob.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
         knob.setLookAndFeel (&mainLook);
-        knob.setDoubleClickReturnValue (true, k.resetValue, juce::ModifierKeys::altModifier);
         knob.setTooltip (k.tooltip);
         knob.onValueChange = [this, &knob] { applyBandKnob (knob); };
         attachKnobGestures (knob, k.suffix);

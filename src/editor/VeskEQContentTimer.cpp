@@ -23,46 +23,103 @@ namespace
 
 void VeskEQContent::timerCallback()
 {
+    model.update();
+    refreshFromModel (EditorModel::everything);
+    if (! stepPointerGlows())
+        stopTimer();
+}
+
+void VeskEQContent::editorModelChanged (unsigned changes)
+{
+    if ((changes & EditorModel::shown) != 0)
+        display.wake();
+    if ((changes & EditorModel::analyserMoved) != 0)
+        display.wake();
+    if ((changes & EditorModel::stateChanged) != 0)
+        display.followStoredRange();
+    display.showBands (model.getBands());
+    if ((changes & ~(unsigned) EditorModel::analyserMoved) != 0)
+        refreshFromModel (changes);
+}
+
+void VeskEQContent::refreshFromModel (unsigned changes)
+{
     // A held band panel stays put while its node moves; it catches up after the release.
     if (selection.primary >= 0 && bandPanel.isVisible() && ! heldOnOrInside (bandPanel))
         placeBandPanel();
     // Dragging the strip's frequency knob moves the node and with it the strip: hold it still.
     if (bottomStrip.isVisible() && ! isHeldByMouse (freqKnob))
         layoutBandStrip();
+    if (bandPanel.isVisible())
+        bandPanel.refresh();
+    if (bottomStrip.isVisible())
+        bottomStrip.timerCallback();
 
     undoButton.setEnabled (processor.undoManager.canUndo());
     redoButton.setEnabled (processor.undoManager.canRedo());
 
     syncBandKnobs();
 
-    // The assignment list is the model's; its size is read under the model's lock.
-    const int assignmentCount = (int) processor.getAssignments().size();
-    const auto checksum = interfaceChecksum (assignmentCount);
-    if (++tickCounter >= 10)
-        tickCounter = 0;
-    // The count alone misses a retarget undone or a state restored with as many assignments.
-    if (checksum != lastChecksum || tickCounter == 0 || ringsOutOfDate())
+    if ((changes & (EditorModel::stateChanged | EditorModel::undoChanged)) != 0)
     {
-        lastChecksum = checksum;
-        rebuildModRings();
-    }
-    if (tickCounter == 0)
+        // The count alone misses a retarget undone or a state restored with as many assignments.
+        if (ringsOutOfDate())
+            rebuildModRings();
         refreshMacroNames();
+        // A wave or curve edited, or restored: the map's preview follows.
+        modulationSection.miniMap.repaint();
+    }
+    refreshRings();
 
     updateModTargetKnobs (processor.hasAssignments());
+    if (! modRings.isEmpty())
+    {
+        const auto assignments = processor.getAssignments();
+        for (auto* ring : modRings)
+            ring->refresh (assignments);
+    }
+    masterSection.timerCallback();
+    modulationSection.timerCallback();
+    if (serialPanel.isVisible())
+        serialPanel.timerCallback();
+    if (matrixPanel.isVisible())
+        matrixPanel.timerCallback();
     bringFloatingPanelsToFront();
 }
 
-std::int64_t VeskEQContent::interfaceChecksum (int assignmentCount) const
+VeskEQContent::RingPlace VeskEQContent::ringPlace() const
 {
-    std::int64_t sum = (std::int64_t) bandPanel.getX() * 3 + bandPanel.getY();
-    sum += (std::int64_t) highlightedSource * 11;
-    sum += (bandPanel.isVisible() ? 17 : 0) + (bottomStrip.isVisible() ? 31 : 0) + (footerOpen ? 7 : 0);
-    sum += (std::int64_t) selection.primary * 4093;
-    sum += (std::int64_t) modulationSection.currentSource() * 263;
-    sum += (std::int64_t) modulationSection.selectedLfo * 257;
-    sum += (std::int64_t) assignmentCount * 1000003;
-    return sum;
+    RingPlace place;
+    place.bandPanel = bandPanel.getBounds();
+    place.highlightedSource = highlightedSource;
+    place.primary = selection.primary;
+    place.source = modulationSection.currentSource();
+    place.lfo = modulationSection.selectedLfo;
+    place.bandPanelShown = bandPanel.isVisible();
+    place.stripShown = bottomStrip.isVisible();
+    place.footer = footerOpen;
+    return place;
+}
+
+void VeskEQContent::refreshRings()
+{
+    if (! (ringPlace() == builtRingPlace))
+        rebuildModRings();
+}
+
+bool VeskEQContent::stepPointerGlows()
+{
+    bool moving = false;
+    for (const auto& target : modTargets)
+        if (target.component != nullptr)
+            moving = updatePointerGlow (*target.component) || moving;
+    return moving;
+}
+
+void VeskEQContent::mouseUp (const juce::MouseEvent&)
+{
+    // A release on a modulation target lets its glow fade.
+    startTimer (33);
 }
 
 void VeskEQContent::updateModTargetKnobs (bool anyAssignments)
@@ -73,11 +130,11 @@ void VeskEQContent::updateModTargetKnobs (bool anyAssignments)
         if (knob == nullptr)
             continue;
         const double m = anyAssignments ? (double) processor.getModulationFor (target.paramId) : 0.0;
-        const bool modChanged = std::abs (m - StyleProperties::modulationOffset (*knob)) > 0.0001;
-        if (modChanged)
+        if (std::abs (m - StyleProperties::modulationOffset (*knob)) > 0.0001)
+        {
             knob->getProperties().set (StyleProperties::modNorm, m);
-        if (! updatePointerGlow (*knob) && modChanged)
             knob->repaint();
+        }
     }
 }
 

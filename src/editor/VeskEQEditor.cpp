@@ -5,6 +5,8 @@
 #include "editor/WindowSizing.h"
 #include "processor/VeskEQProcessor.h"
 
+#include <cmath>
+
 namespace vesk
 {
 namespace
@@ -16,6 +18,7 @@ VeskEQEditor::VeskEQEditor (VeskEQProcessor& p) : juce::AudioProcessorEditor (p)
 {
     applySkin ((int) Props::read (veskProcessor, Props::skinIdx, 0));
     veskProcessor.editorOpen.exchange (true);
+    model.setWatchedComponent (this);
     addMouseListener (this, true);
     rebuildContent();
 
@@ -45,6 +48,15 @@ VeskEQEditor::~VeskEQEditor()
 
 void VeskEQEditor::paint (juce::Graphics& g)
 {
+    // The content is opaque and covers the window but for a fraction of a pixel at its far edges.
+    // JUCE paints under a scaled child all the same: filling there would fill every repainted pixel
+    // twice.
+    if (content != nullptr)
+    {
+        const float scale = (float) getWidth() / (float) VeskEQContent::designWidth;
+        g.excludeClipRegion ({ 0, 0, (int) std::floor ((float) VeskEQContent::designWidth * scale),
+                               (int) std::floor ((float) VeskEQContent::designHeight * scale) });
+    }
     g.fillAll (SkinPalette::windowFill);
 }
 
@@ -98,7 +110,7 @@ void VeskEQEditor::beginUndoStep()
 
 void VeskEQEditor::rebuildContent()
 {
-    auto next = std::make_unique<VeskEQContent> (veskProcessor);
+    auto next = std::make_unique<VeskEQContent> (veskProcessor, &model);
     std::swap (content, next);
     next.reset();
     addAndMakeVisible (*content);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorModel.h"
 #include "editor/VeskEQContent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -33,6 +34,7 @@ public:
     void reloadSkin();
 
     VeskEQContent* getContent() const noexcept { return content.get(); }
+    EditorModel& getModel() noexcept { return model; }
 
     VeskEQProcessor& veskProcessor;
 
@@ -40,6 +42,8 @@ private:
     void beginUndoStep();
     void snapToNearestWidth();
 
+    // Outlives every content a skin change builds: what it holds of the processor stays.
+    EditorModel model { veskProcessor };
     std::unique_ptr<VeskEQContent> content;
     // Sizes set while the window is being built are JUCE's, not the user's: they must not
     // overwrite the stored width before it has been read back.

@@ -148,6 +148,8 @@ void VeskEQProcessor::runControlTick()
     tick.modulated = hasAssignments();
     for (int b = 0; b < numBands; ++b)
         updateBand (b, tick);
+    if (tick.motion || tick.modulated)
+        editorChangeCount.fetch_add (1);
 
     // While anything moves the kernel is redesigned periodically, less often the longer it is.
     const int fl = firLength.load();

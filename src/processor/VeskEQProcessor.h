@@ -231,6 +231,9 @@ public:
     std::array<EnvFollower, numEnvFollowers> envFollowers;
     std::array<std::atomic<float>*, numMacros> macroValues {};
     std::atomic<bool> editorOpen { false };
+    /** Bumped by the control tick whenever something the editor shows moved inside the processor
+        (modulated values, followers, band LFOs), so an editor need not poll for it. */
+    std::atomic<std::uint32_t> editorChangeCount { 0 };
     std::atomic<bool> nodeDragActive { false };
     // No kernel exists until the first design, so the FIR path starts empty and the output is the
     // latency-aligned dry signal from the first sample.

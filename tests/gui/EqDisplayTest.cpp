@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 #include <cmath>
 #include <memory>
 
@@ -22,15 +26,32 @@ constexpr double rate = 48000.0;
 
 using Settings = std::initializer_list<std::pair<const char*, float>>;
 
-/** Counts the repaints a component asks for, without a window: JUCE tells a component's cached
-    image about every repaint before anything else. */
-struct RepaintCounter : juce::CachedComponentImage
+using test::RepaintCounter;
+
+/** Records the repaints a component asks for: how many, and the area they cover together. */
+struct RepaintRecorder : juce::CachedComponentImage
 {
-    int* count;
-    explicit RepaintCounter (int* c) : count (c) {}
+    struct Record
+    {
+        int count = 0;
+        bool all = false;
+        juce::Rectangle<int> area;
+    };
+    Record* record;
+    explicit RepaintRecorder (Record* r) : record (r) {}
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return ++*count > 0; }
-    bool invalidate (const juce::Rectangle<int>&) override { return ++*count > 0; }
+    bool invalidateAll() override
+    {
+        ++record->count;
+        record->all = true;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        ++record->count;
+        record->area = record->area.isEmpty() ? area : record->area.getUnion (area);
+        return true;
+    }
     void releaseResources() override {}
 };
 
@@ -353,7 +374,7 @@ TEST (EqDisplay, FreshDisplayShowsNoSpectrumAndAnyRateMapsBins)
     EXPECT_FLOAT_EQ (f.display->getSpectrumDbAt (1000.0, 500.0), f.display->getSpectrumDbAt (1000.0, 48000.0));
 }
 
-TEST (EqDisplay, RepaintsWhileTheAnalyserMovesThenHoldsFor90Ticks)
+TEST (EqDisplay, RepaintsOnlyTheSpectrumWhileItMovesAndNothingOnceItFellSilent)
 {
     // Blocks of 512 and of the ring's own length (where a position taken modulo the ring never
     // moves) must both keep the display following.
@@ -362,23 +383,45 @@ TEST (EqDisplay, RepaintsWhileTheAnalyserMovesThenHoldsFor90Ticks)
         DisplayFixture f;
         f.h->prepareToPlay (rate, blockSize);
         f.h->editorOpen.store (true);
-        int repaints = 0;
+        RepaintRecorder::Record record;
         f.display->setVisible (true);
-        f.display->setCachedComponentImage (new RepaintCounter (&repaints));
+        f.display->setCachedComponentImage (new RepaintRecorder (&record));
         for (int i = 0; i < 200; ++i)
             f.display->timerCallback(); // let the hold of the first tick run out
-        repaints = 0;
+        record = {};
+        int ticksPainted = 0;
         for (int i = 0; i < 50; ++i)
         {
-            f.h.run (test::sine (440.0, rate, blockSize, 0.5f), blockSize);
+            // A tone that moves, so that every block changes what the spectrum shows.
+            f.h.run (test::sine (300.0 + 40.0 * i, rate, blockSize, 0.5f), blockSize);
+            const int before = record.count;
             f.display->timerCallback();
+            ticksPainted += record.count > before ? 1 : 0;
         }
-        EXPECT_EQ (repaints, 50) << blockSize;
-        repaints = 0;
+        // The first block may sit where the analysis window still hides it; from then on every tick shows.
+        EXPECT_GE (ticksPainted, 49) << blockSize;
+        // Only the spectrum's own region: the plot's width, from its highest point down.
+        const auto plot = f.plot().getSmallestIntegerContainer().expanded (1);
+        EXPECT_FALSE (record.all) << blockSize;
+        EXPECT_TRUE (plot.contains (record.area)) << blockSize << " " << record.area.toString();
+
+        // Silence written by a running audio thread, then nothing at all: the held spectrum falls
+        // within the hold and, once flat, nothing more is painted.
+        record = {};
+        std::vector<int> perTick;
         for (int i = 0; i < 150; ++i)
+        {
+            if (i % 2 == 0)
+                f.h.run (test::sine (440.0, rate, blockSize, 0.0f), blockSize);
+            const int before = record.count;
             f.display->timerCallback();
-        // The tick that saw the last block was the first of the 90.
-        EXPECT_EQ (repaints, EqDisplay::spectrumHoldLength - 1) << blockSize;
+            perTick.push_back (record.count - before);
+        }
+        EXPECT_GT (record.count, 0) << blockSize;
+        EXPECT_LE (std::count_if (perTick.begin(), perTick.end(), [] (int n) { return n > 0; }),
+                   EqDisplay::spectrumHoldLength - 1)
+            << blockSize;
+        EXPECT_EQ (std::accumulate (perTick.begin() + EqDisplay::spectrumHoldLength, perTick.end(), 0), 0) << blockSize;
     }
 }
 

@@ -8,6 +8,18 @@
 
 namespace vesk::test
 {
+/** Counts the repaints a component asks for, without a window: JUCE tells a component's cached
+    image about every repaint before anything else. */
+struct RepaintCounter : juce::CachedComponentImage
+{
+    int* count;
+    explicit RepaintCounter (int* c) : count (c) {}
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return ++*count > 0; }
+    bool invalidate (const juce::Rectangle<int>&) override { return ++*count > 0; }
+    void releaseResources() override {}
+};
+
 /** A mouse event at a point of a component, as JUCE would hand it to the component's handlers. */
 inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position = {},
                                       juce::ModifierKeys modifiers = {})

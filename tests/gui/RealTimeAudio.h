@@ -18,7 +18,8 @@ public:
     static constexpr double sampleRate = 48000.0;
     static constexpr int blockSize = 512;
 
-    explicit RealTimeAudio (VeskEQProcessor& p) : processor (p)
+    /** Plays noise peaking at the level given; 0 plays silence. */
+    explicit RealTimeAudio (VeskEQProcessor& p, float noiseLevel = 0.25f) : processor (p), level (noiseLevel)
     {
         processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
@@ -55,7 +56,7 @@ private:
                     seed ^= seed << 13;
                     seed ^= seed >> 17;
                     seed ^= seed << 5;
-                    samples[i] = 0.25f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+                    samples[i] = level * ((float) (seed >> 8) / 8388608.0f - 1.0f);
                 }
             }
             processor.processBlock (buffer, midi);
@@ -74,6 +75,7 @@ private:
     }
 
     VeskEQProcessor& processor;
+    const float level;
     std::atomic<bool> running { true };
     std::atomic<std::uint64_t> blocks { 0 };
     std::atomic<std::int64_t> cpuNanoseconds { 0 };

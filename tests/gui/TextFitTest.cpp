@@ -307,9 +307,14 @@ void showScene (test::EditorHarness& harness, VeskEQEditor& editor, const Scene&
     auto& content = *editor.getContent();
     for (const auto& [id, value] : scene.globals)
         harness.processor.set (id, value);
-    // The readouts are written by the sections' own refreshes.
+    // The readouts are written by the section's own refresh, which the editor model drives only
+    // while the editor is on screen; drawn headless here, the test runs it.
     const juce::String readout = scene.globals.empty() ? "OUT " : "OUT -12";
-    EXPECT_TRUE (test::pumpUntil ([&] { return content.masterSection.outLabel.getText().startsWith (readout); }, 5000));
+    EXPECT_TRUE (test::pumpUntil ([&]
+    {
+        content.masterSection.timerCallback();
+        return content.masterSection.outLabel.getText().startsWith (readout);
+    }));
     if (scene.open)
         scene.open (content);
     if (! scene.band.empty())

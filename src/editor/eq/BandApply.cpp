@@ -8,25 +8,22 @@ namespace vesk
 {
 namespace
 {
-// A following band keeps the whole span of the gain parameter: holding it to a narrower span would
-// throw a band already beyond it back the moment the primary band is nudged.
-constexpr double followGainLimit = 30.0;
 constexpr double smallestPrevious = 0.000001;
 
-/** The value a selected band other than the primary one takes, from its own snapshot. */
+/** The value a selected band other than the primary one takes, from its own snapshot. A following
+    band keeps the whole span of its parameter: holding it to a narrower span would throw a band
+    already beyond it back the moment the primary band is nudged. */
 double followingValue (const BandSnapshot& band, const BandSnapshot& primary, const juce::String& suffix,
-                       BandApplyMode mode, double newValue, double previousValue)
+                       BandApplyMode mode, double newValue, double previousValue, juce::Range<double> span)
 {
     switch (mode)
     {
         case BandApplyMode::Additive:
-            return std::clamp ((double) band.gain + (newValue - previousValue), -followGainLimit, followGainLimit);
+            return span.clipValue ((double) band.gain + (newValue - previousValue));
         case BandApplyMode::Ratio:
         {
             const double factor = newValue / std::max (previousValue, smallestPrevious);
-            if (suffix == "q")
-                return std::clamp ((double) band.q * factor, 0.3, 6.0);
-            return std::clamp ((double) band.freq * factor, 20.0, 20000.0);
+            return span.clipValue ((suffix == "q" ? (double) band.q : (double) band.freq) * factor);
         }
         case BandApplyMode::RangeRelative:
         {
@@ -42,10 +39,15 @@ double followingValue (const BandSnapshot& band, const BandSnapshot& primary, co
 } // namespace
 
 void applyToSelectedBands (VeskEQProcessor& processor, const Selection& selection, const juce::String& suffix,
-                           BandApplyMode mode, double newValue, double previousValue)
+                           BandApplyMode mode, double newValue, double previousValue, bool withPrimary)
 {
     if (selection.primary < 0 || selection.primary >= numBands)
         return;
+    const auto* row = processor.parameters.getParameter (bandParamId (selection.primary, suffix));
+    if (row == nullptr)
+        return;
+    const auto& range = row->getNormalisableRange();
+    const juce::Range<double> span (range.start, range.end);
 
     std::array<BandSnapshot, numBands> bands {};
     processor.getBandSnapshots (bands);
@@ -53,11 +55,11 @@ void applyToSelectedBands (VeskEQProcessor& processor, const Selection& selectio
 
     for (int b = 0; b < numBands; ++b)
     {
-        if (! selection.selected[(size_t) b])
+        if (! selection.selected[(size_t) b] || (b == selection.primary && ! withPrimary))
             continue;
         const double value = b == selection.primary
                                  ? newValue
-                                 : followingValue (bands[(size_t) b], primary, suffix, mode, newValue, previousValue);
+                                 : followingValue (bands[(size_t) b], primary, suffix, mode, newValue, previousValue, span);
         writeBandParameter (processor, b, suffix, (float) value);
     }
 }

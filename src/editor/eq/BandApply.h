@@ -17,11 +17,12 @@ enum class BandApplyMode : int
     RangeRelative = 3  ///< its own time plus the change scaled to its own vesk range
 };
 
-/** Spreads one knob edit over every selected band: the primary band takes `newValue`, the others
-    follow by `mode` from their own values. Writes host parameters; begins and ends no gesture.
+/** Spreads one knob edit over every selected band: the primary band takes `newValue` (unless
+    withPrimary is false, where its knob writes it itself), the others follow by `mode` from their
+    own values, within their parameter's range. Writes host parameters; begins and ends no gesture.
     Nothing is written without a primary band. */
 void applyToSelectedBands (VeskEQProcessor&, const Selection&, const juce::String& suffix,
-                           BandApplyMode mode, double newValue, double previousValue);
+                           BandApplyMode mode, double newValue, double previousValue, bool withPrimary = true);
 
 /** Writes one band parameter by its suffix, snapped to the parameter's range and notifying the
     host; an unknown parameter is skipped. */

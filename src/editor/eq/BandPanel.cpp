@@ -23,15 +23,13 @@ void setUpCaption (juce::Label& label, const juce::String& text)
     label.setBorderSize ({ 1, 0, 1, 0 });
 }
 
-void setUpKnob (juce::Slider& knob, double start, double end, double interval, double resetValue)
+void setUpKnob (juce::Slider& knob)
 {
     knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    knob.setRange (start, end, interval);
     knob.setMouseDragSensitivity (120);
     knob.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
     knob.getProperties().set (StyleProperties::cell, true);
-    knob.setDoubleClickReturnValue (true, resetValue, juce::ModifierKeys::altModifier);
 }
 
 void setUpButton (juce::Button& button)
@@ -76,19 +74,12 @@ BandPanel::BandPanel (VeskEQProcessor& p) : processor (p)
     shapeButton.onClick = [this] { showShapeMenu(); };
     shapeButton.onWheel = [this] (int step) { shapeWheelStep (step); };
 
-    setUpKnob (freqKnob, 20.0, 20000.0, 0.0, 1000.0);
-    freqKnob.setSkewFactorFromMidPoint (1000.0);
+    for (auto* knob : { &freqKnob, &gainKnob, &qKnob, &timeKnob, &aux1Knob, &aux2Knob, &feedbackKnob })
+        setUpKnob (*knob);
     freqKnob.textFromValueFunction = [] (double v) { return formatFrequency (v); };
-    setUpKnob (gainKnob, -30.0, 30.0, 0.01, 0.0);
     gainKnob.textFromValueFunction = [] (double v) { return formatGain (v); };
-    setUpKnob (qKnob, 0.3, 6.0, 0.0, 1.0);
-    qKnob.setSkewFactorFromMidPoint (1.0);
     qKnob.textFromValueFunction = [] (double v) { return formatQ (v); };
-    setUpKnob (timeKnob, -5.0, 5.0, 0.01, 0.0);
     timeKnob.textFromValueFunction = [this] (double v) { return formatTime (v, veskMode); };
-    setUpKnob (aux1Knob, 0.0, 1.0, 0.001, 0.0);
-    setUpKnob (aux2Knob, 0.0, 1.0, 0.001, 0.5);
-    setUpKnob (feedbackKnob, 0.0, 0.98, 0.001, 0.0);
     feedbackKnob.textFromValueFunction = [] (double v) { return bandFeedbackText (v); };
     feedbackKnob.setTooltip ("Vesk feedback: repeats at the vesk spacing (vesk right only)");
 
@@ -107,7 +98,16 @@ BandPanel::BandPanel (VeskEQProcessor& p) : processor (p)
     for (size_t i = 0; i < std::size (wiring); ++i)
     {
         const auto w = wiring[i];
-        w.knob->onValueChange = [this, w] { sliderValueChanged (w.suffix, *w.knob, w.mode); };
+        // Range, skew and default from the parameter table; the time knob's range is the band's own.
+        // A held main knob keeps all four main rows still: they are one picture of the band.
+        const bool mainRow = i < 4;
+        auto heldRule = mainRow ? std::function<bool()> ([this] {
+            return isHeldByMouse (freqKnob) || isHeldByMouse (gainKnob) || isHeldByMouse (qKnob) || isHeldByMouse (timeKnob);
+        })
+                                : std::function<bool()>();
+        auto& binding = *knobBindings.emplace_back (std::make_unique<BandKnobBinding> (
+            processor, *w.knob, w.suffix, w.mode, w.knob != &timeKnob, std::move (heldRule)));
+        w.knob->onValueChange = [this, w, &binding] { sliderValueChanged (w.suffix, binding); };
         attachGestureCallbacks (*w.knob, w.suffix, i);
     }
 
@@ -120,7 +120,6 @@ BandPanel::BandPanel (VeskEQProcessor& p) : processor (p)
         addChildComponent (child);
 
     setBounds (getX(), getY(), panelWidth, bandPanelHeight (0, false));
-    startTimer (33);
 }
 
 BandPanel::~BandPanel()
@@ -226,23 +225,13 @@ void BandPanel::refresh()
 
     const juce::ScopedValueSetter<bool> guard (refreshing, true);
 
-    const bool mainKnobHeld = isHeldByMouse (freqKnob) || isHeldByMouse (gainKnob) || isHeldByMouse (qKnob)
-                              || isHeldByMouse (timeKnob);
-    if (! mainKnobHeld)
-    {
-        freqKnob.setValue (s.freq, juce::dontSendNotification);
-        gainKnob.setValue (s.gain, juce::dontSendNotification);
-        qKnob.setValue (s.q, juce::dontSendNotification);
-        previousFreq = s.freq;
-        previousGain = s.gain;
-        previousQ = s.q;
-
-        const double r = s.rangeValue;
-        if (std::abs (timeKnob.getMaximum() - r) > 0.001)
-            timeKnob.setRange (-r, r, 0.01);
-        timeKnob.setValue (juce::jlimit (-r, r, (double) s.time), juce::dontSendNotification);
-        previousOther = timeKnob.getValue();
-    }
+    // The time knob spans the band's own vesk range, which its mode and range choice set; its
+    // binding shows the value again inside the new range.
+    const double r = s.rangeValue;
+    if (std::abs (timeKnob.getMaximum() - r) > 0.001 && ! isHeldByMouse (timeKnob))
+        timeKnob.setRange (-r, r, 0.01);
+    for (auto& binding : knobBindings)
+        binding->bind (selection.primary);
 
     onButton.setToggleState (s.on, juce::dontSendNotification);
 
@@ -276,8 +265,6 @@ void BandPanel::refresh()
 
     if (feedbackShown)
     {
-        if (! isHeldByMouse (feedbackKnob))
-            feedbackKnob.setValue (s.fb, juce::dontSendNotification);
         // Feedback repeats only a move to the right; to the left it has nothing to repeat.
         feedbackKnob.setAlpha (s.time > 0.01f ? 1.0f : 0.4f);
         const bool warn = s.fb >= 0.75f;
@@ -287,11 +274,6 @@ void BandPanel::refresh()
             feedbackKnob.repaint();
         }
     }
-
-    if (! isHeldByMouse (aux1Knob))
-        aux1Knob.setValue (s.aux1, juce::dontSendNotification);
-    if (! isHeldByMouse (aux2Knob))
-        aux2Knob.setValue (s.aux2, juce::dontSendNotification);
 }
 
 void BandPanel::configureExtraRows (int shape)
@@ -305,7 +287,9 @@ void BandPanel::configureExtraRows (int shape)
     aux1Knob.textFromValueFunction = [shape] (double v) { return bandAuxText (shape, 1, v); };
     aux2Knob.textFromValueFunction = [shape] (double v) { return bandAuxText (shape, 2, v); };
     // A cut's slope steps through its nine table entries, one per knob step.
-    aux2Knob.setRange (0.0, 1.0, isCutShape (shape) ? 0.125 : 0.001);
+    knobBindings[5]->applyTableRange();
+    if (isCutShape (shape))
+        aux2Knob.setRange (aux2Knob.getMinimum(), aux2Knob.getMaximum(), 0.125);
     extraRows = rows.extraRows;
 
     aux1Knob.setVisible (extraRows >= 1 && ! singleRowOnAux2);
@@ -355,19 +339,11 @@ Selection BandPanel::bandsFor (const juce::String& suffix)
     return bands;
 }
 
-void BandPanel::sliderValueChanged (const juce::String& suffix, juce::Slider& knob, BandApplyMode mode)
+void BandPanel::sliderValueChanged (const juce::String& suffix, BandKnobBinding& binding)
 {
     if (refreshing || selection.primary < 0)
         return;
-
-    const double value = knob.getValue();
-    double& previous = suffix == "freq" ? previousFreq
-                       : suffix == "gain" ? previousGain
-                       : suffix == "q"    ? previousQ
-                                          : previousOther;
-    const double old = previous;
-    previous = value;
-    applyToSelectedBands (processor, bandsFor (suffix), suffix, mode, value, old);
+    binding.knobMoved (bandsFor (suffix));
 }
 
 void BandPanel::attachGestureCallbacks (juce::Slider& knob, const juce::String& suffix, size_t gestureSlot)

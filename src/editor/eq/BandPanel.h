@@ -4,9 +4,12 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "editor/ShapeIconButton.h"
 #include "editor/eq/BandApply.h"
+#include "editor/eq/BandKnobBinding.h"
 #include "editor/eq/BandPanelRows.h"
 #include "editor/eq/Selection.h"
 #include "processor/BandSnapshot.h"
@@ -35,7 +38,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    /** Follows the primary band while the panel is shown. */
+    /** Follows the primary band while the panel is shown; the content calls it when the editor
+        model reports a change (the timer is not started: nothing is polled). */
     void timerCallback() override;
 
     /** Fired after the panel deleted the selected bands, and when a refresh finds the primary band
@@ -89,7 +93,8 @@ private:
     Selection selection;
     std::array<BandSnapshot, numBands> snapshots;
     bool refreshing = false;
-    double previousFreq = 1000.0, previousGain = 0.0, previousQ = 1.0, previousOther = 0.0;
+    /** Every knob on the primary band's parameter, in the order of the knobs' wiring. */
+    std::vector<std::unique_ptr<BandKnobBinding>> knobBindings;
     int veskMode = 0;
     int extraRows = 0;
     bool singleRowOnAux2 = false;
@@ -99,7 +104,7 @@ private:
     /** The bands an edit of a suffix reaches: every selected band, but for the shape's own knobs
         only those of the primary band's shape, whose aux controls mean the same thing. */
     Selection bandsFor (const juce::String& suffix);
-    void sliderValueChanged (const juce::String& suffix, juce::Slider&, BandApplyMode);
+    void sliderValueChanged (const juce::String& suffix, BandKnobBinding&);
     void attachGestureCallbacks (juce::Slider&, const juce::String& suffix, size_t gestureSlot);
     void configureExtraRows (int shape);
     void applyHeight();

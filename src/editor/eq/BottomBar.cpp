@@ -62,7 +62,6 @@ BottomBar::BottomBar (VeskEQProcessor& p) : processor (p)
 {
     setUpControls();
     setSize (600, 96);
-    startTimer (33);
 }
 
 BottomBar::~BottomBar()

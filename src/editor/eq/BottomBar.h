@@ -29,6 +29,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** Follows the primary band and repaints the readouts that changed; the content calls it when
+        the editor model reports a change (the timer is not started: nothing is polled). */
     void timerCallback() override;
 
     /** Takes a copy of the band selection and shows its primary band. */

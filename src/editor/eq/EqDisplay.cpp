@@ -1,17 +1,21 @@
 #include "editor/eq/EqDisplay.h"
 
+#include "editor/EditorModel.h"
 #include "processor/EditorStateProperties.h"
 #include "editor/StyleProperties.h"
 #include "processor/VeskEQProcessor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vesk
 {
 namespace
 {
 constexpr int timerIntervalMs = 16;
+constexpr int largeFrameIntervalMs = 33;
+constexpr double costlyFrameMs = 2.0; // a display dearer than this to paint runs at 30 frames a second
 constexpr float restingRadius = 6.9f;
 constexpr float focusedRadius = 10.8f; // selected or hovered
 constexpr float settledAge = 10.0f;
@@ -25,8 +29,10 @@ EqDisplay::EqDisplay (VeskEQProcessor& p) : processor (p)
     nodeRadius.fill (restingRadius);
     spectrumDb.fill (-100.0f);
 
-    setOpaque (false);
+    // Opaque: the content need not paint under it at every frame.
+    setOpaque (true);
     setWantsKeyboardFocus (true);
+    addMouseListener (&pointerWaker, true);
 
     rangeButton.getProperties().set (StyleProperties::menu, true);
     rangeButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -41,6 +47,7 @@ EqDisplay::EqDisplay (VeskEQProcessor& p) : processor (p)
 
 EqDisplay::~EqDisplay()
 {
+    removeMouseListener (&pointerWaker);
     stopTimer();
     abandonNodeDrag();
 }
@@ -56,6 +63,7 @@ void EqDisplay::resized()
     // Paint refreshes the plot too; taking it here as well means a display that was placed but not
     // painted yet already reports its nodes where they will be drawn.
     plotArea = plotAreaFor (getWidth(), getHeight());
+    paintedSpectrum = spectrumProfile();
 }
 
 void EqDisplay::setBottomCover (int height)
@@ -122,31 +130,64 @@ void EqDisplay::displayRangeChosen (int result)
         setDisplayRange (result, true);
 }
 
-double EqDisplay::repaintChecksum() const noexcept
+EqDisplay::PointerView EqDisplay::pointerView() const noexcept
 {
-    double sum = 31.0 * selection.count() + 7.0 * hoverBand + 0.001 * processor.analyserWritePos.load()
-               + 13.0 * selection.primary + (drawMode ? 997.0 : 0.0) + (addMarkerVisible ? 499.0 : 0.0)
-               + (lassoActive ? 251.0 : 0.0) + 0.71 * addMarkerPos.x + 0.37 * addMarkerPos.y + 0.11 * lassoEnd.x
-               + 0.05 * lassoEnd.y;
-    for (int b = 0; b < numBands; ++b)
-    {
-        const auto& s = bands[(size_t) b];
-        if (! s.used)
-            continue;
-        sum += 7.7 * s.gain + 1.0009 * s.freq + 17.3 * s.q + 3.1 * s.effectiveTime + 0.013 * s.drawnFreq
-             + 41.0 * s.runawayLevel + (s.on ? 5.0 : 0.0) + 61.0 * s.shape + 0.37 * b;
-    }
-    return sum;
+    PointerView v;
+    v.hover = hoverBand;
+    v.addMarker = addMarkerVisible;
+    v.lasso = lassoActive;
+    v.draw = drawMode;
+    v.addMarkerPos = addMarkerVisible ? addMarkerPos : juce::Point<float>();
+    v.lassoEnd = lassoActive ? lassoEnd : juce::Point<float>();
+    v.selection = selection;
+    return v;
 }
 
-void EqDisplay::timerCallback()
+void EqDisplay::followStoredRange()
 {
     // A stored range outside 6..30 shows clamped; comparing the clamped value keeps such a range
-    // from resetting (and repainting) the display on every tick.
+    // from resetting (and repainting) the display every time.
     const int stored = (int) EditorStateProperties::read (processor, EditorStateProperties::dispDb, defaultRangeDb);
     if (makeDisplayRange (stored).rangeDb != rangeDb)
         setDisplayRange (stored, false);
+}
 
+void EqDisplay::showBands (const std::array<BandSnapshot, numBands>& shown)
+{
+    fedByModel = true;
+    bool changed = false;
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+    {
+        if (! shown[b].used && bands[b].used)
+            nodeAge[b] = settledAge;
+        changed = changed || ! EditorModel::sameBand (shown[b], bands[b]);
+    }
+    if (! changed)
+        return;
+    bands = shown;
+    // While frames run, the next one shows the change together with whatever else moved.
+    if (isTimerRunning())
+    {
+        bandsPending = true;
+        return;
+    }
+    repaint();
+    wake();
+}
+
+void EqDisplay::wake()
+{
+    if (! isTimerRunning())
+        startTimer (frameIntervalMs());
+}
+
+int EqDisplay::frameIntervalMs() const noexcept
+{
+    return frameCostMs > costlyFrameMs ? largeFrameIntervalMs : timerIntervalMs;
+}
+
+bool EqDisplay::stepNodeAnimation() noexcept
+{
     bool animating = false;
     for (int b = 0; b < numBands; ++b)
     {
@@ -161,25 +202,64 @@ void EqDisplay::timerCallback()
         nodeRadius[(size_t) b] += 0.45f * distance;
         animating = animating || std::abs (distance) > 0.02f;
     }
+    return animating;
+}
 
-    const int ringPos = processor.analyserWritePos.load();
-    if (ringPos != lastRingPos)
+void EqDisplay::timerCallback()
+{
+    if (fedByModel && ! isShowing())
     {
-        lastRingPos = ringPos;
-        spectrumHoldTicks = spectrumHoldLength;
-    }
-    if (spectrumHoldTicks > 0)
-    {
-        --spectrumHoldTicks;
-        animating = true;
-    }
-
-    refreshBands();
-    const double checksum = repaintChecksum();
-    if (! animating && checksum == lastChecksum)
+        // Not on screen: nothing to draw. The model's catch-up when it shows again wakes it.
+        stopTimer();
         return;
-    lastChecksum = checksum;
-    updateSpectrum();
-    repaint();
+    }
+    if (! fedByModel)
+        followStoredRange();
+
+    const bool animating = stepNodeAnimation();
+    // A ring that moves with silence in it (audio running, nothing playing) keeps nothing alive: the
+    // held spectrum falls to the floor and stays there.
+    if (analyserHeardSignal (processor, lastRingPos))
+        spectrumHoldTicks = spectrumHoldLength;
+    const bool spectrumFalling = spectrumHoldTicks > 0;
+    if (spectrumFalling)
+        --spectrumHoldTicks;
+
+    bool bandsMoved = std::exchange (bandsPending, false);
+    if (! fedByModel)
+    {
+        std::array<BandSnapshot, numBands> fresh;
+        processor.getBandSnapshots (fresh);
+        for (size_t b = 0; b < (size_t) numBands; ++b)
+            bandsMoved = bandsMoved || ! EditorModel::sameBand (fresh[b], bands[b]);
+        bands = fresh;
+    }
+
+    const auto pointer = pointerView();
+    const bool pointerMoved = ! (pointer == paintedPointerView);
+    paintedPointerView = pointer;
+
+    if (animating || bandsMoved || pointerMoved)
+    {
+        if (spectrumFalling)
+            updateSpectrum();
+        paintedSpectrum = spectrumProfile();
+        repaint();
+    }
+    else if (spectrumFalling)
+    {
+        // Only the spectrum moves: where its outline moved is all that changes.
+        updateSpectrum();
+        const auto now = spectrumProfile();
+        const auto area = spectrumChange (paintedSpectrum, now);
+        if (! area.isEmpty())
+            repaint (area);
+        paintedSpectrum = now;
+    }
+
+    if (fedByModel && ! animating && ! spectrumFalling && ! isMouseOverOrDragging (true))
+        stopTimer();
+    else if (getTimerInterval() != frameIntervalMs())
+        startTimer (frameIntervalMs());
 }
 } // namespace vesk

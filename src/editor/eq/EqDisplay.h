@@ -26,7 +26,7 @@ public:
     static constexpr int spectrumOrder = 12;
     static constexpr int spectrumSize = 1 << spectrumOrder;
     static constexpr int spectrumBins = spectrumSize / 2 + 1;
-    /** Ticks the display keeps repainting after the analyser last moved, while the held spectrum falls. */
+    /** Ticks the display keeps the spectrum falling after the analyser last heard a signal. */
     static constexpr int spectrumHoldLength = 90;
 
     explicit EqDisplay (VeskEQProcessor&);
@@ -45,8 +45,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** Follows "dispDb", animates the nodes, holds the spectrum and repaints only when something
-        visible changed. */
+    /** One frame: animates the nodes and the spectrum and repaints what of them moved. Runs while
+        something moves, the pointer is over the display or the analyser hears a signal; a display
+        fed by the editor model stops it then, and while it is not on screen. A display on its own
+        (no model) also takes in the bands and the stored range here. */
     void timerCallback() override;
 
     /** How far up from its bottom edge a panel covers the display (the band strip), 0 for none:
@@ -54,6 +56,13 @@ public:
     void setBottomCover (int height);
     /** The top of the frequency labels' row, relative to the display. */
     int frequencyLabelTop() const noexcept;
+    /** Shows the bands the editor model holds; repaints when any differs from those shown. From
+        then on the model feeds the display, which stops reading the processor itself. */
+    void showBands (const std::array<BandSnapshot, numBands>&);
+    /** Takes in a changed "dispDb". */
+    void followStoredRange();
+    /** Starts the frame timer if it is not running: something may move. */
+    void wake();
 
     /** Where a band's node sits, relative to the display, on the plot of the last paint. */
     juce::Point<float> getNodePosition (int band) const;
@@ -101,9 +110,8 @@ public:
     std::array<BandSnapshot, numBands> bands {};
     Selection selection;
     std::array<float, numBands> nodeRadius;
-    double lastChecksum = 0.0;
     int lastRingPos = -1;
-    int spectrumHoldTicks = spectrumHoldLength;
+    int spectrumHoldTicks = 0; // a fresh spectrum is silent: nothing to hold
     bool drawMode = false;
     std::vector<juce::Point<float>> drawStroke;
     float bottomDb = -18.0f, topDb = 18.0f;
@@ -214,9 +222,24 @@ private:
     /** The summed curve of the inputs (mode as for buildResponsePath), through columns kept by the caller. */
     static bool tracePath (SummedCurveColumns&, const CurveInputs&, int mode, juce::Path&);
     void rebuildCurves (const CurveInputs&);
-    double repaintChecksum() const noexcept;
+    /** Ages the nodes' pop-in and eases their radii; true while any still moves. */
+    bool stepNodeAnimation() noexcept;
+    static constexpr int spectrumStrips = 48;
+    /** The span of heights the spectrum's outline takes in each of the plot's vertical strips. */
+    using SpectrumProfile = std::array<juce::Range<float>, spectrumStrips>;
+    SpectrumProfile spectrumProfile() const;
+    /** Where the spectrum's picture differs between two outlines: around the bands between them. */
+    juce::Rectangle<int> spectrumChange (const SpectrumProfile& from, const SpectrumProfile& to) const;
+    /** The frame interval: 30 frames a second where a frame costs enough that 60 would crowd the
+        message thread (large windows), 60 otherwise. */
+    int frameIntervalMs() const noexcept;
     double spectrumSampleRate() const noexcept;
 
+    /** What does not move: the window's fill at the corners, the background and the grid. */
+    void paintBackdrop (juce::Graphics&) const;
+    /** Copies the backdrop from its cached opaque image; false where the context's device transform
+        cannot be known (nothing drawn). */
+    bool paintCachedBackdrop (juce::Graphics&);
     void paintBackground (juce::Graphics&) const;
     void paintGrid (juce::Graphics&) const;
     void paintSpectrum (juce::Graphics&) const;
@@ -249,6 +272,53 @@ private:
     bool layerKeepsChanging = false; // painted directly, not through the image
     int bottomCover = 0;
     static constexpr int frequencyLabelGap = 3, frequencyLabelHeight = 18;
+
+    /** Wakes the frame timer on any pointer event over the display or its children. */
+    struct PointerWaker : juce::MouseListener
+    {
+        explicit PointerWaker (EqDisplay& d) : display (d) {}
+        void mouseEnter (const juce::MouseEvent&) override { display.wake(); }
+        void mouseMove (const juce::MouseEvent&) override { display.wake(); }
+        void mouseDown (const juce::MouseEvent&) override { display.wake(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { display.wake(); }
+        EqDisplay& display;
+    };
+    PointerWaker pointerWaker { *this };
+    bool fedByModel = false;
+    bool bandsPending = false;            // bands changed since the last frame
+    SpectrumProfile paintedSpectrum {}; // the spectrum's outline as last repainted
+    double frameCostMs = 0.0;              // what a paint of the display costs, its recent peak
+
+    // What the pointer shows on the display, as last painted.
+    struct PointerView
+    {
+        int hover = -1;
+        bool addMarker = false, lasso = false, draw = false;
+        juce::Point<float> addMarkerPos, lassoEnd;
+        Selection selection;
+        bool operator== (const PointerView& o) const noexcept
+        {
+            return hover == o.hover && addMarker == o.addMarker && lasso == o.lasso && draw == o.draw
+                && addMarkerPos == o.addMarkerPos && lassoEnd == o.lassoEnd && selection.primary == o.selection.primary
+                && selection.selected == o.selection.selected;
+        }
+    };
+    PointerView pointerView() const noexcept;
+    PointerView paintedPointerView;
+
+    struct BackdropInputs
+    {
+        juce::AffineTransform toImage;
+        juce::Rectangle<int> size;
+        juce::Rectangle<float> plot;
+        int rangeDb = 0;
+        int frequencyLabelTop = 0; // the labels stand above the band strip while it covers the display
+        std::array<juce::uint32, 5> palette {};
+        bool operator== (const BackdropInputs&) const = default;
+    };
+    BackdropInputs backdropInputs;
+    juce::Image backdrop; // opaque, at device resolution, inside the rounded corners
+    std::vector<PixelRun> backdropRows;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };

@@ -17,6 +17,13 @@ constexpr float levelOffset = 36.0f; // a full-scale sine reads about +24
 constexpr float fallPerStep = 1.2f;
 constexpr int spectrumPoints = 320;
 
+/** Where a spectrum level sits in the plot, 0 at the top and 1 at the bottom. The spectrum keeps its
+    own scale whatever the display range: +51.4 at the top, −51.4 at the bottom. */
+float spectrumHeightAt (float db) noexcept
+{
+    return std::clamp ((18.0f - 0.35f * db) / 36.0f, 0.0f, 1.0f);
+}
+
 /** The Hann window over the transform, computed once for every display. */
 const std::array<float, EqDisplay::spectrumSize>& hannWindow()
 {
@@ -67,6 +74,56 @@ double EqDisplay::spectrumSampleRate() const noexcept
     return rate > 1000.0 ? rate : 48000.0;
 }
 
+EqDisplay::SpectrumProfile EqDisplay::spectrumProfile() const
+{
+    const auto& p = plotArea;
+    const double rate = spectrumSampleRate();
+    SpectrumProfile profile;
+    profile.fill ({ p.getBottom(), p.getBottom() });
+    const float stripWidth = p.getWidth() / (float) spectrumStrips;
+    juce::Point<float> previous;
+    for (int i = 0; i <= spectrumPoints; ++i)
+    {
+        const double f = 20.0 * std::pow (1000.0, (double) i / spectrumPoints);
+        const juce::Point<float> point (p.getX() + (float) i * p.getWidth() / spectrumPoints,
+                                        p.getY() + spectrumHeightAt (getSpectrumDbAt (f, rate)) * p.getHeight());
+        if (i > 0 && stripWidth > 0.0f)
+        {
+            // The segment from the previous point lies in every strip its x span touches.
+            const int first = std::clamp ((int) ((previous.x - p.getX()) / stripWidth), 0, spectrumStrips - 1);
+            const int last = std::clamp ((int) ((point.x - p.getX()) / stripWidth), 0, spectrumStrips - 1);
+            for (int k = first; k <= last; ++k)
+            {
+                auto& strip = profile[(size_t) k];
+                strip = strip.getUnionWith (juce::Range<float>::between (previous.y, point.y));
+            }
+        }
+        previous = point;
+    }
+    return profile;
+}
+
+juce::Rectangle<int> EqDisplay::spectrumChange (const SpectrumProfile& from, const SpectrumProfile& to) const
+{
+    // Below both outlines the fill is the same before and after: only the band the outline swept
+    // through changes, and a pixel around it for the anti-aliased edge. One rectangle around all of
+    // it: a repaint split into many costs more in its per-rectangle work than the pixels it saves.
+    const auto& p = plotArea;
+    const float stripWidth = p.getWidth() / (float) spectrumStrips;
+    juce::Rectangle<float> change;
+    for (size_t k = 0; k < (size_t) spectrumStrips; ++k)
+    {
+        if (from[k] == to[k])
+            continue;
+        const auto span = from[k].getUnionWith (to[k]);
+        const juce::Rectangle<float> strip (p.getX() + (float) k * stripWidth, span.getStart(), stripWidth, span.getLength());
+        change = change.isEmpty() ? strip : change.getUnion (strip);
+    }
+    if (change.isEmpty())
+        return {};
+    return change.getSmallestIntegerContainer().expanded (2).getIntersection (p.getSmallestIntegerContainer().expanded (1));
+}
+
 void EqDisplay::paintSpectrum (juce::Graphics& g) const
 {
     const auto& p = plotArea;
@@ -77,8 +134,7 @@ void EqDisplay::paintSpectrum (juce::Graphics& g) const
     for (int i = 0; i <= spectrumPoints; ++i)
     {
         const double f = 20.0 * std::pow (1000.0, (double) i / spectrumPoints);
-        // The spectrum keeps its own scale whatever the display range: +51.4 at the top, −51.4 at the bottom.
-        const float v = std::clamp ((18.0f - 0.35f * getSpectrumDbAt (f, rate)) / 36.0f, 0.0f, 1.0f);
+        const float v = spectrumHeightAt (getSpectrumDbAt (f, rate));
         area.lineTo (p.getX() + (float) i * p.getWidth() / spectrumPoints, p.getY() + v * p.getHeight());
     }
     area.lineTo (p.getRight(), p.getBottom());

@@ -17,6 +17,7 @@ namespace
 using P = SkinPalette;
 
 constexpr float shadeShare = 0.16f; // the darkened bands at the top and bottom edge
+constexpr float cornerRadius = 8.0f;
 constexpr float minBumpGainDb = 0.05f;
 
 template <size_t N>
@@ -204,12 +205,14 @@ void EqDisplay::rebuildCurves (const CurveInputs& in)
 
 void EqDisplay::paint (juce::Graphics& g)
 {
+    const auto started = juce::Time::getHighResolutionTicks();
     plotArea = plotAreaFor (getWidth(), getHeight());
-    paintBackground (g);
-    paintGrid (g);
+    if (! paintCachedBackdrop (g))
+        paintBackdrop (g);
     paintSpectrum (g);
 
-    refreshBands();
+    if (! fedByModel)
+        refreshBands();
     const auto inputs = gatherCurveInputs (g.getInternalContext().getPhysicalPixelScaleFactor());
     if (! curvesValid || ! (inputs == curveInputs))
         rebuildCurves (inputs);
@@ -217,6 +220,75 @@ void EqDisplay::paint (juce::Graphics& g)
         paintBandLayer (g);
     if (drawMode)
         paintDrawOverlay (g);
+    const double cost = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - started) * 1000.0;
+    frameCostMs = std::max (cost, 0.95 * frameCostMs);
+}
+
+void EqDisplay::paintBackdrop (juce::Graphics& g) const
+{
+    // The display is opaque: its rounded corners show the window's fill, as the content paints it.
+    g.setColour (P::windowFill);
+    g.fillRect (getLocalBounds());
+    paintBackground (g);
+    paintGrid (g);
+}
+
+bool EqDisplay::paintCachedBackdrop (juce::Graphics& g)
+{
+    // Under a shaped clip a copied image and layered fills blend their edges differently.
+    const auto device = softwareDeviceTransform (g);
+    if (! device.has_value() || device->mat01 != 0.0f || device->mat10 != 0.0f || ! softwareClipIsRectangles (g))
+        return false;
+    const auto outer = getLocalBounds().toFloat().transformedBy (*device);
+    if (outer.getWidth() > 8192.0f || outer.getHeight() > 8192.0f)
+        return false;
+    // The whole device pixels the background covers fully, clear of its rounded corners: there the
+    // backdrop is opaque and can be kept as a plain copy.
+    const float inset = std::ceil (cornerRadius * std::max (std::abs (device->mat00), std::abs (device->mat11)));
+    const auto clear = outer.reduced (inset);
+    const auto inner = juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (clear.getX()), (int) std::ceil (clear.getY()),
+                                                                (int) std::floor (clear.getRight()),
+                                                                (int) std::floor (clear.getBottom()));
+    if (inner.isEmpty())
+        return false;
+
+    BackdropInputs in;
+    in.toImage = device->translated ((float) -inner.getX(), (float) -inner.getY());
+    in.size = inner.withZeroOrigin();
+    in.plot = plotArea;
+    in.rangeDb = rangeDb;
+    in.frequencyLabelTop = frequencyLabelTop();
+    size_t c = 0;
+    for (const auto& colour : { P::windowFill, P::controlFill, P::panelBorder, P::track, P::textDim })
+        in.palette[c++] = colour.getARGB();
+    if (! (in == backdropInputs) || ! backdrop.isValid())
+    {
+        // Drawn once per size, range or skin into an opaque image at device resolution, then only
+        // copied: its gradients, grid and labels cost a fill of the whole display at every frame.
+        backdrop = juce::Image (juce::Image::ARGB, inner.getWidth(), inner.getHeight(), false);
+        {
+            juce::Graphics image (backdrop);
+            image.addTransform (in.toImage);
+            paintBackdrop (image);
+        }
+        findPixelRuns (backdrop, 1, backdropRows); // every row whole: the image is opaque
+        backdropInputs = in;
+    }
+    // Opaque pixels on whole device pixels: copied row by row into the target.
+    copyOpaqueRunsOver (g, backdrop, backdropRows, inner.getPosition());
+    const auto back = device->inverted();
+    // The thin frame around it (corners, anti-aliased edges) is painted as ever. Its clip follows
+    // whole device pixels, so it adds no coverage of its own to the edges.
+    juce::Path frame;
+    frame.addRectangle (outer.getSmallestIntegerContainer().toFloat());
+    frame.addRectangle (inner.toFloat());
+    frame.setUsingNonZeroWinding (false);
+    frame.applyTransform (back);
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (frame);
+    if (! g.isClipEmpty())
+        paintBackdrop (g);
+    return true;
 }
 
 EqDisplay::LayerInputs EqDisplay::gatherLayerInputs (const juce::AffineTransform& toLayer) const
@@ -322,7 +394,7 @@ void EqDisplay::paintBackground (juce::Graphics& g) const
 {
     const auto bounds = getLocalBounds().toFloat();
     g.setColour (P::controlFill);
-    g.fillRoundedRectangle (bounds, 8.0f);
+    g.fillRoundedRectangle (bounds, cornerRadius);
 
     const float shade = shadeShare * bounds.getHeight();
     const auto dark = juce::Colours::black.withAlpha (0.2f);

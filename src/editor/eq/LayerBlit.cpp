@@ -1,6 +1,7 @@
 #include "editor/eq/LayerBlit.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -65,9 +66,23 @@ void blendRow (juce::uint8* dest, int destStride, const juce::PixelARGB* src, in
         reinterpret_cast<Dest*> (dest)->blend (src[i]);
 }
 
+/** Opaque source pixels onto a row: for an ARGB target a plain copy, which is what blending them gives. */
 template <typename Dest>
-void blendRuns (const juce::Image::BitmapData& dest, const juce::Image::BitmapData& src,
-                const std::vector<PixelRun>& runs, juce::Point<int> origin, const juce::RectangleList<int>& clip)
+void copyRow (juce::uint8* dest, int destStride, const juce::PixelARGB* src, int count) noexcept
+{
+    if constexpr (std::is_same_v<Dest, juce::PixelARGB>)
+        if (destStride == (int) sizeof (juce::PixelARGB))
+        {
+            std::memcpy (dest, src, (size_t) count * sizeof (juce::PixelARGB));
+            return;
+        }
+    for (int i = 0; i < count; ++i, dest += destStride)
+        reinterpret_cast<Dest*> (dest)->set (src[i]);
+}
+
+template <typename Dest, bool opaque>
+void drawRuns (const juce::Image::BitmapData& dest, const juce::Image::BitmapData& src,
+               const std::vector<PixelRun>& runs, juce::Point<int> origin, const juce::RectangleList<int>& clip)
 {
     for (auto area : clip)
     {
@@ -79,10 +94,13 @@ void blendRuns (const juce::Image::BitmapData& dest, const juce::Image::BitmapDa
                 continue;
             const int left = std::max (origin.x + run.left, area.getX());
             const int right = std::min (origin.x + run.right, area.getRight());
-            if (left < right)
-                blendRow<Dest> (dest.getPixelPointer (left, y), dest.pixelStride,
-                                reinterpret_cast<const juce::PixelARGB*> (src.getPixelPointer (left - origin.x, run.y)),
-                                right - left);
+            if (left >= right)
+                continue;
+            const auto* from = reinterpret_cast<const juce::PixelARGB*> (src.getPixelPointer (left - origin.x, run.y));
+            if constexpr (opaque)
+                copyRow<Dest> (dest.getPixelPointer (left, y), dest.pixelStride, from, right - left);
+            else
+                blendRow<Dest> (dest.getPixelPointer (left, y), dest.pixelStride, from, right - left);
         }
     }
 }
@@ -93,6 +111,12 @@ std::optional<juce::AffineTransform> softwareDeviceTransform (juce::Graphics& g)
     if (auto* state = softwareState (g))
         return state->transform.getTransform();
     return std::nullopt;
+}
+
+bool softwareClipIsRectangles (juce::Graphics& g)
+{
+    auto* state = softwareState (g);
+    return state != nullptr && (state->clip == nullptr || dynamic_cast<const RectangleClip*> (state->clip.get()) != nullptr);
 }
 
 void findPixelRuns (const juce::Image& image, int bridge, std::vector<PixelRun>& runs)
@@ -119,7 +143,10 @@ void findPixelRuns (const juce::Image& image, int bridge, std::vector<PixelRun>&
     }
 }
 
-bool blendRunsOver (juce::Graphics& g, const juce::Image& image, const std::vector<PixelRun>& runs, juce::Point<int> origin)
+namespace
+{
+template <bool opaque>
+bool drawRunsOver (juce::Graphics& g, const juce::Image& image, const std::vector<PixelRun>& runs, juce::Point<int> origin)
 {
     auto* state = softwareState (g);
     if (state == nullptr)
@@ -140,9 +167,21 @@ bool blendRunsOver (juce::Graphics& g, const juce::Image& image, const std::vect
     const juce::Image::BitmapData dest (state->image, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData src (image, juce::Image::BitmapData::readOnly);
     if (format == juce::Image::ARGB)
-        blendRuns<juce::PixelARGB> (dest, src, runs, origin, clip->clip);
+        drawRuns<juce::PixelARGB, opaque> (dest, src, runs, origin, clip->clip);
     else
-        blendRuns<juce::PixelRGB> (dest, src, runs, origin, clip->clip);
+        drawRuns<juce::PixelRGB, opaque> (dest, src, runs, origin, clip->clip);
     return true;
+}
+} // namespace
+
+bool blendRunsOver (juce::Graphics& g, const juce::Image& image, const std::vector<PixelRun>& runs, juce::Point<int> origin)
+{
+    return drawRunsOver<false> (g, image, runs, origin);
+}
+
+bool copyOpaqueRunsOver (juce::Graphics& g, const juce::Image& image, const std::vector<PixelRun>& runs,
+                         juce::Point<int> origin)
+{
+    return drawRunsOver<true> (g, image, runs, origin);
 }
 } // namespace vesk

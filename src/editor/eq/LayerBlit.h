@@ -11,6 +11,10 @@ namespace vesk
     software renderer; nothing for any other. */
 std::optional<juce::AffineTransform> softwareDeviceTransform (juce::Graphics&);
 
+/** True when the context is JUCE's software renderer and its clip is a list of rectangles (or
+    empty), as every repaint's clip is; false under a path or image clip, or for any other context. */
+bool softwareClipIsRectangles (juce::Graphics&);
+
 /** A stretch of one row of an image, [left, right), outside which the row holds no pixel. */
 struct PixelRun
 {
@@ -28,4 +32,8 @@ void findPixelRuns (const juce::Image&, int bridge, std::vector<PixelRun>& runs)
     one it can write directly (another renderer, a clip that is not a list of rectangles, a target
     that is neither ARGB nor RGB): the caller draws the image some other way. */
 bool blendRunsOver (juce::Graphics&, const juce::Image&, const std::vector<PixelRun>&, juce::Point<int> origin);
+
+/** As blendRunsOver, for an ARGB image whose every pixel in the runs is opaque: the pixels are
+    copied (a row copy onto an ARGB target), which is what blending them would give. */
+bool copyOpaqueRunsOver (juce::Graphics&, const juce::Image&, const std::vector<PixelRun>&, juce::Point<int> origin);
 } // namespace vesk

@@ -121,12 +121,14 @@ MasterSection::MasterSection (VeskEQProcessor& p) : processor (p)
     outKnob.onDragStart = captureDragStart;
     inKnob.onValueChange = [this] { linkedGainDrag (inKnob); };
     outKnob.onValueChange = [this] { linkedGainDrag (outKnob); };
-
-    startTimer (33);
+    for (auto* knob : { &inKnob, &outKnob, &mixKnob })
+        knob->addMouseListener (this, true);
 }
 
 MasterSection::~MasterSection()
 {
+    for (auto* knob : { &inKnob, &outKnob, &mixKnob })
+        knob->removeMouseListener (this);
     stopTimer();
     outAttachment.reset();
     inAttachment.reset();
@@ -211,10 +213,24 @@ void MasterSection::linkedGainDrag (juce::Slider& knob)
     partner.setValue (partnerStart - (knob.getValue() - knobStart), juce::sendNotificationAsync);
 }
 
+void MasterSection::mouseDown (const juce::MouseEvent&)
+{
+    // A press on a knob lights its glow; the timer eases it and stops once it rests.
+    startTimer (33);
+}
+
+void MasterSection::mouseUp (const juce::MouseEvent&)
+{
+    startTimer (33);
+}
+
 void MasterSection::timerCallback()
 {
-    updatePointerGlow (inKnob);
-    updatePointerGlow (outKnob);
+    bool glowing = updatePointerGlow (inKnob);
+    glowing = updatePointerGlow (outKnob) || glowing;
+    glowing = updatePointerGlow (mixKnob) || glowing;
+    if (! glowing)
+        stopTimer();
 
     const bool zeroLatOn = parameterValue (ids::zeroLat) > 0.5f;
     const bool zeroLatEnabled = zeroLatencySwitchEnabled (zeroLatOn, processor.fftModeActive.load());
@@ -228,8 +244,6 @@ void MasterSection::timerCallback()
     outLabel.setText ("OUT " + juce::String (outKnob.getValue(), 1) + " dB", juce::dontSendNotification);
     inLabel.setText ("IN " + juce::String (inKnob.getValue(), 1) + " dB", juce::dontSendNotification);
     mixLabel.setText ("MIX " + juce::String ((int) mixKnob.getValue()) + " %", juce::dontSendNotification);
-
-    updatePointerGlow (mixKnob);
 
     const bool clipOn = parameterValue (ids::clipOn) > 0.5f;
     const bool hard = parameterValue (ids::clipMode) > 0.5f;

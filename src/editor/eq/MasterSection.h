@@ -43,8 +43,11 @@ public:
         way so that input plus output gain stays what it was when the drag started. */
     void linkedGainDrag (juce::Slider& knob);
 
-    /** Follows the processor: glows, 0-LAT availability, latency, readouts and the clipper button. */
+    /** Follows the processor: glows, 0-LAT availability, latency, readouts and the clipper button.
+        The editor model's notifications call it; its timer runs only while a knob's glow moves. */
     void timerCallback() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
 
     VeskEQProcessor& processor;
 

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <tuple>
 #include <functional>
 
 namespace vesk
@@ -102,7 +103,9 @@ public:
     /** Heard from the tabs as their mouse listener, and from the section itself. */
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
-    /** Reads the selected sources' records back into the controls. */
+    /** Reads the selected sources' records back into the controls and moves the mini map's
+        playhead. The editor model's notifications call it too; its timer runs while the section is
+        on screen (the playhead moves with time) and stops when it is not. */
     void timerCallback() override;
 
     void selectLfoTab (int lfo);
@@ -170,6 +173,9 @@ private:
         bool operator== (const Look&) const = default;
     };
     Look paintedLook;
+    /** What the mini map showed when last painted: the playhead's pixel or the follower's level,
+        and the mode and source it was for. */
+    std::tuple<bool, int, int> paintedMiniMap { false, -1, -1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrandLFOSection)
 };

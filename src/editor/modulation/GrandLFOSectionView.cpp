@@ -102,7 +102,26 @@ void GrandLFOSection::timerCallback()
     if (std::abs (target - underlineX) < 0.5f)
         underlineX = target;
 
-    miniMap.repaint();
+    // The map repaints only when what it shows moved by a pixel or more.
+    const int mapWidth = juce::jmax (1, miniMap.getWidth() - 6);
+    const int shown = envelopeMode ? juce::roundToInt (1000.0f * juce::jlimit (0.0f, 1.0f, miniMap.getEnvLevel ? miniMap.getEnvLevel() : 0.0f))
+                                   : juce::roundToInt (mapWidth * juce::jlimit (0.0, 1.0, miniMap.getPhase ? miniMap.getPhase() : 0.0));
+    const std::tuple<bool, int, int> map { envelopeMode, currentSource(), shown };
+    if (map != paintedMiniMap)
+    {
+        paintedMiniMap = map;
+        miniMap.repaint();
+    }
+    if (isShowing())
+    {
+        if (! isTimerRunning())
+            startTimer (33);
+    }
+    else
+    {
+        stopTimer();
+    }
+
     Look look { underlineX, currentSource(), valueTexts() };
     if (! (look == paintedLook))
     {

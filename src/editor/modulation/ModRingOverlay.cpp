@@ -31,7 +31,6 @@ ModRingOverlay::ModRingOverlay (VeskEQProcessor& p, juce::Slider* knob, int assi
         targetId = all[(size_t) assignmentIndex].target;
     setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
     setInterceptsMouseClicks (true, false);
-    startTimer (33);
 }
 
 ModRingOverlay::~ModRingOverlay() = default;
@@ -49,24 +48,33 @@ bool ModRingOverlay::isCellKnob() const
     return targetKnob != nullptr && StyleProperties::has (*targetKnob, StyleProperties::cell);
 }
 
-double ModRingOverlay::changeHash (const ModAssignment& a) const
+ModRingOverlay::Look ModRingOverlay::lookOf (const std::optional<ModAssignment>& a) const
 {
-    const double v = processor.getModSourceDisplayValue (a.source);
-    const double e = processor.getEffectiveDepth (a);
-    const double t = targetKnob != nullptr ? knobProportion (*targetKnob) : 0.0;
-    const double m = targetKnob != nullptr ? StyleProperties::modulationOffset (*targetKnob) : 0.0;
-    return v * 101.0 + (double) a.depth * 53.0 + a.source * 7.0 + e * 31.0 + t * 997.0 + m * 499.0
-           + (passive ? 1.0 : 0.0) + stackPosition * 3.0;
+    Look look;
+    if (! a)
+        return look;
+    look.shown = true;
+    look.passive = passive;
+    look.source = a->source;
+    look.stack = stackPosition;
+    look.depth = a->depth;
+    look.value = processor.getModSourceDisplayValue (a->source);
+    look.effective = processor.getEffectiveDepth (*a);
+    look.proportion = targetKnob != nullptr ? knobProportion (*targetKnob) : 0.0;
+    look.offset = targetKnob != nullptr ? StyleProperties::modulationOffset (*targetKnob) : 0.0;
+    return look;
 }
 
-void ModRingOverlay::timerCallback()
+void ModRingOverlay::refresh (const std::vector<ModAssignment>& assignments)
 {
-    const auto a = currentAssignment();
+    std::optional<ModAssignment> a;
+    if (assignment >= 0 && assignment < (int) assignments.size() && assignments[(size_t) assignment].target == targetId)
+        a = assignments[(size_t) assignment];
     // A ring that went stale shows its last picture no longer.
-    const double hash = a ? changeHash (*a) : 1e99;
-    if (hash != lastHash)
+    auto look = lookOf (a);
+    if (! (look == paintedLook))
     {
-        lastHash = hash;
+        paintedLook = look;
         repaint();
     }
 }

@@ -1,0 +1,208 @@
+#include "editor/EditorModel.h"
+
+#include "processor/VeskEQProcessor.h"
+
+#include <cmath>
+
+namespace vesk
+{
+namespace
+{
+    /** Below this a sample is silence to the analyser: its spectrum would sit under the floor. */
+    constexpr float silentSample = 1.0e-5f;
+
+    /** Shapes whose drawn state the audio side moves on its own. */
+    bool isLiveShape (const BandSnapshot& s) noexcept
+    {
+        return s.used && (s.shape == BandShape::brownian || s.shape == BandShape::runawayRes);
+    }
+} // namespace
+
+bool analyserHeardSignal (const VeskEQProcessor& processor, int& lastPosition) noexcept
+{
+    const int pos = processor.analyserWritePos.load();
+    if (pos == lastPosition)
+        return false;
+    constexpr int wrap = VeskEQProcessor::analyserCountWrap, size = VeskEQProcessor::analyserSize;
+    const int count = lastPosition < 0 ? size : juce::jmin ((pos - lastPosition + wrap) % wrap, size);
+    lastPosition = pos;
+    const float* ring = processor.analyserRing.load();
+    if (ring == nullptr)
+        return false;
+    for (int i = 1; i <= count; ++i)
+        if (std::abs (ring[(pos - i) & (size - 1)]) > silentSample)
+            return true;
+    return false;
+}
+
+EditorModel::EditorModel (VeskEQProcessor& p) : processor (p)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            parameterIds.add (withId->paramID);
+    for (const auto& id : parameterIds)
+        processor.parameters.addParameterListener (id, this);
+    processor.undoManager.addChangeListener (this);
+    followStateTree();
+    lastProcessorChanges = processor.editorChangeCount.load();
+    processor.getBandSnapshots (bands);
+    startTimer (tickMs);
+}
+
+EditorModel::~EditorModel()
+{
+    stopTimer();
+    cancelPendingUpdate();
+    for (const auto& id : parameterIds)
+        processor.parameters.removeParameterListener (id, this);
+    processor.undoManager.removeChangeListener (this);
+    stateTree.removeListener (this);
+}
+
+//==============================================================================
+void EditorModel::mark (unsigned changes)
+{
+    pending.fetch_or (changes);
+    // Off the message thread (a host's audio thread, a restore on a worker) the flag is all: the
+    // model's tick takes it in. Posting from there could allocate or wait.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
+}
+
+void EditorModel::parameterChanged (const juce::String&, float)
+{
+    mark (parametersChanged);
+}
+
+void EditorModel::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    mark (stateChanged);
+}
+
+void EditorModel::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
+{
+    mark (stateChanged);
+}
+
+void EditorModel::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
+{
+    mark (stateChanged);
+}
+
+void EditorModel::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
+{
+    mark (stateChanged);
+}
+
+void EditorModel::valueTreeRedirected (juce::ValueTree&)
+{
+    mark (stateChanged);
+}
+
+void EditorModel::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    mark (undoChanged);
+}
+
+void EditorModel::handleAsyncUpdate()
+{
+    if (watched == nullptr || watched->isShowing())
+        update();
+}
+
+void EditorModel::followStateTree()
+{
+    // A state or preset load replaces the parameter state's tree: the listener moves to the new one.
+    const juce::ScopedLock sl (processor.modelLock);
+    if (stateTree == processor.parameters.state)
+        return;
+    stateTree.removeListener (this);
+    stateTree = processor.parameters.state;
+    stateTree.addListener (this);
+    pending.fetch_or (stateChanged);
+}
+
+void EditorModel::timerCallback()
+{
+    const bool showing = watched == nullptr || watched->isShowing();
+    if (! showing)
+    {
+        // Hidden, minimised or closed but kept: nothing to show, so nothing to read. A slow tick
+        // notices the window coming back.
+        if (wasShowing)
+        {
+            wasShowing = false;
+            startTimer (hiddenTickMs);
+        }
+        return;
+    }
+    if (! wasShowing)
+    {
+        wasShowing = true;
+        startTimer (tickMs);
+        pending.fetch_or (everything);
+    }
+
+    takeProcessorChanges();
+    if (pending.load() != 0 || liveShapes)
+        update();
+}
+
+void EditorModel::takeProcessorChanges()
+{
+    followStateTree();
+    unsigned changes = 0;
+    const auto counted = processor.editorChangeCount.load();
+    if (counted != lastProcessorChanges)
+    {
+        lastProcessorChanges = counted;
+        changes |= processorMoved;
+    }
+    if (analyserHeardSignal (processor, lastAnalyserPos))
+        changes |= analyserMoved;
+    const double latency = processor.latencyMs.load();
+    const bool fftActive = processor.fftModeActive.load();
+    if (latency != lastLatencyMs || fftActive != lastFftActive)
+    {
+        lastLatencyMs = latency;
+        lastFftActive = fftActive;
+        changes |= processorMoved;
+    }
+    if (changes != 0)
+        pending.fetch_or (changes);
+}
+
+void EditorModel::update (bool force)
+{
+    takeProcessorChanges();
+    unsigned changes = pending.exchange (0) | (force ? (unsigned) everything : 0u);
+
+    processor.getBandSnapshots (fresh);
+    bool live = false;
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+    {
+        live = live || isLiveShape (fresh[b]);
+        if (! sameBand (fresh[b], bands[b]))
+        {
+            bands[b] = fresh[b];
+            changes |= bandsChanged;
+        }
+    }
+    liveShapes = live;
+    if (changes == 0)
+        return;
+    listeners.call ([changes] (Listener& l) { l.editorModelChanged (changes); });
+}
+
+bool EditorModel::sameBand (const BandSnapshot& a, const BandSnapshot& b) noexcept
+{
+    return a.used == b.used && a.on == b.on && a.freq == b.freq && a.gain == b.gain && a.q == b.q && a.time == b.time
+        && a.effectiveTime == b.effectiveTime && a.requestedTime == b.requestedTime && a.rangeValue == b.rangeValue
+        && a.shape == b.shape && a.rangeChoice == b.rangeChoice && a.lfoWave == b.lfoWave && a.lfoRate == b.lfoRate
+        && a.lfoDepth == b.lfoDepth && a.aux1 == b.aux1 && a.aux2 == b.aux2 && a.veskMode == b.veskMode
+        && a.parallel == b.parallel && a.smoothVesk == b.smoothVesk && a.fb == b.fb && a.fftSize == b.fftSize
+        && a.modFreq == b.modFreq && a.modGain == b.modGain && a.modQ == b.modQ && a.modAux1 == b.modAux1
+        && a.modAux2 == b.modAux2 && a.drawnFreq == b.drawnFreq && a.runawayLevel == b.runawayLevel
+        && a.earlyClamped == b.earlyClamped;
+}
+} // namespace vesk

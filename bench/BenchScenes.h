@@ -13,7 +13,10 @@ inline void setPlain (VeskEQProcessor& p, const juce::String& id, float plain)
 }
 
 /** The i-th of count frequencies spread evenly in octaves from 40 Hz to 16 kHz. */
-inline float spreadFreq (int i, int count) { return 40.0f * std::pow (400.0f, (float) i / (float) (count - 1)); }
+inline float spreadFreq (int i, int count)
+{
+    return 40.0f * std::pow (400.0f, (float) i / (float) (count - 1));
+}
 
 inline void useBand (VeskEQProcessor& p, int b, int shape, int mode, float freq, float gain, float time)
 {

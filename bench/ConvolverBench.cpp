@@ -88,7 +88,8 @@ void BM_Convolver (benchmark::State& state)
         convolver.prepare (2, length, block);
         const PartitionedKernel partitioned (kernel.getReadPointer (0), length, rate, convolver.getTick());
         convolver.setKernel (&partitioned);
-        const auto ours = play (block, [&] (juce::AudioBuffer<float>& buffer) { convolver.process (buffer.getArrayOfWritePointers(), 2, block); });
+        const auto ours = play (block, [&] (juce::AudioBuffer<float>& buffer)
+                                { convolver.process (buffer.getArrayOfWritePointers(), 2, block); });
 
         state.SetIterationTime (ours.seconds);
         state.counters["ours_realtime_x"] = measuredSeconds / ours.seconds;

@@ -26,8 +26,8 @@ using namespace vesk;
 
 void fillBusyScene (VeskEQProcessor& p)
 {
-    const int shapes[] = { BandShape::bell, BandShape::lowShelf, BandShape::highShelf, BandShape::notch,
-                           BandShape::lowCut, BandShape::highCut, BandShape::tilt, BandShape::flatBell };
+    const int shapes[] = { BandShape::bell,   BandShape::lowShelf, BandShape::highShelf, BandShape::notch,
+                           BandShape::lowCut, BandShape::highCut,  BandShape::tilt,      BandShape::flatBell };
     for (int b = 0; b < numBands; ++b)
         bench::useBand (p, b, shapes[b % 8], VeskMode::time, bench::spreadFreq (b, numBands), b % 2 == 0 ? 6.0f : -4.0f,
                         (float) (b % 5) - 2.0f);
@@ -107,8 +107,7 @@ void BM_EqDisplayFrame (benchmark::State& state)
     auto& display = scene.editor->getContent()->display;
     const float scale = (float) width / (float) VeskEQContent::designWidth;
     const auto area = display.getLocalBounds().toFloat() * scale;
-    juce::Image image (juce::Image::RGB, juce::jmax (1, (int) area.getWidth()), juce::jmax (1, (int) area.getHeight()),
-                       true);
+    juce::Image image (juce::Image::RGB, juce::jmax (1, (int) area.getWidth()), juce::jmax (1, (int) area.getHeight()), true);
     for (auto _ : state)
     {
         juce::Graphics g (image);
@@ -198,11 +197,11 @@ double processCpuSeconds() noexcept
 /** What plays and what is open while the CPU is measured. */
 enum class OpenScene
 {
-    idle,    // default scene, silence: nothing on screen moves
-    noise,   // default scene, noise playing: the spectrum moves
-    busy,    // the busy scene with noise playing
-    hidden,  // the busy scene with the window hidden (unmapped, as a minimised or closed-but-kept window is)
-    closed,  // the busy scene with no editor at all
+    idle, // default scene, silence: nothing on screen moves
+    noise, // default scene, noise playing: the spectrum moves
+    busy, // the busy scene with noise playing
+    hidden, // the busy scene with the window hidden (unmapped, as a minimised or closed-but-kept window is)
+    closed, // the busy scene with no editor at all
     closedIdle // the idle scene with no editor: what the processor alone costs the message thread there
 };
 
@@ -238,8 +237,8 @@ void BM_OpenEditorCpu (benchmark::State& state)
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         editor->setVisible (true);
-        damage = std::make_unique<bench::ScreenDamage> ((unsigned long) (juce::pointer_sized_uint)
-                                                             editor->getPeer()->getNativeHandle());
+        damage = std::make_unique<bench::ScreenDamage> (
+            (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle());
     }
     // The window's first paints and the processor's first designs are not the steady state.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);

@@ -19,9 +19,9 @@ using vesk::bench::setPlain;
 enum class Bands
 {
     none,
-    unchanged,     // 20 bands, five moved in time, three selected
-    oneMoving,     // the same with one band's gain moving every frame, as while it is dragged
-    elevenMoving   // the same with eleven gains moving every frame, as while they are modulated
+    unchanged, // 20 bands, five moved in time, three selected
+    oneMoving, // the same with one band's gain moving every frame, as while it is dragged
+    elevenMoving // the same with eleven gains moving every frame, as while they are modulated
 };
 
 void useTwentyBands (vesk::VeskEQProcessor& p)
@@ -62,12 +62,14 @@ void BM_EqDisplayFrame (benchmark::State& state, Bands bands)
     // The processor's own control tick, which brings the moved gains into the band snapshots, is
     // not the display's cost: it runs outside the timing.
     const int moving = bands == Bands::oneMoving ? 1 : bands == Bands::elevenMoving ? 11 : 0;
-    const auto moveBands = [&] {
+    const auto moveBands = [&]
+    {
         for (int b = 0; b < moving; ++b)
             setPlain (processor, vesk::bandParamId (b, "gain"), 6.0f * (float) std::sin (0.1 * (frame + 3 * b)));
         processor.timerCallback();
     };
-    const auto oneFrame = [&] {
+    const auto oneFrame = [&]
+    {
         feedAnalyser (processor, random, frame);
         display.timerCallback();
         juce::Graphics g (image);

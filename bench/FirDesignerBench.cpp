@@ -16,8 +16,8 @@ constexpr double rate = 48000.0;
 std::vector<vesk::ResponseBand> mixedBands()
 {
     using namespace vesk;
-    const int shapes[] = { BandShape::bell,     BandShape::flatBell, BandShape::ripple, BandShape::lowShelf, BandShape::highShelf,
-                           BandShape::tilt,     BandShape::lowCut,   BandShape::highCut, BandShape::notch,   BandShape::bell };
+    const int shapes[] = { BandShape::bell, BandShape::flatBell, BandShape::ripple,  BandShape::lowShelf, BandShape::highShelf,
+                           BandShape::tilt, BandShape::lowCut,   BandShape::highCut, BandShape::notch,    BandShape::bell };
     std::vector<ResponseBand> bands (20);
     for (int i = 0; i < 20; ++i)
     {
@@ -45,7 +45,8 @@ void BM_DesignKernel (benchmark::State& state)
     // The first design of a size makes its FFT plans; that is not what the timer pays each tick.
     benchmark::DoNotOptimize (vesk::FirDesigner::designKernel (bands.data(), 20, rate, 10.0, 8.0, size, length, minimumPhase));
     for (auto _ : state)
-        benchmark::DoNotOptimize (vesk::FirDesigner::designKernel (bands.data(), 20, rate, 10.0, 8.0, size, length, minimumPhase));
+        benchmark::DoNotOptimize (
+            vesk::FirDesigner::designKernel (bands.data(), 20, rate, 10.0, 8.0, size, length, minimumPhase));
 }
 BENCHMARK (BM_DesignKernel)
     ->ArgsProduct ({ { 4096, 262144 }, { 0, 1 } })
@@ -66,7 +67,8 @@ void BM_FirScene (benchmark::State& state)
 
     vesk::ConvolutionCrossfader crossfader;
     crossfader.prepare ({ rate, (juce::uint32) block, 2 });
-    crossfader.submitKernel (vesk::FirDesigner::designKernel (bands.data(), 20, rate, 10.0, 8.0, size, length, false), rate, 2160);
+    crossfader.submitKernel (vesk::FirDesigner::designKernel (bands.data(), 20, rate, 10.0, 8.0, size, length, false), rate,
+                             2160);
 
     juce::AudioBuffer<float> noise (2, block);
     juce::Random random (7);
@@ -85,7 +87,8 @@ void BM_FirScene (benchmark::State& state)
             {
                 state.PauseTiming();
                 bands[0].time = 3.0 * std::sin (b * 0.01);
-                crossfader.submitKernel (vesk::FirDesigner::designKernel (bands.data(), 20, rate, 10.0, 8.0, size, length, false), rate, 1056);
+                crossfader.submitKernel (vesk::FirDesigner::designKernel (bands.data(), 20, rate, 10.0, 8.0, size, length, false),
+                                         rate, 1056);
                 state.ResumeTiming();
             }
             buffer.makeCopyOf (noise, true);

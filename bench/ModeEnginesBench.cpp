@@ -68,8 +68,7 @@ std::unique_ptr<Runner> makeEngine (Engine kind, int stagger)
             return make<FreqShifter> ([] (auto& e) { e.prepare (rate); },
                                       [] (auto& e) { e.setTargets (1000.0f, 1.0f, 150.0f, false); });
         case Engine::shep:
-            return make<ShepVoices> ([] (auto& e) { e.prepare (rate); },
-                                     [] (auto& e) { e.setTargets (1500.0f, 1.0f, 0.5f); });
+            return make<ShepVoices> ([] (auto& e) { e.prepare (rate); }, [] (auto& e) { e.setTargets (1500.0f, 1.0f, 0.5f); });
         case Engine::fft11:
         case Engine::fft14:
         {
@@ -105,8 +104,8 @@ std::vector<float> benchNoise (int n, juce::int64 seed)
 }
 
 /** One block of every band on a stereo input, summed into `out`. */
-void renderBlock (std::vector<std::unique_ptr<Runner>>& bands, const std::vector<float> (&in)[2],
-                  std::vector<float> (&out)[2], size_t start, int block)
+void renderBlock (std::vector<std::unique_ptr<Runner>>& bands, const std::vector<float> (&in)[2], std::vector<float> (&out)[2],
+                  size_t start, int block)
 {
     for (auto& band : bands)
     {
@@ -134,8 +133,8 @@ void BM_EngineBlock (benchmark::State& state)
         start = (start + (size_t) block) % (size_t) (inputLength - block);
         benchmark::DoNotOptimize (out[0].data());
     }
-    state.counters["realtime_x"] = benchmark::Counter ((double) block / rate * (double) state.iterations(),
-                                                       benchmark::Counter::kIsRate);
+    state.counters["realtime_x"] =
+        benchmark::Counter ((double) block / rate * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void engineArgs (benchmark::internal::Benchmark* b)
@@ -149,9 +148,9 @@ BENCHMARK (BM_EngineBlock)->Apply (engineArgs)->Unit (benchmark::kMicrosecond);
 
 enum class Scene
 {
-    mixed,          // 4 Freq Shift, 4 Shep, 4 FFT at order 11, 2 Brownian, 2 Runaway Res
+    mixed, // 4 Freq Shift, 4 Shep, 4 FFT at order 11, 2 Brownian, 2 Runaway Res
     fft14Staggered, // 20 FFT bands at order 14, frames staggered by band slot
-    fft14Aligned    // the same with every band at stagger index 0, for comparison
+    fft14Aligned // the same with every band at stagger index 0, for comparison
 };
 
 /** Ten seconds of a scene in blocks; reports the real-time factor and the worst and mean single
@@ -217,7 +216,8 @@ void BM_Scene (benchmark::State& state)
     state.counters["realtime_x"] = (double) blocks * budgetSeconds / total;
     state.counters["first_block_share"] = first / budgetSeconds;
     state.counters["worst_block_share"] = blockSeconds.back() / budgetSeconds;
-    state.counters["worst_block_cpu_share"] = *std::max_element (blockCpuSeconds.begin() + 1, blockCpuSeconds.end()) / budgetSeconds;
+    state.counters["worst_block_cpu_share"] =
+        *std::max_element (blockCpuSeconds.begin() + 1, blockCpuSeconds.end()) / budgetSeconds;
     state.counters["p999_block_share"] = p999 / budgetSeconds;
     state.counters["mean_block_share"] = total / (double) blocks / budgetSeconds;
     state.counters["prepare_ms"] = prepareMs;

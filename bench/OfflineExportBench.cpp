@@ -27,7 +27,8 @@ double exportOnce (bool lfoOnGain)
     proc.stopTimer();
     for (int b = 0; b < numBands; ++b)
     {
-        bench::useBand (proc, b, BandShape::bell, VeskMode::time, bench::spreadFreq (b, numBands), b % 2 == 0 ? 4.0f : -4.0f, 0.0f);
+        bench::useBand (proc, b, BandShape::bell, VeskMode::time, bench::spreadFreq (b, numBands), b % 2 == 0 ? 4.0f : -4.0f,
+                        0.0f);
         bench::setPlain (proc, bandParamId (b, "smoothVesk"), 0.0f);
     }
     proc.setLfoRate (0, 1.0f);

@@ -35,13 +35,13 @@ enum class Scene
 {
     iirReference,
     defaultState,
-    fir20,          // 20 bands on the FIR engine
+    fir20, // 20 bands on the FIR engine
     fir20Automated, // the same with the host automating one band's time
-    smoothBells20,  // 20 smooth Bells, +-10 ms, feedback 0.3
-    bells16,        // 16 Bells as a user adds them: +-3 dB, Q 1, 20 Hz to 16 kHz, all else default
-    bells16Fir,     // the same 16 Bells on the FIR engine
-    mixedModes,     // 4 Freq Shift, 4 Shep, 4 FFT at order 11, 4 Transient, 2 Brownian, 2 Runaway Res
-    fft14x20        // 20 FFT bands at order 14
+    smoothBells20, // 20 smooth Bells, +-10 ms, feedback 0.3
+    bells16, // 16 Bells as a user adds them: +-3 dB, Q 1, 20 Hz to 16 kHz, all else default
+    bells16Fir, // the same 16 Bells on the FIR engine
+    mixedModes, // 4 Freq Shift, 4 Shep, 4 FFT at order 11, 4 Transient, 2 Brownian, 2 Runaway Res
+    fft14x20 // 20 FFT bands at order 14
 };
 
 double threadCpuSeconds() noexcept
@@ -56,16 +56,15 @@ void setUpScene (VeskEQProcessor& p, Scene scene)
     switch (scene)
     {
         case Scene::iirReference:
-        case Scene::defaultState:
-            break;
+        case Scene::defaultState: break;
 
         case Scene::fir20:
         case Scene::fir20Automated:
         {
             // Every shape the kernel renders, half of the bands moved in time.
-            const int shapes[] = { BandShape::bell,     BandShape::flatBell, BandShape::ripple,  BandShape::lowShelf,
-                                   BandShape::highShelf, BandShape::tilt,    BandShape::lowCut,  BandShape::highCut,
-                                   BandShape::notch,    BandShape::bell };
+            const int shapes[] = { BandShape::bell,      BandShape::flatBell, BandShape::ripple, BandShape::lowShelf,
+                                   BandShape::highShelf, BandShape::tilt,     BandShape::lowCut, BandShape::highCut,
+                                   BandShape::notch,     BandShape::bell };
             for (int b = 0; b < numBands; ++b)
             {
                 useBand (p, b, shapes[b % 10], VeskMode::time, spreadFreq (b, numBands), b % 2 == 0 ? 6.0f : -4.0f,
@@ -102,7 +101,10 @@ void setUpScene (VeskEQProcessor& p, Scene scene)
 
         case Scene::mixedModes:
         {
-            struct Group { int count, shape, mode; };
+            struct Group
+            {
+                int count, shape, mode;
+            };
             const Group groups[] = { { 4, BandShape::bell, VeskMode::freqShift }, { 4, BandShape::bell, VeskMode::shep },
                                      { 4, BandShape::bell, VeskMode::fft },       { 4, BandShape::bell, VeskMode::transient },
                                      { 2, BandShape::brownian, VeskMode::time },  { 2, BandShape::runawayRes, VeskMode::time } };
@@ -334,7 +336,11 @@ void BM_InstanceMemory (benchmark::State& state, Scene scene)
 {
     const double sampleRate = (double) state.range (0);
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto held = [] { const auto info = mallinfo2(); return (double) info.uordblks + (double) info.hblkhd; };
+    const auto held = []
+    {
+        const auto info = mallinfo2();
+        return (double) info.uordblks + (double) info.hblkhd;
+    };
     double bytes = 0.0;
     for (auto _ : state)
     {
@@ -356,12 +362,25 @@ void BM_InstanceMemory (benchmark::State& state, Scene scene)
     }
     state.counters["MB_held"] = bytes / (1024.0 * 1024.0);
 }
-BENCHMARK_CAPTURE (BM_InstanceMemory, defaultState, Scene::defaultState)->Arg (48000)->Arg (192000)->Iterations (1)->UseManualTime();
-BENCHMARK_CAPTURE (BM_InstanceMemory, smoothBells20, Scene::smoothBells20)->Arg (48000)->Arg (192000)->Iterations (1)->UseManualTime();
+BENCHMARK_CAPTURE (BM_InstanceMemory, defaultState, Scene::defaultState)
+    ->Arg (48000)
+    ->Arg (192000)
+    ->Iterations (1)
+    ->UseManualTime();
+BENCHMARK_CAPTURE (BM_InstanceMemory, smoothBells20, Scene::smoothBells20)
+    ->Arg (48000)
+    ->Arg (192000)
+    ->Iterations (1)
+    ->UseManualTime();
 
 // The reference first: every scene after it reports its cost relative to it.
-#define VESK_SCENE(name) \
-    BENCHMARK_CAPTURE (BM_ProcessorScene, name, Scene::name)->Arg (64)->Arg (512)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond)
+#define VESK_SCENE(name)                                                                                                         \
+    BENCHMARK_CAPTURE (BM_ProcessorScene, name, Scene::name)                                                                     \
+        ->Arg (64)                                                                                                               \
+        ->Arg (512)                                                                                                              \
+        ->Iterations (1)                                                                                                         \
+        ->UseManualTime()                                                                                                        \
+        ->Unit (benchmark::kMillisecond)
 VESK_SCENE (iirReference);
 VESK_SCENE (defaultState);
 VESK_SCENE (fir20);

@@ -68,10 +68,14 @@ struct ScreenDamage::Connection
     std::thread thread;
 };
 
-ScreenDamage::ScreenDamage (unsigned long window) : connection (std::make_unique<Connection> (window)) {}
+ScreenDamage::ScreenDamage (unsigned long window) : connection (std::make_unique<Connection> (window))
+{}
 ScreenDamage::~ScreenDamage() = default;
 
-bool ScreenDamage::isWorking() const noexcept { return connection->damage != 0; }
+bool ScreenDamage::isWorking() const noexcept
+{
+    return connection->damage != 0;
+}
 
 void ScreenDamage::reset() noexcept
 {
@@ -79,6 +83,12 @@ void ScreenDamage::reset() noexcept
     connection->pixels.store (0);
 }
 
-std::int64_t ScreenDamage::framesSeen() const noexcept { return connection->frames.load(); }
-std::int64_t ScreenDamage::pixelsSeen() const noexcept { return connection->pixels.load(); }
+std::int64_t ScreenDamage::framesSeen() const noexcept
+{
+    return connection->frames.load();
+}
+std::int64_t ScreenDamage::pixelsSeen() const noexcept
+{
+    return connection->pixels.load();
+}
 } // namespace vesk::bench

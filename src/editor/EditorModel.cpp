@@ -8,14 +8,14 @@ namespace vesk
 {
 namespace
 {
-    /** Below this a sample is silence to the analyser: its spectrum would sit under the floor. */
-    constexpr float silentSample = 1.0e-5f;
+/** Below this a sample is silence to the analyser: its spectrum would sit under the floor. */
+constexpr float silentSample = 1.0e-5f;
 
-    /** Shapes whose drawn state the audio side moves on its own. */
-    bool isLiveShape (const BandSnapshot& s) noexcept
-    {
-        return s.used && (s.shape == BandShape::brownian || s.shape == BandShape::runawayRes);
-    }
+/** Shapes whose drawn state the audio side moves on its own. */
+bool isLiveShape (const BandSnapshot& s) noexcept
+{
+    return s.used && (s.shape == BandShape::brownian || s.shape == BandShape::runawayRes);
+}
 } // namespace
 
 bool analyserHeardSignal (const VeskEQProcessor& processor, int& lastPosition) noexcept
@@ -197,12 +197,12 @@ void EditorModel::update (bool force)
 bool EditorModel::sameBand (const BandSnapshot& a, const BandSnapshot& b) noexcept
 {
     return a.used == b.used && a.on == b.on && a.freq == b.freq && a.gain == b.gain && a.q == b.q && a.time == b.time
-        && a.effectiveTime == b.effectiveTime && a.requestedTime == b.requestedTime && a.rangeValue == b.rangeValue
-        && a.shape == b.shape && a.rangeChoice == b.rangeChoice && a.lfoWave == b.lfoWave && a.lfoRate == b.lfoRate
-        && a.lfoDepth == b.lfoDepth && a.aux1 == b.aux1 && a.aux2 == b.aux2 && a.veskMode == b.veskMode
-        && a.parallel == b.parallel && a.smoothVesk == b.smoothVesk && a.fb == b.fb && a.fftSize == b.fftSize
-        && a.modFreq == b.modFreq && a.modGain == b.modGain && a.modQ == b.modQ && a.modAux1 == b.modAux1
-        && a.modAux2 == b.modAux2 && a.drawnFreq == b.drawnFreq && a.runawayLevel == b.runawayLevel
-        && a.earlyClamped == b.earlyClamped;
+           && a.effectiveTime == b.effectiveTime && a.requestedTime == b.requestedTime && a.rangeValue == b.rangeValue
+           && a.shape == b.shape && a.rangeChoice == b.rangeChoice && a.lfoWave == b.lfoWave && a.lfoRate == b.lfoRate
+           && a.lfoDepth == b.lfoDepth && a.aux1 == b.aux1 && a.aux2 == b.aux2 && a.veskMode == b.veskMode
+           && a.parallel == b.parallel && a.smoothVesk == b.smoothVesk && a.fb == b.fb && a.fftSize == b.fftSize
+           && a.modFreq == b.modFreq && a.modGain == b.modGain && a.modQ == b.modQ && a.modAux1 == b.modAux1
+           && a.modAux2 == b.modAux2 && a.drawnFreq == b.drawnFreq && a.runawayLevel == b.runawayLevel
+           && a.earlyClamped == b.earlyClamped;
 }
 } // namespace vesk

@@ -35,13 +35,13 @@ public:
     /** What changed, as bits. */
     enum Change : unsigned
     {
-        bandsChanged = 1u << 0,      // a band snapshot differs from the last one shown
+        bandsChanged = 1u << 0, // a band snapshot differs from the last one shown
         parametersChanged = 1u << 1, // some parameter moved (globals, macros, band values)
-        stateChanged = 1u << 2,      // the state tree: assignments, sources, editor properties
-        processorMoved = 1u << 3,    // the processor's own moving values (modulation, followers)
-        undoChanged = 1u << 4,       // the undo history
-        analyserMoved = 1u << 5,     // the analyser holds a signal that is not silence
-        shown = 1u << 6,             // back on screen after a spell hidden: everything may have changed
+        stateChanged = 1u << 2, // the state tree: assignments, sources, editor properties
+        processorMoved = 1u << 3, // the processor's own moving values (modulation, followers)
+        undoChanged = 1u << 4, // the undo history
+        analyserMoved = 1u << 5, // the analyser holds a signal that is not silence
+        shown = 1u << 6, // back on screen after a spell hidden: everything may have changed
         everything = ~0u
     };
 

@@ -36,7 +36,8 @@ juce::Path makeSquirclePath (juce::Rectangle<float> area, float radius)
     const auto c = [] (float t) { return std::pow (juce::jlimit (0.0f, 1.0f, std::cos (t)), 0.4f); };
 
     std::vector<juce::Point<float>> points;
-    const auto corner = [&] (auto point) {
+    const auto corner = [&] (auto point)
+    {
         for (int k = 0; k <= 10; ++k)
             points.push_back (point ((float) k * juce::MathConstants<float>::halfPi / 10.0f));
     };
@@ -63,7 +64,6 @@ juce::Path makeStarPath (float cx, float cy, float r)
     return p;
 }
 
-
 juce::Path makeShapeIconPath (int shape, juce::Rectangle<float> area)
 {
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
@@ -85,13 +85,10 @@ juce::Path makeShapeIconPath (int shape, juce::Rectangle<float> area)
         case BandShape::notch:
         {
             const float top = y + 0.3f * h;
-            return polyline (
-                { { x, top }, { mid - 0.16f * w, top }, { mid, y + h }, { mid + 0.16f * w, top }, { x + w, top } });
+            return polyline ({ { x, top }, { mid - 0.16f * w, top }, { mid, y + h }, { mid + 0.16f * w, top }, { x + w, top } });
         }
-        case BandShape::lowCut:
-            return polyline ({ { x, y + h }, { x + 0.45f * w, y + 0.25f * h }, { x + w, y + 0.25f * h } });
-        case BandShape::highCut:
-            return polyline ({ { x, y + 0.25f * h }, { x + 0.55f * w, y + 0.25f * h }, { x + w, y + h } });
+        case BandShape::lowCut: return polyline ({ { x, y + h }, { x + 0.45f * w, y + 0.25f * h }, { x + w, y + 0.25f * h } });
+        case BandShape::highCut: return polyline ({ { x, y + 0.25f * h }, { x + 0.55f * w, y + 0.25f * h }, { x + w, y + h } });
         default: break;
     }
 
@@ -119,9 +116,9 @@ juce::Path makeShapeIconPath (int shape, juce::Rectangle<float> area)
 const juce::Path& getLogoPath()
 {
     // A V whose arms bow inwards, one closed outline of lines and cubics.
-    static const juce::Path logo = juce::Drawable::parseSVGPath (
-        "M 414 3.6 L 474 3.6 C 497 78 519 148 540.5 204 C 562 148 584 78 607 3.6 L 667 3.6 "
-        "C 634 92 596 182 561 258.5 L 520 258.5 C 485 182 447 92 414 3.6 Z");
+    static const juce::Path logo =
+        juce::Drawable::parseSVGPath ("M 414 3.6 L 474 3.6 C 497 78 519 148 540.5 204 C 562 148 584 78 607 3.6 L 667 3.6 "
+                                      "C 634 92 596 182 561 258.5 L 520 258.5 C 485 182 447 92 414 3.6 Z");
     return logo;
 }
 } // namespace vesk

@@ -13,11 +13,10 @@ inline juce::PathStrokeType roundedStroke (float thickness)
 }
 
 /** Fills a path with the editor's body shading: a little lighter at the top, darker at the bottom. */
-inline void fillShaded (juce::Graphics& g, const juce::Path& body, juce::Colour base, float top, float bottom,
-                        float lighten, float darken)
+inline void fillShaded (juce::Graphics& g, const juce::Path& body, juce::Colour base, float top, float bottom, float lighten,
+                        float darken)
 {
-    g.setGradientFill (juce::ColourGradient (base.brighter (lighten), 0.0f, top, base.darker (darken), 0.0f, bottom,
-                                             false));
+    g.setGradientFill (juce::ColourGradient (base.brighter (lighten), 0.0f, top, base.darker (darken), 0.0f, bottom, false));
     g.fillPath (body);
 }
 

@@ -9,8 +9,7 @@ namespace vesk
 /** The small floating prompt that asks for a preset name: a text field, SAVE and CANCEL. Return in
     the field saves, Escape cancels. While it is open the keyboard stays with it, unless the user
     clicks elsewhere. */
-class NamePrompt : public juce::Component,
-                   private juce::FocusChangeListener
+class NamePrompt : public juce::Component, private juce::FocusChangeListener
 {
 public:
     static constexpr int promptWidth = 340;

@@ -13,12 +13,12 @@ template <typename Handler>
 void showMenuAt (juce::PopupMenu menu, juce::Component& target, juce::LookAndFeel* look, Handler handler)
 {
     menu.setLookAndFeel (look);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
-                        [safeTarget = juce::Component::SafePointer<juce::Component> (&target),
-                         handler = std::move (handler)] (int result)
-                        {
-                            if (safeTarget != nullptr)
-                                handler (result);
-                        });
+    menu.showMenuAsync (
+        juce::PopupMenu::Options().withTargetComponent (&target),
+        [safeTarget = juce::Component::SafePointer<juce::Component> (&target), handler = std::move (handler)] (int result)
+        {
+        if (safeTarget != nullptr)
+            handler (result);
+        });
 }
 } // namespace vesk

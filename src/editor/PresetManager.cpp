@@ -12,7 +12,8 @@ constexpr const char* defaultPresetName = "Default";
 constexpr const char* userMenuName = "User";
 } // namespace
 
-PresetManager::PresetManager (VeskEQProcessor& p, const PresetStore& s, PresetView& v) : processor (p), store (s), view (v) {}
+PresetManager::PresetManager (VeskEQProcessor& p, const PresetStore& s, PresetView& v) : processor (p), store (s), view (v)
+{}
 
 juce::String PresetManager::getCurrentName() const
 {
@@ -113,22 +114,24 @@ void PresetManager::showPresetMenu (juce::Component& button, juce::LookAndFeel* 
 {
     juce::Array<juce::File> list;
     auto menu = buildPresetMenu (list);
-    showMenuAt (std::move (menu), button, look, [self = juce::WeakReference<PresetManager> (this), list] (int result)
+    showMenuAt (std::move (menu), button, look,
+                [self = juce::WeakReference<PresetManager> (this), list] (int result)
                 {
-                    if (self != nullptr)
-                        self->handlePresetMenuResult (result, list);
-                });
+        if (self != nullptr)
+            self->handlePresetMenuResult (result, list);
+    });
 }
 
 void PresetManager::showSaveMenu (juce::Component& button, juce::LookAndFeel* look)
 {
     juce::File target;
     auto menu = buildSaveMenu (target);
-    showMenuAt (std::move (menu), button, look, [self = juce::WeakReference<PresetManager> (this), target] (int result)
+    showMenuAt (std::move (menu), button, look,
+                [self = juce::WeakReference<PresetManager> (this), target] (int result)
                 {
-                    if (self != nullptr)
-                        self->handleSaveMenuResult (result, target);
-                });
+        if (self != nullptr)
+            self->handleSaveMenuResult (result, target);
+    });
 }
 
 //==============================================================================
@@ -188,11 +191,12 @@ void PresetManager::saveAsNewPreset (const juce::String& name)
     }
     if (file.exists())
     {
-        view.askToReplace (file, [self = juce::WeakReference<PresetManager> (this), file] (bool replace)
+        view.askToReplace (file,
+                           [self = juce::WeakReference<PresetManager> (this), file] (bool replace)
                            {
-                               if (replace && self != nullptr)
-                                   self->writeNewPreset (file);
-                           });
+            if (replace && self != nullptr)
+                self->writeNewPreset (file);
+        });
         return;
     }
     writeNewPreset (file);

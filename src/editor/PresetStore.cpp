@@ -25,7 +25,8 @@ std::filesystem::path canonicalPath (const juce::File& file)
 juce::Array<juce::File> sortedChildren (const juce::File& folder, int kind, const juce::String& pattern)
 {
     auto children = folder.findChildFiles (kind, false, pattern);
-    std::sort (children.begin(), children.end(), [] (const juce::File& a, const juce::File& b)
+    std::sort (children.begin(), children.end(),
+               [] (const juce::File& a, const juce::File& b)
                { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
     return children;
 }
@@ -87,7 +88,8 @@ juce::File PresetStore::defaultPresetRoot()
     return documents == juce::File() ? juce::File() : documents.getChildFile (rootFolderName);
 }
 
-PresetStore::PresetStore (RootFunction rootFunction) : root (std::move (rootFunction)) {}
+PresetStore::PresetStore (RootFunction rootFunction) : root (std::move (rootFunction))
+{}
 
 juce::File PresetStore::presetRootDirectory() const
 {

@@ -5,7 +5,8 @@
 
 namespace vesk
 {
-ShapeIconButton::ShapeIconButton() : juce::Button ("shape") {}
+ShapeIconButton::ShapeIconButton() : juce::Button ("shape")
+{}
 
 ShapeIconButton::~ShapeIconButton()
 {

@@ -7,7 +7,12 @@ namespace vesk
 /** The skins the user can pick; the index is what the state tree keeps in "skinIdx". */
 namespace Skin
 {
-enum : int { zeribMidnight, bloodwood, classic };
+enum : int
+{
+    zeribMidnight,
+    bloodwood,
+    classic
+};
 inline constexpr const char* names[] = { "Zerib Midnight", "Bloodwood", "Classic" };
 inline constexpr int count = 3;
 } // namespace Skin

@@ -12,23 +12,23 @@ namespace vesk
 struct StyleProperties
 {
     // Flags (text buttons, toggle buttons, rotary sliders).
-    static inline const juce::Identifier danger { "danger" };         // body turns danger while hovered or pressed
-    static inline const juce::Identifier flat { "flat" };             // no body, faint wash, dim left text
+    static inline const juce::Identifier danger { "danger" }; // body turns danger while hovered or pressed
+    static inline const juce::Identifier flat { "flat" }; // no body, faint wash, dim left text
     static inline const juce::Identifier accentPill { "accentPill" }; // accent-tinted pill (bar look)
-    static inline const juce::Identifier menu { "menu" };             // small bold text and a chevron
+    static inline const juce::Identifier menu { "menu" }; // small bold text and a chevron
     static inline const juce::Identifier undoIcon { "undoIcon" };
     static inline const juce::Identifier redoIcon { "redoIcon" };
-    static inline const juce::Identifier lockIcon { "lockIcon" };   // closed while toggled on
+    static inline const juce::Identifier lockIcon { "lockIcon" }; // closed while toggled on
     static inline const juce::Identifier routeIcon { "routeIcon" }; // serial chain on, parallel fan off
     static inline const juce::Identifier gearIcon { "gearIcon" };
     static inline const juce::Identifier footArrow { "footArrow" }; // up for the text "^", else down
-    static inline const juce::Identifier cell { "cell" };           // rotary slider drawn as a value cell
+    static inline const juce::Identifier cell { "cell" }; // rotary slider drawn as a value cell
 
     // Values.
-    static inline const juce::Identifier segTab { "segTab" };           // int: 1 first, 2 middle, 3 last
-    static inline const juce::Identifier warnText { "warnText" };       // bool: cell text in danger
-    static inline const juce::Identifier modNorm { "modNorm" };         // double: modulation offset, 0..1 units
-    static inline const juce::Identifier ptrGlow { "ptrGlow" };         // double 0..1: pointer towards white
+    static inline const juce::Identifier segTab { "segTab" }; // int: 1 first, 2 middle, 3 last
+    static inline const juce::Identifier warnText { "warnText" }; // bool: cell text in danger
+    static inline const juce::Identifier modNorm { "modNorm" }; // double: modulation offset, 0..1 units
+    static inline const juce::Identifier ptrGlow { "ptrGlow" }; // double 0..1: pointer towards white
     static inline const juce::Identifier centreLabel { "centreLabel" }; // String: caption inside a knob
 
     static bool has (const juce::Component& component, const juce::Identifier& flag);

@@ -14,31 +14,31 @@ namespace vesk
 {
 namespace
 {
-    using Props = EditorStateProperties;
+using Props = EditorStateProperties;
 
-    /** What the content shows before its first look at the processor: every slot unused. */
-    BandSnapshot emptySnapshot()
-    {
-        BandSnapshot s;
-        s.on = false;
-        s.rangeValue = 5.0f;
-        s.rangeChoice = 0;
-        s.aux2 = 0.0f;
-        s.smoothVesk = false;
-        s.modAux2 = 0.0f;
-        return s;
-    }
+/** What the content shows before its first look at the processor: every slot unused. */
+BandSnapshot emptySnapshot()
+{
+    BandSnapshot s;
+    s.on = false;
+    s.rangeValue = 5.0f;
+    s.rangeChoice = 0;
+    s.aux2 = 0.0f;
+    s.smoothVesk = false;
+    s.modAux2 = 0.0f;
+    return s;
+}
 
-    void pointingHand (juce::Component& c)
-    {
-        c.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    }
+void pointingHand (juce::Component& c)
+{
+    c.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
 } // namespace
 
 VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
     : processor (p), ownModel (sharedModel == nullptr ? std::make_unique<EditorModel> (p) : nullptr),
-      model (sharedModel != nullptr ? *sharedModel : *ownModel), display (p), bandPanel (p), bottomStrip (p), masterSection (p), modulationSection (p),
-      curveEditor (p), matrixPanel (p), serialPanel (p)
+      model (sharedModel != nullptr ? *sharedModel : *ownModel), display (p), bandPanel (p), bottomStrip (p), masterSection (p),
+      modulationSection (p), curveEditor (p), matrixPanel (p), serialPanel (p)
 {
     snapshots.fill (emptySnapshot());
 
@@ -54,7 +54,8 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
 
     display.onSelectionChanged = [this] (const Selection& s) { applySelection (s); };
     display.onBandClicked = [this] (int band, juce::Point<float>) { selectBand (band); };
-    bandPanel.onBandsDeleted = [this] {
+    bandPanel.onBandsDeleted = [this]
+    {
         display.selection.clear();
         selection.clear();
         hideBandControls();
@@ -143,7 +144,8 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
     matrixPanel.onChanged = [this] { rebuildModRings(); };
     addChildComponent (serialPanel);
     modulationSection.onSourceDrag = [this] (juce::Point<int> at, bool isUp) { dragSourceToTarget (at, isUp); };
-    modulationSection.onTabChanged = [this] {
+    modulationSection.onTabChanged = [this]
+    {
         highlightedSource = -1;
         rebuildModRings();
     };
@@ -181,9 +183,8 @@ VeskEQContent::~VeskEQContent()
     // JUCE holds looks weakly, but these children are drawn with looks this component owns and
     // destroys before them.
     for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &freqKnob, &gainKnob, &qKnob, &timeKnob, &previousPresetButton, &nextPresetButton, &saveButton,
-             &presetNameButton, &drawButton, &settingsButton, &helpButton, &footerButton, &modulationSection,
-             &masterSection, this })
+             &freqKnob, &gainKnob, &qKnob, &timeKnob, &previousPresetButton, &nextPresetButton, &saveButton, &presetNameButton,
+             &drawButton, &settingsButton, &helpButton, &footerButton, &modulationSection, &masterSection, this })
         c->setLookAndFeel (nullptr);
     model.removeListener (this);
     stopTimer();
@@ -264,8 +265,7 @@ void VeskEQContent::paint (juce::Graphics& g)
     const auto white = juce::Colours::white;
     g.fillAll (SkinPalette::windowFill);
 
-    g.setGradientFill (juce::ColourGradient::vertical (SkinPalette::barTop, 0.0f, SkinPalette::barBottom,
-                                                       (float) headerHeight));
+    g.setGradientFill (juce::ColourGradient::vertical (SkinPalette::barTop, 0.0f, SkinPalette::barBottom, (float) headerHeight));
     g.fillRect (0, 0, W, headerHeight);
     g.setColour (white.withAlpha ((juce::uint8) (skinIsDark ? 13 : 140)));
     g.fillRect (0, 0, W, 1);
@@ -281,8 +281,7 @@ void VeskEQContent::paint (juce::Graphics& g)
                       SkinPalette::barText, juce::Justification::centredLeft);
 
     const int y0 = H - t;
-    g.setGradientFill (juce::ColourGradient::vertical (SkinPalette::barTop, (float) y0, SkinPalette::barBottom,
-                                                       (float) H));
+    g.setGradientFill (juce::ColourGradient::vertical (SkinPalette::barTop, (float) y0, SkinPalette::barBottom, (float) H));
     g.fillRect (0, y0, W, t);
     g.setColour (white.withAlpha ((juce::uint8) 140));
     g.fillRect (0, y0, W, 1);

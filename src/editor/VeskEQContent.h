@@ -40,10 +40,7 @@ class VeskEQProcessor;
 /** The whole interface at its design size of 1080 × 705, which the editor window scales: header,
     EQ display, band controls, footer with macros, master and modulation sections, floating
     panels and overlays. It owns every panel and both looks and wires their callbacks. */
-class VeskEQContent : public juce::Component,
-                      public juce::Timer,
-                      public PresetView,
-                      private EditorModel::Listener
+class VeskEQContent : public juce::Component, public juce::Timer, public PresetView, private EditorModel::Listener
 {
 public:
     static constexpr int designWidth = 1080;

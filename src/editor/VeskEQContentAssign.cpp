@@ -14,25 +14,25 @@ namespace vesk
 {
 namespace
 {
-    constexpr float dropDepth = 0.5f;
-    constexpr int firstAssignItem = 1;
-    constexpr int firstRemoveItem = 101;
-    constexpr int dropMargin = 8; // a knob takes a drop this far outside its bounds
+constexpr float dropDepth = 0.5f;
+constexpr int firstAssignItem = 1;
+constexpr int firstRemoveItem = 101;
+constexpr int dropMargin = 8; // a knob takes a drop this far outside its bounds
 
-    std::vector<std::tuple<int, juce::String, int>> assignmentKeys (const std::vector<ModAssignment>& assignments)
-    {
-        std::vector<std::tuple<int, juce::String, int>> keys;
-        keys.reserve (assignments.size());
-        for (const auto& a : assignments)
-            keys.emplace_back (a.source, a.target, a.auxSource);
-        return keys;
-    }
+std::vector<std::tuple<int, juce::String, int>> assignmentKeys (const std::vector<ModAssignment>& assignments)
+{
+    std::vector<std::tuple<int, juce::String, int>> keys;
+    keys.reserve (assignments.size());
+    for (const auto& a : assignments)
+        keys.emplace_back (a.source, a.target, a.auxSource);
+    return keys;
+}
 
-    /** A component's bounds in the coordinates of another, wherever each sits. */
-    juce::Rectangle<int> boundsIn (const juce::Component& space, const juce::Component& c)
-    {
-        return space.getLocalArea (&c, c.getLocalBounds());
-    }
+/** A component's bounds in the coordinates of another, wherever each sits. */
+juce::Rectangle<int> boundsIn (const juce::Component& space, const juce::Component& c)
+{
+    return space.getLocalArea (&c, c.getLocalBounds());
+}
 } // namespace
 
 //==============================================================================
@@ -116,8 +116,9 @@ void VeskEQContent::showAssignMenu (const ModTarget& target)
     if (target.component != nullptr)
         options = options.withTargetComponent (target.component);
     // The menu can outlive the content (the editor closed while it is open).
-    menu.showMenuAsync (options, [safe = juce::Component::SafePointer<VeskEQContent> (this), paramId = target.paramId,
-                                  indices] (int id) {
+    menu.showMenuAsync (options,
+                        [safe = juce::Component::SafePointer<VeskEQContent> (this), paramId = target.paramId, indices] (int id)
+                        {
         if (safe != nullptr)
             safe->assignMenuResult (id, paramId, indices);
     });
@@ -177,15 +178,15 @@ void VeskEQContent::refreshMacroNames()
         auto& label = macroLabels[(size_t) n];
         if (label.isBeingEdited())
             continue;
-        const auto name = EditorStateProperties::read (processor, EditorStateProperties::macroName (n),
-                                                       "MACRO " + juce::String (n + 1))
-                              .toString();
+        const auto name =
+            EditorStateProperties::read (processor, EditorStateProperties::macroName (n), "MACRO " + juce::String (n + 1))
+                .toString();
         if (name != label.getText())
             label.setText (name, juce::dontSendNotification);
         // A macro that drives something reads brighter.
-        const bool drives = std::any_of (assignments.begin(), assignments.end(), [n] (const ModAssignment& a) {
-            return a.source == firstMacroSource + n && a.depth != 0.0f;
-        });
+        const bool drives =
+            std::any_of (assignments.begin(), assignments.end(),
+                         [n] (const ModAssignment& a) { return a.source == firstMacroSource + n && a.depth != 0.0f; });
         label.setColour (juce::Label::textColourId, drives ? SkinPalette::barText : SkinPalette::barTextDim);
     }
 }
@@ -207,8 +208,8 @@ void VeskEQContent::rebuildModRings()
     {
         modRings.clear();
         for (const auto& entry : entries)
-            addAndMakeVisible (modRings.add (new ModRingOverlay (processor, dynamic_cast<juce::Slider*> (entry.knob),
-                                                                 entry.assignment)));
+            addAndMakeVisible (
+                modRings.add (new ModRingOverlay (processor, dynamic_cast<juce::Slider*> (entry.knob), entry.assignment)));
     }
 
     for (int k = 0; k < modRings.size(); ++k)
@@ -310,12 +311,10 @@ int VeskEQContent::getDraggedSource() const
 void VeskEQContent::dragSourceToTarget (juce::Point<int> screenPosition, bool isUp)
 {
     // What the last event drew: only that and what this one draws are repainted.
-    const auto lineArea = [this] {
-        return juce::Rectangle<float> (dragOrigin, dragPosition).expanded (14.0f).getSmallestIntegerContainer();
-    };
-    const auto outlineArea = [this] (juce::Component* knob) {
-        return knob != nullptr ? boundsIn (*this, *knob).expanded (6) : juce::Rectangle<int>();
-    };
+    const auto lineArea = [this]
+    { return juce::Rectangle<float> (dragOrigin, dragPosition).expanded (14.0f).getSmallestIntegerContainer(); };
+    const auto outlineArea = [this] (juce::Component* knob)
+    { return knob != nullptr ? boundsIn (*this, *knob).expanded (6) : juce::Rectangle<int>(); };
     const bool wasActive = dragActive;
     const auto oldLine = lineArea();
     auto* const oldHover = dragHoverTarget;

@@ -78,7 +78,9 @@ void VeskEQContent::showBandControls()
     placeBandPanel();
     fadeInToFront (bandPanel);
     // The fade holds the bounds it began with; whatever moved meanwhile is placed once it is over.
-    juce::Timer::callAfterDelay (fadeInMs + 20, [safe = juce::Component::SafePointer<VeskEQContent> (this)] {
+    juce::Timer::callAfterDelay (fadeInMs + 20,
+                                 [safe = juce::Component::SafePointer<VeskEQContent> (this)]
+                                 {
         if (safe != nullptr)
             safe->refreshFromModel (0);
     });
@@ -176,7 +178,9 @@ void VeskEQContent::applyBandKnob (juce::Slider& knob)
 
 void VeskEQContent::attachKnobGestures (juce::Slider& knob, const juce::String& suffix)
 {
-    attachBandDragGestures (knob, processor, suffix, [this] {
+    attachBandDragGestures (knob, processor, suffix,
+                            [this]
+                            {
         std::vector<int> bands;
         for (int band = 0; band < numBands; ++band)
             if (selection.selected[(size_t) band])

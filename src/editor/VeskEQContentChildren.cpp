@@ -11,17 +11,17 @@ namespace vesk
 {
 namespace
 {
-    /** The white plus of a source chip, centred on a point with arms of length a, over its shadow. */
-    void drawPlusSign (juce::Graphics& g, juce::Point<float> centre, float a)
-    {
-        const float cx = centre.x, cy = centre.y, arm = juce::jmax (2.0f * a + 1.8f, 0.0f);
-        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 140));
-        g.fillRoundedRectangle (cx - a - 0.9f, cy - 1.2f - 0.9f, arm, 4.2f, 1.6f);
-        g.fillRoundedRectangle (cx - 1.2f - 0.9f, cy - a - 0.9f, 4.2f, arm, 1.6f);
-        g.setColour (juce::Colours::white);
-        g.fillRoundedRectangle (cx - a, cy - 1.2f, 2.0f * a, 2.4f, 1.0f);
-        g.fillRoundedRectangle (cx - 1.2f, cy - a, 2.4f, 2.0f * a, 1.0f);
-    }
+/** The white plus of a source chip, centred on a point with arms of length a, over its shadow. */
+void drawPlusSign (juce::Graphics& g, juce::Point<float> centre, float a)
+{
+    const float cx = centre.x, cy = centre.y, arm = juce::jmax (2.0f * a + 1.8f, 0.0f);
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 140));
+    g.fillRoundedRectangle (cx - a - 0.9f, cy - 1.2f - 0.9f, arm, 4.2f, 1.6f);
+    g.fillRoundedRectangle (cx - 1.2f - 0.9f, cy - a - 0.9f, 4.2f, arm, 1.6f);
+    g.setColour (juce::Colours::white);
+    g.fillRoundedRectangle (cx - a, cy - 1.2f, 2.0f * a, 2.4f, 1.0f);
+    g.fillRoundedRectangle (cx - 1.2f, cy - a, 2.4f, 2.0f * a, 1.0f);
+}
 } // namespace
 
 VeskEQContent::MacroChip::MacroChip()
@@ -80,8 +80,9 @@ void VeskEQContent::DragOverlay::paint (juce::Graphics& g)
         if (knob == nullptr || ! knob->isShowing() || ! isSourceAllowed (source, target.paramId))
             continue;
         const auto r = content->getLocalArea (knob, knob->getLocalBounds()).toFloat().expanded (4.0f);
-        const float corner = StyleProperties::has (*knob, StyleProperties::cell) ? r.getHeight() * 0.4f
-                                                                                 : juce::jmin (r.getWidth(), r.getHeight()) * 0.5f;
+        const float corner = StyleProperties::has (*knob, StyleProperties::cell)
+                                 ? r.getHeight() * 0.4f
+                                 : juce::jmin (r.getWidth(), r.getHeight()) * 0.5f;
         const auto outline = makeSquirclePath (r, corner);
         if (knob == content->dragHoverTarget)
         {

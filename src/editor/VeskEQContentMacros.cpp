@@ -11,8 +11,8 @@ namespace vesk
 {
 namespace
 {
-    using Props = EditorStateProperties;
-    constexpr int maxMacroNameLength = 12;
+using Props = EditorStateProperties;
+constexpr int maxMacroNameLength = 12;
 } // namespace
 
 void VeskEQContent::buildMacroStrip()
@@ -32,7 +32,8 @@ void VeskEQContent::buildMacroStrip()
 
         macroAttachments[(size_t) i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
             processor.parameters, "macro" + juce::String (i + 1), knob);
-        knob.onDragStart = [this, i] {
+        knob.onDragStart = [this, i]
+        {
             highlightedSource = firstMacroSource + i;
             rebuildModRings();
         };
@@ -49,11 +50,13 @@ void VeskEQContent::buildMacroStrip()
         addAndMakeVisible (label);
 
         auto& chip = macroChips[(size_t) i];
-        chip.onPress = [this, i] {
+        chip.onPress = [this, i]
+        {
             highlightedSource = firstMacroSource + i;
             rebuildModRings();
         };
-        chip.onDrag = [this, i] (juce::Point<int> at, bool isUp) {
+        chip.onDrag = [this, i] (juce::Point<int> at, bool isUp)
+        {
             dragSource = firstMacroSource + i;
             dragChip = &macroChips[(size_t) i];
             dragSourceToTarget (at, isUp);

@@ -43,9 +43,9 @@ void showContentMenu (VeskEQContent& content, juce::PopupMenu menu, juce::Compon
     showMenuAt (std::move (menu), button, &content.barLook,
                 [safe = juce::Component::SafePointer<VeskEQContent> (&content)] (int result)
                 {
-                    if (safe != nullptr)
-                        ((*safe).*handler) (result);
-                });
+        if (safe != nullptr)
+            ((*safe).*handler) (result);
+    });
 }
 } // namespace
 

@@ -51,8 +51,8 @@ void paintAbout (juce::Graphics& g, float W, float H)
 
     g.setColour (SkinPalette::textDim);
     g.setFont (makeUiFont (14.0f));
-    g.drawText ("click anywhere to close", juce::Rectangle<int> (0, (int) H - 40, (int) W, 18),
-                juce::Justification::centred, false);
+    g.drawText ("click anywhere to close", juce::Rectangle<int> (0, (int) H - 40, (int) W, 18), juce::Justification::centred,
+                false);
 }
 
 void paintHelp (juce::Graphics& g, float W, float H, const juce::String& title, const juce::String& body)

@@ -9,16 +9,16 @@ namespace vesk
 {
 namespace
 {
-    bool heldOnOrInside (const juce::Component& area)
+bool heldOnOrInside (const juce::Component& area)
+{
+    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
     {
-        for (const auto& source : juce::Desktop::getInstance().getMouseSources())
-        {
-            auto* under = source.getComponentUnderMouse();
-            if (source.isDragging() && under != nullptr && (under == &area || area.isParentOf (under)))
-                return true;
-        }
-        return false;
+        auto* under = source.getComponentUnderMouse();
+        if (source.isDragging() && under != nullptr && (under == &area || area.isParentOf (under)))
+            return true;
     }
+    return false;
+}
 } // namespace
 
 void VeskEQContent::timerCallback()

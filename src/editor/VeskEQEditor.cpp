@@ -11,7 +11,7 @@ namespace vesk
 {
 namespace
 {
-    using Props = EditorStateProperties;
+using Props = EditorStateProperties;
 }
 
 VeskEQEditor::VeskEQEditor (VeskEQProcessor& p) : juce::AudioProcessorEditor (p), veskProcessor (p)
@@ -67,7 +67,9 @@ void VeskEQEditor::resized()
     {
         // A VST3 host resizing the view does not hear a size set from inside its own resize:
         // posting the snap makes the wrapper ask the host for it.
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<VeskEQEditor> (this)] {
+        juce::MessageManager::callAsync (
+            [safe = juce::Component::SafePointer<VeskEQEditor> (this)]
+            {
             if (safe != nullptr)
                 safe->snapToNearestWidth();
         });
@@ -123,7 +125,9 @@ void VeskEQEditor::rebuildContent()
 
 void VeskEQEditor::scheduleSkinReload()
 {
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<VeskEQEditor> (this)] {
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<VeskEQEditor> (this)]
+        {
         if (safe != nullptr)
             safe->reloadSkin();
     });

@@ -16,9 +16,7 @@ void VeskLNF::setupColours()
 {
     using P = SkinPalette;
     const bool bar = isBarLook();
-    const auto pick = [bar] (const juce::Colour& mainLook, const juce::Colour& barLook) {
-        return bar ? barLook : mainLook;
-    };
+    const auto pick = [bar] (const juce::Colour& mainLook, const juce::Colour& barLook) { return bar ? barLook : mainLook; };
 
     setColour (juce::ComboBox::backgroundColourId, pick (P::controlFill, P::buttonFill));
     setColour (juce::ComboBox::textColourId, pick (P::text, P::barText));

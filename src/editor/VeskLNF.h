@@ -31,8 +31,8 @@ public:
                             const juce::String& shortcutKeyText, const juce::Drawable* icon,
                             const juce::Colour* textColour) override;
     juce::Font getPopupMenuFont() override;
-    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
-                       int buttonW, int buttonH, juce::ComboBox&) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
+                       int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     /** The text runs up to the arrow, in the combo font or, where the widest item would not fit
         there, the largest smaller size at which it does. */
@@ -58,8 +58,8 @@ private:
     bool isBarLook() const noexcept { return barStyle == 1; }
 
     void drawCellSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, juce::Slider&);
-    void drawRoundKnob (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float startAngle,
-                        float endAngle, juce::Slider&);
+    void drawRoundKnob (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float startAngle, float endAngle,
+                        juce::Slider&);
     bool drawButtonIcon (juce::Graphics&, juce::TextButton&, bool highlighted, bool down);
     void drawBarLookButtonBody (juce::Graphics&, juce::Button&, bool highlighted, bool down);
 

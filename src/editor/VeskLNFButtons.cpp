@@ -31,8 +31,7 @@ void fillWash (juce::Graphics& g, const juce::Path& body, bool highlighted, bool
     g.fillPath (body);
 }
 
-void drawSegmentTab (juce::Graphics& g, juce::Button& button, int segment, float w, float h, bool highlighted,
-                     bool down)
+void drawSegmentTab (juce::Graphics& g, juce::Button& button, int segment, float w, float h, bool highlighted, bool down)
 {
     const bool first = segment == 1, last = segment == 3;
     juce::Path body;
@@ -74,8 +73,8 @@ void drawUndoRedo (juce::Graphics& g, bool redo, float w, float h, juce::Colour 
     // Arrow head along the arc's direction of travel at its end.
     const float a = redo ? 0.7f : -0.7f;
     const auto end = pointOnCircle (centre, r, a);
-    const juce::Point<float> t = redo ? juce::Point<float> (std::cos (a), std::sin (a))
-                                      : juce::Point<float> (-std::cos (a), -std::sin (a));
+    const juce::Point<float> t =
+        redo ? juce::Point<float> (std::cos (a), std::sin (a)) : juce::Point<float> (-std::cos (a), -std::sin (a));
     const auto tip = end + t * 4.6f;
     const auto base = end - t;
     juce::Path head;
@@ -100,8 +99,7 @@ void drawPadlock (juce::Graphics& g, bool locked, float w, float h, juce::Colour
 void drawRouting (juce::Graphics& g, juce::Button& button, bool serial, int width, int height, juce::Colour ink)
 {
     const float cx = (float) (width / 2), cy = (float) (height / 2);
-    g.setColour (serial ? button.findColour (juce::TextButton::buttonOnColourId).withAlpha (1.0f).brighter (0.6f)
-                        : ink);
+    g.setColour (serial ? button.findColour (juce::TextButton::buttonOnColourId).withAlpha (1.0f).brighter (0.6f) : ink);
     const auto node = [&] (float x, float y) { g.drawEllipse (x - 2.5f, y - 2.25f, 5.0f, 4.5f, 1.4f); };
     const auto line = [&] (float x1, float y1, float x2, float y2) { g.drawLine (x1, y1, x2, y2, 1.4f); };
 
@@ -148,8 +146,7 @@ void drawFootArrow (juce::Graphics& g, bool up, float w, float h, juce::Colour c
 }
 } // namespace
 
-void VeskLNF::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted,
-                                    bool down)
+void VeskLNF::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted, bool down)
 {
     const float w = (float) button.getWidth(), h = (float) button.getHeight();
     const float corner = cornerFor (isBarLook(), h);
@@ -282,9 +279,9 @@ void VeskLNF::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool 
     else if (flat)
         colour = (isBarLook() ? P::barTextDim : P::textDim).brighter (highlighted ? 0.35f : 0.0f);
     else
-        colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
-                                                            : juce::TextButton::textColourOffId)
-                     .brighter (highlighted ? 0.25f : 0.0f);
+        colour =
+            button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
+                .brighter (highlighted ? 0.25f : 0.0f);
     g.setColour (colour);
 
     if (SP::has (button, SP::menu))

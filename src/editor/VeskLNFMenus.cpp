@@ -63,16 +63,15 @@ juce::Path modeGlyph (int mode, juce::Rectangle<float> box)
 }
 } // namespace
 
-void VeskLNF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
-                                 bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                                 const juce::String& text, const juce::String& shortcutKeyText,
-                                 const juce::Drawable* icon, const juce::Colour* textColour)
+void VeskLNF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                                 bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                                 const juce::String& shortcutKeyText, const juce::Drawable* icon, const juce::Colour* textColour)
 {
     const auto glyph = isSeparator || hasSubMenu ? std::nullopt : glyphForItem (text);
     if (! glyph.has_value())
     {
-        juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
-                                                 text, shortcutKeyText, icon, textColour);
+        juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                                                 shortcutKeyText, icon, textColour);
         return;
     }
 
@@ -84,14 +83,13 @@ void VeskLNF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& 
     }
 
     const int iw = std::min (36, r.getWidth());
-    const juce::Rectangle<float> box ((float) r.getX() + 6.0f, (float) r.getY() + 5.0f,
-                                      (float) std::max (iw - 12, 0), (float) std::max (r.getHeight() - 10, 0));
+    const juce::Rectangle<float> box ((float) r.getX() + 6.0f, (float) r.getY() + 5.0f, (float) std::max (iw - 12, 0),
+                                      (float) std::max (r.getHeight() - 10, 0));
     g.setColour (isTicked ? P::accent : P::textHint);
     g.strokePath (glyph->shape.has_value() ? makeShapeIconPath (*glyph->shape, box) : modeGlyph (*glyph->mode, box),
                   look::roundedStroke (1.6f));
 
-    juce::Colour ink = findColour (isHighlighted ? juce::PopupMenu::highlightedTextColourId
-                                                 : juce::PopupMenu::textColourId);
+    juce::Colour ink = findColour (isHighlighted ? juce::PopupMenu::highlightedTextColourId : juce::PopupMenu::textColourId);
     if (isTicked)
         ink = P::accent;
     g.setColour (ink);

@@ -32,14 +32,12 @@ juce::Path arc (juce::Point<float> centre, float radius, float from, float to)
 }
 } // namespace
 
-void VeskLNF::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                float minSliderPos, float maxSliderPos, const juce::Slider::SliderStyle style,
-                                juce::Slider& slider)
+void VeskLNF::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                                float maxSliderPos, const juce::Slider::SliderStyle style, juce::Slider& slider)
 {
     if (style != juce::Slider::LinearHorizontal && style != juce::Slider::LinearBar)
     {
-        juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style,
-                                                slider);
+        juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
         return;
     }
 
@@ -58,12 +56,11 @@ void VeskLNF::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int 
     g.setColour (P::text);
     g.setFont (makeUiFont (10.5f));
     g.drawText (slider.getTextFromValue (slider.getValue()),
-                juce::Rectangle<float> (fx + 7.0f, fy, std::max (w - 14.0f, 0.0f), h),
-                juce::Justification::centredRight, true);
+                juce::Rectangle<float> (fx + 7.0f, fy, std::max (w - 14.0f, 0.0f), h), juce::Justification::centredRight, true);
 }
 
-void VeskLNF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+void VeskLNF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
+                                float rotaryEndAngle, juce::Slider& slider)
 {
     if (SP::has (slider, SP::cell))
         drawCellSlider (g, x, y, width, height, sliderPos, slider);
@@ -71,8 +68,7 @@ void VeskLNF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int 
         drawRoundKnob (g, x, y, width, height, sliderPos, rotaryStartAngle, rotaryEndAngle, slider);
 }
 
-void VeskLNF::drawCellSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                              juce::Slider& slider)
+void VeskLNF::drawCellSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, juce::Slider& slider)
 {
     const float fx = (float) x, fy = (float) y, w = (float) width, h = (float) height;
     const bool hover = slider.isMouseOverOrDragging();
@@ -95,8 +91,7 @@ void VeskLNF::drawCellSlider (juce::Graphics& g, int x, int y, int width, int he
     // The widest values ("-100.00 ms") need the room up to the step chevrons, in a size that fits it.
     g.setFont (makeUiFont (14.0f));
     g.drawText (slider.getTextFromValue (slider.getValue()),
-                juce::Rectangle<float> (fx + 6.0f, fy, std::max (w - 24.0f, 0.0f), h),
-                juce::Justification::centred, true);
+                juce::Rectangle<float> (fx + 6.0f, fy, std::max (w - 24.0f, 0.0f), h), juce::Justification::centred, true);
 
     const float ax = fx + w - 12.0f, cy = fy + h * 0.5f;
     g.setColour (hover ? P::textHint : P::textDim);
@@ -106,8 +101,8 @@ void VeskLNF::drawCellSlider (juce::Graphics& g, int x, int y, int width, int he
                   look::roundedStroke (1.6f));
 }
 
-void VeskLNF::drawRoundKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                             float startAngle, float endAngle, juce::Slider& slider)
+void VeskLNF::drawRoundKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float startAngle,
+                             float endAngle, juce::Slider& slider)
 {
     const auto knob = knobGeometry ((float) x, (float) y, (float) width, (float) height);
     const float r = knob.radius;

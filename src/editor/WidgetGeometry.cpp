@@ -32,8 +32,7 @@ juce::Range<float> valueArcSegment (int index, int count, float modulatedPos, fl
 }
 
 juce::Rectangle<int> tooltipBoxBounds (float textWidth, juce::Point<int> screenPos,
-                                       std::optional<juce::Point<int>> anchorFromMouse,
-                                       juce::Rectangle<int> parentArea)
+                                       std::optional<juce::Point<int>> anchorFromMouse, juce::Rectangle<int> parentArea)
 {
     constexpr int boxHeight = 22;
     const int boxWidth = (int) std::ceil (textWidth) + 22;

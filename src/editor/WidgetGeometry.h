@@ -31,6 +31,5 @@ juce::Range<float> valueArcSegment (int index, int count, float modulatedPos, fl
     inside the parent area. anchorFromMouse is the component's bottom centre minus the mouse
     position, in screen pixels, so it holds whatever coordinates screenPos and the parent area use. */
 juce::Rectangle<int> tooltipBoxBounds (float textWidth, juce::Point<int> screenPos,
-                                       std::optional<juce::Point<int>> anchorFromMouse,
-                                       juce::Rectangle<int> parentArea);
+                                       std::optional<juce::Point<int>> anchorFromMouse, juce::Rectangle<int> parentArea);
 } // namespace vesk

@@ -27,9 +27,9 @@ struct BandDspState
     /** The pieces of large memory an engine runs on. */
     enum Part : unsigned
     {
-        lineBPart = 1,   // the band's own delay
-        lineCPart = 2,   // the latency alignment of its dry reference
-        tapsPart = 4,    // the smooth engine's multi-tap line (bell family)
+        lineBPart = 1, // the band's own delay
+        lineCPart = 2, // the latency alignment of its dry reference
+        tapsPart = 4, // the smooth engine's multi-tap line (bell family)
         spectralPart = 8 // the FFT engine's frame buffers
     };
     static constexpr unsigned allParts = lineBPart | lineCPart | tapsPart | spectralPart;
@@ -180,10 +180,14 @@ struct BandDspState
     {
         if (const unsigned due = staleParts & (parts | enginesStale); due != 0)
         {
-            if ((due & lineBPart) != 0) delayB.clear();
-            if ((due & lineCPart) != 0) delayC.clear();
-            if ((due & tapsPart) != 0) smooth.clearTaps();
-            if ((due & spectralPart) != 0) spectral.reset();
+            if ((due & lineBPart) != 0)
+                delayB.clear();
+            if ((due & lineCPart) != 0)
+                delayC.clear();
+            if ((due & tapsPart) != 0)
+                smooth.clearTaps();
+            if ((due & spectralPart) != 0)
+                spectral.reset();
             if ((due & enginesStale) != 0)
             {
                 brownian.reset();
@@ -198,8 +202,10 @@ struct BandDspState
         }
         if (snapPending)
         {
-            if ((parts & lineBPart) != 0) delayB.snapToTarget();
-            if ((parts & lineCPart) != 0) delayC.snapToTarget();
+            if ((parts & lineBPart) != 0)
+                delayB.snapToTarget();
+            if ((parts & lineCPart) != 0)
+                delayC.snapToTarget();
             smooth.snapTapsAndClearFeedback();
             snapPending = false;
         }
@@ -229,10 +235,14 @@ struct BandDspState
 private:
     void releaseParts (unsigned parts)
     {
-        if ((parts & lineBPart) != 0) delayB.release();
-        if ((parts & lineCPart) != 0) delayC.release();
-        if ((parts & tapsPart) != 0) smooth.releaseTaps();
-        if ((parts & spectralPart) != 0) spectral.release();
+        if ((parts & lineBPart) != 0)
+            delayB.release();
+        if ((parts & lineCPart) != 0)
+            delayC.release();
+        if ((parts & tapsPart) != 0)
+            smooth.releaseTaps();
+        if ((parts & spectralPart) != 0)
+            spectral.release();
         held &= ~parts;
     }
 

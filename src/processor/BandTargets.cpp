@@ -29,14 +29,22 @@ int smoothCutTypeFor (int shape) noexcept
 
 EngineKind VeskEQProcessor::chooseEngineKind (int shape, int mode, bool parallel, bool smooth, bool serial, float fb) noexcept
 {
-    if (shape == BandShape::brownian) return EngineKind::brownian;
-    if (shape == BandShape::runawayRes) return EngineKind::runawayRes;
-    if (mode == VeskMode::freqShift) return EngineKind::freqShift;
-    if (mode == VeskMode::shep) return EngineKind::shep;
-    if (mode == VeskMode::fft) return EngineKind::fft;
-    if (mode == VeskMode::transient) return EngineKind::transient;
-    if (shape == BandShape::notch) return EngineKind::smooth;
-    if (parallel) return EngineKind::parallel;
+    if (shape == BandShape::brownian)
+        return EngineKind::brownian;
+    if (shape == BandShape::runawayRes)
+        return EngineKind::runawayRes;
+    if (mode == VeskMode::freqShift)
+        return EngineKind::freqShift;
+    if (mode == VeskMode::shep)
+        return EngineKind::shep;
+    if (mode == VeskMode::fft)
+        return EngineKind::fft;
+    if (mode == VeskMode::transient)
+        return EngineKind::transient;
+    if (shape == BandShape::notch)
+        return EngineKind::smooth;
+    if (parallel)
+        return EngineKind::parallel;
     return isFirKernelMember (shape, mode, parallel, smooth, serial, fb) ? EngineKind::fir : EngineKind::smooth;
 }
 
@@ -95,11 +103,11 @@ void VeskEQProcessor::applyAutomaticSmoothSwitch (int b, const BandSettings& s, 
     if (bandLastSmooth[i] && ! s.smooth && streak > 0)
         bandAutoSmoothBlocked[i] = true;
     bandLastSmooth[i] = s.smooth;
-    const bool depthRaised = bandLastLfoDepth[i] <= 0.0001f && s.lfoDepth > 0.0001f
-                             && (std::int32_t) (now - settleUntilMs.load()) >= 0;
+    const bool depthRaised =
+        bandLastLfoDepth[i] <= 0.0001f && s.lfoDepth > 0.0001f && (std::int32_t) (now - settleUntilMs.load()) >= 0;
     bandLastLfoDepth[i] = s.lfoDepth;
-    if ((streak > 3 || depthRaised) && ! bandAutoSmoothBlocked[i] && s.used && s.on && s.mode == VeskMode::time
-        && ! s.parallel && ! s.isNoiseOrResonator() && ! s.smooth)
+    if ((streak > 3 || depthRaised) && ! bandAutoSmoothBlocked[i] && s.used && s.on && s.mode == VeskMode::time && ! s.parallel
+        && ! s.isNoiseOrResonator() && ! s.smooth)
         switchSmoothVeskOn (b);
 }
 
@@ -234,9 +242,7 @@ void VeskEQProcessor::publishTargets (int b, EngineKind kind, const BandSettings
             dsp.delayMs.store (std::max (latency - (float) (std::ldexp (1.0, order) / sampleRateHz.load() * 1000.0), 0.0f));
             break;
         }
-        default:
-            dsp.delayMs.store (latency + t);
-            break;
+        default: dsp.delayMs.store (latency + t); break;
     }
 
     if (kind == EngineKind::smooth)

@@ -252,8 +252,8 @@ void VeskEQProcessor::measureEnvelopeFollowers (juce::AudioBuffer<float>& buffer
             f.level.store (f.detector.idle());
             continue;
         }
-        f.level.store (f.detector.process (a, b, N, (float) rate, f.effectiveAttack.load(), f.effectiveRelease.load(),
-                                           f.mode.load()));
+        f.level.store (
+            f.detector.process (a, b, N, (float) rate, f.effectiveAttack.load(), f.effectiveRelease.load(), f.mode.load()));
     }
 }
 
@@ -345,8 +345,8 @@ void VeskEQProcessor::runBands (juce::AudioBuffer<float>& buffer, int C, int N)
         switch (kind)
         {
             case EngineKind::smooth:
-                band.smooth.beginBlock (smoothTargets, band.previousKind != kind, convolution.getFadeProgress(),
-                                        band.delayB, band.delayC);
+                band.smooth.beginBlock (smoothTargets, band.previousKind != kind, convolution.getFadeProgress(), band.delayB,
+                                        band.delayC);
                 band.previousKind = kind;
                 band.smooth.process (in, out, C, N, band.delayB, band.delayC);
                 break;
@@ -400,8 +400,7 @@ void VeskEQProcessor::runBands (juce::AudioBuffer<float>& buffer, int C, int N)
                              [&band] (float x, int c) { return band.spectral.processSample (x, c); });
                 break;
 
-            default:
-                break;
+            default: break;
         }
     }
 }

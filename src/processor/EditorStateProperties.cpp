@@ -9,15 +9,13 @@ juce::Identifier EditorStateProperties::macroName (int macroIndex)
     return juce::Identifier ("macroName" + juce::String (macroIndex + 1));
 }
 
-juce::var EditorStateProperties::read (VeskEQProcessor& processor, const juce::Identifier& property,
-                                       const juce::var& fallback)
+juce::var EditorStateProperties::read (VeskEQProcessor& processor, const juce::Identifier& property, const juce::var& fallback)
 {
     const juce::ScopedLock sl (processor.modelLock);
     return processor.parameters.state.getProperty (property, fallback);
 }
 
-void EditorStateProperties::write (VeskEQProcessor& processor, const juce::Identifier& property,
-                                   const juce::var& value)
+void EditorStateProperties::write (VeskEQProcessor& processor, const juce::Identifier& property, const juce::var& value)
 {
     const juce::ScopedLock sl (processor.modelLock);
     if (processor.parameters.state.isValid())

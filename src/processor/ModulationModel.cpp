@@ -192,7 +192,8 @@ void applySmoothRule (VeskEQProcessor& processor, const juce::String& target)
 {
     using Slot = BandParameterIds::Slot;
     const int band = smoothRuleBand (target);
-    if (band < 0 || processor.getBandParam (band, Slot::veskMode) >= 0.5f || processor.getBandParam (band, Slot::smoothVesk) >= 0.5f)
+    if (band < 0 || processor.getBandParam (band, Slot::veskMode) >= 0.5f
+        || processor.getBandParam (band, Slot::smoothVesk) >= 0.5f)
         return;
     processor.switchSmoothVeskOn (band);
 }
@@ -233,7 +234,8 @@ void VeskEQProcessor::setAssignmentTarget (int index, const juce::String& target
 {
     {
         const juce::ScopedLock sl (modelLock);
-        if (index < 0 || index >= (int) assignments.size() || targetId.isEmpty() || assignments[(size_t) index].target == targetId)
+        if (index < 0 || index >= (int) assignments.size() || targetId.isEmpty()
+            || assignments[(size_t) index].target == targetId)
             return;
         auto& a = assignments[(size_t) index];
         a.target = targetId;
@@ -361,8 +363,9 @@ void VeskEQProcessor::setLfoTable (int lfo, std::span<const float> values)
 void VeskEQProcessor::setLfoCurve (int lfo, std::span<const float> values, const juce::String& pointsText)
 {
     // A curve drag edits on every mouse event; one save instead of three keeps it light.
-    editSource (*this, lfos, lfo, [values, &pointsText] (GrandLFO& l)
-    {
+    editSource (*this, lfos, lfo,
+                [values, &pointsText] (GrandLFO& l)
+                {
         storeTable (l, values);
         l.wave.store (LfoWave::custom);
         l.points = pointsText;
@@ -384,12 +387,14 @@ juce::String VeskEQProcessor::getLfoPoints (int lfo) const
 
 void VeskEQProcessor::setEnvAttack (int follower, float seconds)
 {
-    editSource (*this, envFollowers, follower, [seconds] (EnvFollower& f) { f.attack.store ((float) attackLimitsSeconds.clamp (seconds)); });
+    editSource (*this, envFollowers, follower,
+                [seconds] (EnvFollower& f) { f.attack.store ((float) attackLimitsSeconds.clamp (seconds)); });
 }
 
 void VeskEQProcessor::setEnvRelease (int follower, float seconds)
 {
-    editSource (*this, envFollowers, follower, [seconds] (EnvFollower& f) { f.release.store ((float) releaseLimitsSeconds.clamp (seconds)); });
+    editSource (*this, envFollowers, follower,
+                [seconds] (EnvFollower& f) { f.release.store ((float) releaseLimitsSeconds.clamp (seconds)); });
 }
 
 void VeskEQProcessor::setEnvMode (int follower, int mode)

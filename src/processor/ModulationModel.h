@@ -6,13 +6,25 @@
 
 namespace vesk
 {
-constexpr int firstMacroSource = numGrandLfos;                  // 5
-constexpr int firstFollowerSource = numGrandLfos + numMacros;   // 9
+constexpr int firstMacroSource = numGrandLfos; // 5
+constexpr int firstFollowerSource = numGrandLfos + numMacros; // 9
 
-inline bool isModSource (int source) noexcept { return source >= 0 && source < numModSources; }
-inline bool isLfoSource (int source) noexcept { return source >= 0 && source < firstMacroSource; }
-inline bool isMacroSource (int source) noexcept { return source >= firstMacroSource && source < firstFollowerSource; }
-inline bool isFollowerSource (int source) noexcept { return source >= firstFollowerSource && source < numModSources; }
+inline bool isModSource (int source) noexcept
+{
+    return source >= 0 && source < numModSources;
+}
+inline bool isLfoSource (int source) noexcept
+{
+    return source >= 0 && source < firstMacroSource;
+}
+inline bool isMacroSource (int source) noexcept
+{
+    return source >= firstMacroSource && source < firstFollowerSource;
+}
+inline bool isFollowerSource (int source) noexcept
+{
+    return source >= firstFollowerSource && source < numModSources;
+}
 
 /** The number N of a target "<prefix>N" (e.g. "grate3" with prefix "grate"), or -1 when the target
     does not have that form. */

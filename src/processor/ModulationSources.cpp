@@ -132,8 +132,8 @@ void VeskEQProcessor::advanceGrandLfos (const ModTick& tick)
     for (size_t j = 0; j < lfos.size(); ++j)
     {
         auto& lfo = lfos[j];
-        const bool rateModulated = std::any_of (assignments.begin(), assignments.end(), [&] (const auto& a)
-                                                { return isActive (a) && a.target == rateIds[j]; });
+        const bool rateModulated = std::any_of (assignments.begin(), assignments.end(),
+                                                [&] (const auto& a) { return isActive (a) && a.target == rateIds[j]; });
         const double m = rateModulated ? std::clamp ((double) getModulationFor (rateIds[j]), -1.0, 1.0) : 0.0;
         const double rate = grandLfoRate (lfo.rate.load(), lfo.sync.load(), lfo.feel.load(), bpm, rateModulated, m);
         // A modulated rate has no fixed place on the host's timeline, so it runs free.
@@ -177,9 +177,10 @@ void VeskEQProcessor::updateEnvelopeFollowers()
         follower.effectiveRelease.store ((float) releaseLimitsSeconds.clamp (release));
 
         const int source = firstFollowerSource + (int) i;
-        const bool used = std::any_of (assignments.begin(), assignments.end(), [source] (const auto& a)
-                                       { return (a.source == source && a.depth != 0.0f)
-                                                || (a.auxSource == source && a.auxAmount != 0.0f); });
+        const bool used = std::any_of (assignments.begin(), assignments.end(),
+                                       [source] (const auto& a) {
+            return (a.source == source && a.depth != 0.0f) || (a.auxSource == source && a.auxAmount != 0.0f);
+        });
         follower.active.store (editorOpen.load() || used);
     }
 }

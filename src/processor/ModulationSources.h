@@ -10,14 +10,13 @@ namespace vesk
 /** What every source advanced by the control timer needs to know about one tick. */
 struct ModTick
 {
-    double dt = 0.0;              // seconds of audio since the previous tick, 0..0.2
-    bool playing = false;         // the host transport runs
+    double dt = 0.0; // seconds of audio since the previous tick, 0..0.2
+    bool playing = false; // the host transport runs
     double positionSeconds = 0.0; // the host's time position
 };
 
 /** Beats (quarter notes) per cycle of a synced LFO, indexed by its sync setting minus one. */
-inline constexpr std::array<double, 11> syncBeatsPerCycle { 32.0, 16.0, 8.0, 4.0, 2.0, 1.0,
-                                                            0.5, 0.25, 0.125, 0.0625, 0.03125 };
+inline constexpr std::array<double, 11> syncBeatsPerCycle { 32.0, 16.0, 8.0, 4.0, 2.0, 1.0, 0.5, 0.25, 0.125, 0.0625, 0.03125 };
 
 /** Seconds of audio between two ticks, from the processor's running count of samples processed:
     0 when no audio ran or the count is behind, at most 0.2 so a stalled control thread does not

@@ -10,7 +10,10 @@ using K = ParamKind;
 using T = ValueTextKind;
 
 template <size_t N>
-constexpr int countOf (const char* const (&)[N]) { return (int) N; }
+constexpr int countOf (const char* const (&)[N])
+{
+    return (int) N;
+}
 
 // Host order. Ranges are (start, end, interval, skew); interval 0 is continuous.
 const std::array<ParamRow, numBandParams> bandRows { {
@@ -56,11 +59,11 @@ const std::array<ParamRow, numGlobalParams> globalRows { {
 using BandParameterIds::Slot;
 
 // The listener order registers "rangeHz" before "smoothVesk".
-constexpr std::array<int, numBandParams> listenerOrder {
-    Slot::used, Slot::on, Slot::freq, Slot::gain, Slot::q, Slot::time, Slot::shape, Slot::range,
-    Slot::rangeMs, Slot::lfoWave, Slot::lfoRate, Slot::lfoDepth, Slot::aux1, Slot::aux2, Slot::veskMode,
-    Slot::parallel, Slot::rangeHz, Slot::smoothVesk, Slot::fb
-};
+constexpr std::array<int, numBandParams> listenerOrder { Slot::used,    Slot::on,         Slot::freq,     Slot::gain,
+                                                         Slot::q,       Slot::time,       Slot::shape,    Slot::range,
+                                                         Slot::rangeMs, Slot::lfoWave,    Slot::lfoRate,  Slot::lfoDepth,
+                                                         Slot::aux1,    Slot::aux2,       Slot::veskMode, Slot::parallel,
+                                                         Slot::rangeHz, Slot::smoothVesk, Slot::fb };
 
 constexpr std::array<int, numBandParams - 2> resetOrder = []
 {
@@ -90,8 +93,7 @@ struct TextContext
     float current() const { return self != nullptr ? self->convertFrom0to1 (self->getValue()) : 0.0f; }
 };
 
-std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamRow& row, const juce::String& id,
-                                                           const juce::String& name,
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamRow& row, const juce::String& id, const juce::String& name,
                                                            const std::shared_ptr<TextContext>& context)
 {
     const juce::ParameterID pid { id, 1 };
@@ -107,7 +109,8 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamRow& row, 
             juce::StringArray items;
             for (int i = 0; i < row.numChoices; ++i)
                 items.add (row.choices[i]);
-            const auto index = [items, context] (const juce::String& text) {
+            const auto index = [items, context] (const juce::String& text)
+            {
                 const int found = items.indexOf (text.trim(), true);
                 return found >= 0 ? found : (int) context->current();
             };
@@ -122,11 +125,13 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamRow& row, 
             // A float parameter keeps its grid points only roughly (0.45 on the ±1000 ms range is
             // 0.44998), and its step is no exact decimal either; the text shows the grid point.
             const double step = std::round (row.interval * 1.0e6) / 1.0e6;
-            const auto toText = [kind, context, start = (double) row.start, step] (float value, int) {
+            const auto toText = [kind, context, start = (double) row.start, step] (float value, int)
+            {
                 const double v = step > 0.0 ? start + step * std::round ((value - start) / step) : (double) value;
                 return valueToText (kind, v, context->veskMode());
             };
-            const auto toValue = [kind, context] (const juce::String& text) {
+            const auto toValue = [kind, context] (const juce::String& text)
+            {
                 const auto value = textToValue (kind, text, context->veskMode());
                 return value.has_value() ? (float) *value : context->current();
             };
@@ -149,10 +154,22 @@ int BandParameterIds::slotOf (const juce::String& suffix) noexcept
     return -1;
 }
 
-const std::array<ParamRow, numBandParams>& bandParamRows() { return bandRows; }
-const std::array<ParamRow, numGlobalParams>& globalParamRows() { return globalRows; }
-const std::array<int, numBandParams>& bandListenerOrder() { return listenerOrder; }
-const std::array<int, numBandParams - 2>& bandResetOrder() { return resetOrder; }
+const std::array<ParamRow, numBandParams>& bandParamRows()
+{
+    return bandRows;
+}
+const std::array<ParamRow, numGlobalParams>& globalParamRows()
+{
+    return globalRows;
+}
+const std::array<int, numBandParams>& bandListenerOrder()
+{
+    return listenerOrder;
+}
+const std::array<int, numBandParams - 2>& bandResetOrder()
+{
+    return resetOrder;
+}
 
 const ParamRow& bandRowForSlot (int slot)
 {
@@ -176,8 +193,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         {
             const auto& row = bandRows[i];
             contexts[i] = std::make_shared<TextContext>();
-            auto parameter = makeParameter (row, bandParamId (band, row.id),
-                                            "Band " + juce::String (band + 1) + " " + row.name, contexts[i]);
+            auto parameter =
+                makeParameter (row, bandParamId (band, row.id), "Band " + juce::String (band + 1) + " " + row.name, contexts[i]);
             if (juce::String (row.id) == BandParameterIds::suffixes[BandParameterIds::veskMode])
                 mode = dynamic_cast<const juce::AudioParameterChoice*> (parameter.get());
             layout.add (std::move (parameter));

@@ -40,13 +40,30 @@ namespace BandParameterIds
 {
 enum Slot : int
 {
-    used, on, freq, gain, q, time, shape, range, rangeMs, lfoWave, lfoRate, lfoDepth,
-    aux1, aux2, veskMode, parallel, smoothVesk, rangeHz, fb
+    used,
+    on,
+    freq,
+    gain,
+    q,
+    time,
+    shape,
+    range,
+    rangeMs,
+    lfoWave,
+    lfoRate,
+    lfoDepth,
+    aux1,
+    aux2,
+    veskMode,
+    parallel,
+    smoothVesk,
+    rangeHz,
+    fb
 };
-inline constexpr std::array<const char*, numBandParams> suffixes {
-    "used", "on", "freq", "gain", "q", "time", "shape", "range", "rangeMs", "lfoWave",
-    "lfoRate", "lfoDepth", "aux1", "aux2", "veskMode", "parallel", "smoothVesk", "rangeHz", "fb"
-};
+inline constexpr std::array<const char*, numBandParams> suffixes { "used",     "on",         "freq",    "gain",    "q",
+                                                                   "time",     "shape",      "range",   "rangeMs", "lfoWave",
+                                                                   "lfoRate",  "lfoDepth",   "aux1",    "aux2",    "veskMode",
+                                                                   "parallel", "smoothVesk", "rangeHz", "fb" };
 /** Slot of a suffix, or -1 when the suffix is not a band parameter. */
 int slotOf (const juce::String& suffix) noexcept;
 } // namespace BandParameterIds

@@ -84,7 +84,13 @@ public:
     }
 
 private:
-    enum class Tag { opens, empty, unfollowable, truncated };
+    enum class Tag
+    {
+        opens,
+        empty,
+        unfollowable,
+        truncated
+    };
 
     const char* p;
     const char* end;
@@ -121,8 +127,8 @@ private:
     // into a quoted value the parser never opened.
     static bool isNameChar (char c) noexcept
     {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-               || c == ':' || c == '.';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':'
+               || c == '.';
     }
     static bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -421,7 +427,6 @@ void VeskEQProcessor::parameterGestureChanged (int parameterIndex, bool gestureI
     // One atomic step, so a gesture starting on another thread is never lost to a reset to 0.
     int open = count.load();
     while (open > 0 && ! count.compare_exchange_weak (open, open - 1))
-    {
-    }
+    {}
 }
 } // namespace vesk

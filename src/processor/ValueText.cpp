@@ -105,9 +105,15 @@ juce::String formatFrequency (double hz)
     return hz >= 999.9995 ? fixed (hz / 1000.0, 2) + " kHz" : general (hz) + " Hz";
 }
 
-juce::String formatGain (double dB) { return fixed (dB, 1) + " dB"; }
+juce::String formatGain (double dB)
+{
+    return fixed (dB, 1) + " dB";
+}
 
-juce::String formatQ (double q) { return fixed (q, 2); }
+juce::String formatQ (double q)
+{
+    return fixed (q, 2);
+}
 
 juce::String formatTime (double amount, int veskMode)
 {
@@ -128,7 +134,10 @@ juce::String formatWholePercent (double percent)
     return juce::String ((int) std::floor (percent + 1.0e-5)) + " %";
 }
 
-juce::String formatRangeValue (double value) { return value < 10.0 ? fixed (value, 1) : general (value); }
+juce::String formatRangeValue (double value)
+{
+    return value < 10.0 ? fixed (value, 1) : general (value);
+}
 
 juce::String valueToText (ValueTextKind kind, double value, int veskMode)
 {
@@ -153,8 +162,7 @@ std::optional<double> textToValue (ValueTextKind kind, const juce::String& text,
 {
     switch (kind)
     {
-        case ValueTextKind::frequency:
-            return parse (text, { { "", 1.0 }, { "hz", 1.0 }, { "k", 1000.0 }, { "khz", 1000.0 } });
+        case ValueTextKind::frequency: return parse (text, { { "", 1.0 }, { "hz", 1.0 }, { "k", 1000.0 }, { "khz", 1000.0 } });
         case ValueTextKind::gain: return parse (text, { { "", 1.0 }, { "db", 1.0 } });
         case ValueTextKind::time: return parseTime (text, veskMode);
         case ValueTextKind::wholePercent: return parse (text, { { "", 0.01 }, { "%", 0.01 } });

@@ -10,17 +10,17 @@ namespace vesk
     the editor's, and read back what a user types in either. */
 enum class ValueTextKind
 {
-    plain,        // bools and choices: the parameter's own on/off and choice names
-    frequency,    // Hz
-    gain,         // dB
-    q,            // no unit
-    time,         // the band's vesk amount, in the unit of its vesk mode
-    fraction,     // 0..1, no unit
+    plain, // bools and choices: the parameter's own on/off and choice names
+    frequency, // Hz
+    gain, // dB
+    q, // no unit
+    time, // the band's vesk amount, in the unit of its vesk mode
+    fraction, // 0..1, no unit
     wholePercent, // a fraction shown as whole percent (the feedback)
-    percent,      // a value that already is a percentage (the mix)
-    rate,         // Hz, of an LFO
-    rangeMs,      // the custom time range
-    rangeValue    // the custom vesk value, in the unit of the band's vesk mode
+    percent, // a value that already is a percentage (the mix)
+    rate, // Hz, of an LFO
+    rangeMs, // the custom time range
+    rangeValue // the custom vesk value, in the unit of the band's vesk mode
 };
 
 /** "440 Hz", "62.5 Hz"; from 1000 Hz on "1.23 kHz". */

@@ -405,7 +405,7 @@ private:
         bool zeroLatency = false;
         double latencyMs = 10.0;
         bool modulated = false; // any assignment exists
-        bool motion = false;    // something moves: the kernel is redesigned periodically
+        bool motion = false; // something moves: the kernel is redesigned periodically
     };
     /** What a band's parameters say it is, read once per tick. */
     struct BandSettings

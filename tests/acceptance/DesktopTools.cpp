@@ -222,8 +222,8 @@ bool showsHorizontalLine (const juce::Image& image, juce::Point<int> centre, juc
 bool isNear (juce::Colour actual, juce::Colour expected, int tolerance)
 {
     return std::abs (actual.getRed() - expected.getRed()) <= tolerance
-        && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
-        && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
+           && std::abs (actual.getGreen() - expected.getGreen()) <= tolerance
+           && std::abs (actual.getBlue() - expected.getBlue()) <= tolerance;
 }
 
 juce::String describe (juce::Colour c)
@@ -240,10 +240,12 @@ std::vector<juce::Rectangle<int>> visibleMenus()
         if (id.trim().isEmpty())
             continue;
         juce::StringPairArray values;
-        for (const auto& line : juce::StringArray::fromLines (runCommand ({ "xdotool", "getwindowgeometry", "--shell", id }).text()))
+        for (const auto& line :
+             juce::StringArray::fromLines (runCommand ({ "xdotool", "getwindowgeometry", "--shell", id }).text()))
             values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
         found.push_back ({ id.getLargeIntValue(),
-                           { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() } });
+                           { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(),
+                             values["HEIGHT"].getIntValue() } });
     }
     std::sort (found.begin(), found.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<juce::Rectangle<int>> menus;
@@ -330,8 +332,9 @@ void type (const juce::String& text)
 juce::File keepScreenshot (const juce::Image& image, const juce::String& name)
 {
     const auto folderPath = juce::SystemStats::getEnvironmentVariable ("VESK_ACCEPTANCE_SHOTS", {});
-    const auto folder = folderPath.isNotEmpty() ? juce::File (folderPath)
-                                                : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vesk-acceptance");
+    const auto folder = folderPath.isNotEmpty()
+                            ? juce::File (folderPath)
+                            : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vesk-acceptance");
     folder.createDirectory();
     const auto file = folder.getChildFile (name + ".png");
     file.deleteFile();

@@ -24,8 +24,12 @@ std::vector<Probe> shellProbes()
 {
     return {
         { "window fill between header and display", { 12.0f, 56.0f }, SkinPalette::windowFill },
-        { "header gradient near its top", { 200.0f, 3.0f }, SkinPalette::barTop.interpolatedWith (SkinPalette::barBottom, 3.0f / 48.0f) },
-        { "header gradient near its bottom", { 200.0f, 44.0f }, SkinPalette::barTop.interpolatedWith (SkinPalette::barBottom, 44.0f / 48.0f) },
+        { "header gradient near its top",
+          { 200.0f, 3.0f },
+          SkinPalette::barTop.interpolatedWith (SkinPalette::barBottom, 3.0f / 48.0f) },
+        { "header gradient near its bottom",
+          { 200.0f, 44.0f },
+          SkinPalette::barTop.interpolatedWith (SkinPalette::barBottom, 44.0f / 48.0f) },
     };
 }
 
@@ -36,8 +40,8 @@ void expectProbes (const juce::Image& screen, const StandaloneSession& session, 
         const auto at = session.toScreen (p.design, width);
         const auto seen = probe (screen, at);
         EXPECT_TRUE (isNear (seen, p.expected, tolerance))
-            << step << ": " << p.what << " at design (" << p.design.x << ", " << p.design.y << "), screen ("
-            << at.x << ", " << at.y << "): saw " << describe (seen) << ", expected " << describe (p.expected);
+            << step << ": " << p.what << " at design (" << p.design.x << ", " << p.design.y << "), screen (" << at.x << ", "
+            << at.y << "): saw " << describe (seen) << ", expected " << describe (p.expected);
     }
 }
 } // namespace
@@ -56,8 +60,9 @@ TEST (StandaloneProgram, OpensOnJackInTheStoredSkinAndQuitsFromItsCloseButton)
     const bool headerFound = waitUntil (
         [&]
         {
-            screen = captureScreen();
-            return screen.isValid() && showsHorizontalLine (screen, session.toScreen ({ 200.0f, 47.0f }, width), SkinPalette::barLine, tolerance);
+        screen = captureScreen();
+        return screen.isValid()
+               && showsHorizontalLine (screen, session.toScreen ({ 200.0f, 47.0f }, width), SkinPalette::barLine, tolerance);
         },
         10000, 200);
     keepScreenshot (screen, "standalone-first-start");
@@ -71,7 +76,8 @@ TEST (StandaloneProgram, OpensOnJackInTheStoredSkinAndQuitsFromItsCloseButton)
     ASSERT_NE (settings, nullptr);
     bool stateSaved = false;
     for (auto* value : settings->getChildIterator())
-        stateSaved = stateSaved || (value->getStringAttribute ("name") == "filterState" && value->getStringAttribute ("val").isNotEmpty());
+        stateSaved =
+            stateSaved || (value->getStringAttribute ("name") == "filterState" && value->getStringAttribute ("val").isNotEmpty());
     EXPECT_TRUE (stateSaved) << "quitting did not store the plug-in's state for the next start";
 }
 } // namespace vesk::acceptance

@@ -75,7 +75,9 @@ bool StandaloneSession::startAudio()
         if (! jackd.start ({ "jackd", "--no-realtime", "-n", jackName, "-d", "dummy", "-r", "48000", "-p", "512" }))
             return false;
         const bool answered = waitUntil (
-            [this] { return ! jackd.isRunning() || runCommand ({ "jack_lsp", "-s", jackName }, 3000).exitCode == 0; },
+            [this] {
+            return ! jackd.isRunning() || runCommand ({ "jack_lsp", "-s", jackName }, 3000).exitCode == 0;
+            },
             10000, 100);
         if (answered && jackd.isRunning())
         {
@@ -94,9 +96,9 @@ bool StandaloneSession::launch()
     return waitUntil (
         [this]
         {
-            const auto found = runCommand ({ "xdotool", "search", "--onlyvisible", "--name", "^Vesk EQ$" }, 3000);
-            windowId = juce::StringArray::fromLines (found.text())[0];
-            return found.exitCode == 0 && windowId.isNotEmpty();
+        const auto found = runCommand ({ "xdotool", "search", "--onlyvisible", "--name", "^Vesk EQ$" }, 3000);
+        windowId = juce::StringArray::fromLines (found.text())[0];
+        return found.exitCode == 0 && windowId.isNotEmpty();
         },
         20000, 100);
 }
@@ -125,7 +127,8 @@ juce::Rectangle<int> StandaloneSession::windowBounds() const
     juce::StringPairArray values;
     for (const auto& line : juce::StringArray::fromLines (text))
         values.set (line.upToFirstOccurrenceOf ("=", false, false), line.fromFirstOccurrenceOf ("=", false, false));
-    return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(), values["HEIGHT"].getIntValue() };
+    return { values["X"].getIntValue(), values["Y"].getIntValue(), values["WIDTH"].getIntValue(),
+             values["HEIGHT"].getIntValue() };
 }
 
 int StandaloneSession::editorWidth() const

@@ -90,12 +90,9 @@ int countMovedToward (const juce::Image& before, const juce::Image& after, const
                       juce::Colour colour, int step)
 {
     return (int) std::count_if (pixels.begin(), pixels.end(),
-                                [&] (auto p)
-                                {
-                                    return distance (before.getPixelAt (p.x, p.y), colour)
-                                               - distance (after.getPixelAt (p.x, p.y), colour)
-                                           >= step;
-                                });
+                                [&] (auto p) {
+        return distance (before.getPixelAt (p.x, p.y), colour) - distance (after.getPixelAt (p.x, p.y), colour) >= step;
+    });
 }
 
 /** The share of 24 directions from a node's centre in which its outline shows in the colour, 4 to
@@ -129,14 +126,15 @@ public:
 
     /** Waits until the screen meets the condition, keeps the last screenshot under the step's name
         and returns whether it was met. */
-    bool waitForScreen (const juce::String& step, const std::function<bool (const juce::Image&)>& condition, int timeoutMs = 15000)
+    bool waitForScreen (const juce::String& step, const std::function<bool (const juce::Image&)>& condition,
+                        int timeoutMs = 15000)
     {
         juce::Image screen;
         const bool met = waitUntil (
             [&]
             {
-                screen = captureScreen();
-                return screen.isValid() && condition (screen);
+            screen = captureScreen();
+            return screen.isValid() && condition (screen);
             },
             timeoutMs, 100);
         keepScreenshot (screen, "walkthrough-" + step);
@@ -266,11 +264,16 @@ TEST (Walkthrough, AUserShapesABandAssignsAMacroSavesAndReloadsAPresetAndQuits)
     ASSERT_NEAR (movedTime, 10.0f, 0.2f) << "the drag's length no longer asks for about 10 ms";
 
     // 1. A press on the flat curve at 1 kHz adds band 1 there, selected, with its panel.
-    ASSERT_TRUE (user.waitForScreen ("0-started", [&] (auto& s) { return user.probeIs (s, { 73.0f, 380.0f }, SkinPalette::controlFill); }));
+    ASSERT_TRUE (user.waitForScreen ("0-started",
+                                     [&] (auto& s) {
+        return user.probeIs (s, { 73.0f, 380.0f }, SkinPalette::controlFill);
+    }));
     EXPECT_TRUE (user.nodeGone (user.last, restNode)) << "a node shows before any band was added";
     input::click (user.at (restNode));
-    EXPECT_TRUE (user.waitForScreen ("1-band-added", [&] (auto& s) { return user.nodeShown (s, restNode) && user.bandPanelShown (s, restNode); }))
-        << "band 1's node or its panel did not appear at 1 kHz";
+    EXPECT_TRUE (user.waitForScreen ("1-band-added",
+                                     [&] (auto& s) {
+        return user.nodeShown (s, restNode) && user.bandPanelShown (s, restNode);
+    })) << "band 1's node or its panel did not appear at 1 kHz";
 
     // 2. A shift-drag moves the band in time; the node follows sideways and a little up.
     input::drag (user.at (restNode), user.at (restNode + juce::Point<float> (shiftDragPixels, 0.0f)), { "shift" });
@@ -301,10 +304,9 @@ TEST (Walkthrough, AUserShapesABandAssignsAMacroSavesAndReloadsAPresetAndQuits)
     EXPECT_TRUE (user.waitForScreen ("4-dragging",
                                      [&] (auto& s)
                                      {
-                                         return countNear (s, outline (outGainKnob), SkinPalette::accentWarm, strokeTolerance) >= 60
-                                             && countMovedToward (beforeDrag, s, outline (mixKnob), SkinPalette::accentWarm, 30) >= 60;
-                                     }))
-        << "the knob under the pointer or another accepting knob was not outlined during the drag";
+        return countNear (s, outline (outGainKnob), SkinPalette::accentWarm, strokeTolerance) >= 60
+               && countMovedToward (beforeDrag, s, outline (mixKnob), SkinPalette::accentWarm, 30) >= 60;
+    })) << "the knob under the pointer or another accepting knob was not outlined during the drag";
     input::release (to);
     input::moveTo (user.at (emptyDisplaySpot + juce::Point<float> (0.0f, -60.0f)));
     EXPECT_TRUE (user.waitForScreen ("4-assigned", [&] (auto& s) { return user.warmRingPixels (s, outGainKnob) >= 25; }))
@@ -319,16 +321,15 @@ TEST (Walkthrough, AUserShapesABandAssignsAMacroSavesAndReloadsAPresetAndQuits)
         return countNear (s, user.areaPixels (strip + matrixPanel.getPosition()), SkinPalette::text, 60);
     };
     EXPECT_TRUE (user.waitForScreen ("5-matrix",
-                                     [&] (auto& s)
-                                     {
-                                         return user.probeIs (s, panelPoint, SkinPalette::panelFill) && rowText (s, 0) >= 40
-                                             && rowText (s, 1) <= 3;
-                                     }))
-        << "the matrix did not open with exactly one row: text pixels " << rowText (user.last, 0) << " in the first row, "
-        << rowText (user.last, 1) << " in the second";
+                                     [&] (auto& s) {
+        return user.probeIs (s, panelPoint, SkinPalette::panelFill) && rowText (s, 0) >= 40 && rowText (s, 1) <= 3;
+    })) << "the matrix did not open with exactly one row: text pixels "
+        << rowText (user.last, 0) << " in the first row, " << rowText (user.last, 1) << " in the second";
     input::click (user.at (emptyDisplaySpot));
-    EXPECT_TRUE (user.waitForScreen ("5-matrix-closed", [&] (auto& s) { return user.probeIs (s, panelPoint, SkinPalette::controlFill); }))
-        << "a click on the display did not close the matrix";
+    EXPECT_TRUE (user.waitForScreen ("5-matrix-closed",
+                                     [&] (auto& s) {
+        return user.probeIs (s, panelPoint, SkinPalette::controlFill);
+    })) << "a click on the display did not close the matrix";
 
     // 6. SAVE, "Save to new preset...", a name and Return write the preset into the user folder.
     ASSERT_TRUE (user.choose (saveButton, 1, 2)) << "the save menu";
@@ -337,15 +338,16 @@ TEST (Walkthrough, AUserShapesABandAssignsAMacroSavesAndReloadsAPresetAndQuits)
     const auto fieldEdge = user.areaPixels (juce::Rectangle<float> (13.0f, 38.0f, 4.0f, 16.0f) + namePrompt.getPosition());
     const auto fieldFocused = [&] (const juce::Image& s)
     {
-        return countNear (s, fieldEdge, SkinPalette::textHint, tolerance) + countNear (s, fieldEdge, SkinPalette::barTextDim, tolerance) >= 12;
+        return countNear (s, fieldEdge, SkinPalette::textHint, tolerance)
+                   + countNear (s, fieldEdge, SkinPalette::barTextDim, tolerance)
+               >= 12;
     };
     EXPECT_TRUE (user.waitForScreen ("6-name-prompt",
                                      [&] (auto& s)
                                      {
-                                         return user.probeIs (s, namePrompt.getPosition() + juce::Point<float> (30.0f, 85.0f), SkinPalette::panelFill)
-                                             && fieldFocused (s);
-                                     }))
-        << "no name prompt, or its field does not have the keyboard";
+        return user.probeIs (s, namePrompt.getPosition() + juce::Point<float> (30.0f, 85.0f), SkinPalette::panelFill)
+               && fieldFocused (s);
+    })) << "no name prompt, or its field does not have the keyboard";
     // Without a window manager, keys go to the window under the pointer: the closing menu's window
     // must be gone first, or on a busy machine the first keys reach it.
     input::moveTo (user.at (namePrompt.getPosition() + juce::Point<float> (170.0f, 46.0f)));
@@ -354,7 +356,8 @@ TEST (Walkthrough, AUserShapesABandAssignsAMacroSavesAndReloadsAPresetAndQuits)
     input::type (presetName);
     input::key ("Return");
     const auto presetFile = session.home.getChildFile ("Documents/VeskEQ Presets/User").getChildFile (presetName + ".xml");
-    ASSERT_TRUE (waitUntil ([&] { return presetFile.existsAsFile(); }, 5000)) << presetFile.getFullPathName() << " was not written";
+    ASSERT_TRUE (waitUntil ([&] { return presetFile.existsAsFile(); }, 5000))
+        << presetFile.getFullPathName() << " was not written";
     std::unique_ptr<juce::XmlElement> preset;
     waitUntil ([&] { return (preset = juce::parseXML (presetFile)) != nullptr; }, 3000);
     ASSERT_NE (preset, nullptr);
@@ -375,12 +378,15 @@ TEST (Walkthrough, AUserShapesABandAssignsAMacroSavesAndReloadsAPresetAndQuits)
     const auto panel = bandPanelBounds (displayArea, movedNode - displayArea.getPosition().toFloat(), bandPanelRows,
                                         displayArea.getBottom(), true);
     input::click (user.at (panel.getTopRight().toFloat() + juce::Point<float> (-15.0f, 11.5f)));
-    EXPECT_TRUE (user.waitForScreen ("7-deleted", [&] (auto& s) { return user.nodeGone (s, movedNode) && user.nodeGone (s, restNode); }))
-        << "the panel's x did not delete the band";
+    EXPECT_TRUE (user.waitForScreen ("7-deleted",
+                                     [&] (auto& s) {
+        return user.nodeGone (s, movedNode) && user.nodeGone (s, restNode);
+    })) << "the panel's x did not delete the band";
     ASSERT_TRUE (user.choose (presetNameButton, 0, 1, 0, 3)) << "the preset menu's User submenu";
     EXPECT_TRUE (user.waitForScreen ("7-loaded",
-                                     [&] (auto& s) { return user.nodeOnlyAt (s, movedNode, restNode) && user.warmRingPixels (s, outGainKnob) >= 25; }))
-        << "loading the preset did not bring back the node, its time or the ring";
+                                     [&] (auto& s) {
+        return user.nodeOnlyAt (s, movedNode, restNode) && user.warmRingPixels (s, outGainKnob) >= 25;
+    })) << "loading the preset did not bring back the node, its time or the ring";
 
     // 8. The window's close button ends the program cleanly.
     input::click (session.closeButton (user.width));

@@ -38,7 +38,9 @@ std::vector<Probe> editorProbes()
         { "header gradient near its bottom", { 200.0f, 43.0f }, gradientAt (43.0f, 0.0f, 48.0f) },
         { "display background", { 73.0f, 380.0f }, SkinPalette::controlFill },
         { "footer just below its top edge", { 300.0f, 593.0f }, gradientAt (593.0f, 588.0f, 705.0f) },
-        { "SAVE pill", { 664.0f, 24.0f }, SkinPalette::buttonFill.overlaidWith (SkinPalette::accent.withAlpha ((juce::uint8) 46)) },
+        { "SAVE pill",
+          { 664.0f, 24.0f },
+          SkinPalette::buttonFill.overlaidWith (SkinPalette::accent.withAlpha ((juce::uint8) 46)) },
         { "bottom-right corner", { 1052.0f, 701.0f }, gradientAt (701.0f, 588.0f, 705.0f) },
     };
 }
@@ -68,9 +70,9 @@ juce::String checkEditor (const StandaloneSession& session, const juce::String& 
     waitUntil (
         [&]
         {
-            screen = captureScreen();
-            failures = screen.isValid() ? failedProbes (screen, session) : "no screenshot";
-            return failures.isEmpty();
+        screen = captureScreen();
+        failures = screen.isValid() ? failedProbes (screen, session) : "no screenshot";
+        return failures.isEmpty();
         },
         8000, 150);
     keepScreenshot (screen, step);
@@ -107,9 +109,10 @@ bool chooseFromGearSubmenu (StandaloneSession& session, int submenuRow, int row,
 
 bool chooseWidth (StandaloneSession& session, int width)
 {
-    const int index = (int) (std::find (window::snapWidths.begin(), window::snapWidths.end(), width) - window::snapWidths.begin());
+    const int index =
+        (int) (std::find (window::snapWidths.begin(), window::snapWidths.end(), width) - window::snapWidths.begin());
     return chooseFromGearSubmenu (session, windowSizeRow, index, (int) window::snapWidths.size())
-        && waitUntil ([&] { return session.editorWidth() == width; }, 5000);
+           && waitUntil ([&] { return session.editorWidth() == width; }, 5000);
 }
 
 bool chooseSkin (StandaloneSession& session, int skin)

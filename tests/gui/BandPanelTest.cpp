@@ -90,22 +90,20 @@ TEST_F (BandPanelTest, RowsAndHeightFollowTheShapeAndTheVeskMode)
     // One panel goes through them in order, so every change of rows is a change from the row before.
     const RowCase cases[] = {
         { "Bell in Time mode", BandShape::bell, VeskMode::time, 124, true, "", "", false, false, 0.001, true, "" },
-        { "Brownian: two rows, no feedback", BandShape::brownian, VeskMode::time, 144, false, "WANDER", "RATE", true,
-          true, 0.001, true, "" },
-        { "Low Cut: slope in eighths, gain off", BandShape::lowCut, VeskMode::time, 144, true, "SLOPE", "", false,
-          true, 0.125, false, "" },
-        { "Freq Shift has no feedback", BandShape::bell, VeskMode::freqShift, 104, false, "", "", false, false, 0.001,
+        { "Brownian: two rows, no feedback", BandShape::brownian, VeskMode::time, 144, false, "WANDER", "RATE", true, true, 0.001,
           true, "" },
+        { "Low Cut: slope in eighths, gain off", BandShape::lowCut, VeskMode::time, 144, true, "SLOPE", "", false, true, 0.125,
+          false, "" },
+        { "Freq Shift has no feedback", BandShape::bell, VeskMode::freqShift, 104, false, "", "", false, false, 0.001, true, "" },
         { "back in Time mode", BandShape::bell, VeskMode::time, 124, true, "", "", false, false, 0.001, true, "" },
-        { "Runaway Res in Shep mode", BandShape::runawayRes, VeskMode::shep, 144, false, "BITE", "PAIN", true, true,
-          0.001, true, "PAIN: it actually hurts" },
-        { "Flat Bell in FFT mode", BandShape::flatBell, VeskMode::fft, 124, false, "SLOPE", "", false, true, 0.001,
-          true, "SLOPE: - rounder, + squarer" },
-        { "Ripple in Time mode", BandShape::ripple, VeskMode::time, 144, true, "RINGS", "", true, false, 0.001, true,
-          "" },
+        { "Runaway Res in Shep mode", BandShape::runawayRes, VeskMode::shep, 144, false, "BITE", "PAIN", true, true, 0.001, true,
+          "PAIN: it actually hurts" },
+        { "Flat Bell in FFT mode", BandShape::flatBell, VeskMode::fft, 124, false, "SLOPE", "", false, true, 0.001, true,
+          "SLOPE: - rounder, + squarer" },
+        { "Ripple in Time mode", BandShape::ripple, VeskMode::time, 144, true, "RINGS", "", true, false, 0.001, true, "" },
         { "Notch: gain off", BandShape::notch, VeskMode::time, 124, true, "", "", false, false, 0.001, false, "" },
-        { "High Cut in Transient mode", BandShape::highCut, VeskMode::transient, 124, false, "SLOPE", "", false, true,
-          0.125, false, "" },
+        { "High Cut in Transient mode", BandShape::highCut, VeskMode::transient, 124, false, "SLOPE", "", false, true, 0.125,
+          false, "" },
     };
 
     useBand (3, {});
@@ -187,7 +185,7 @@ TEST_F (BandPanelTest, FeedbackFadesForMovesToTheLeftAndWarnsFromThreeQuarters)
         bool warn;
     };
     const FeedbackCase cases[] = {
-        { 0.0f, 0.74f, 0.4f, false }, { 0.5f, 0.75f, 1.0f, true },  { 0.01f, 0.5f, 0.4f, false },
+        { 0.0f, 0.74f, 0.4f, false }, { 0.5f, 0.75f, 1.0f, true },   { 0.01f, 0.5f, 0.4f, false },
         { -1.0f, 0.9f, 0.4f, true },  { 0.02f, 0.74f, 1.0f, false }, { 3.0f, 0.98f, 1.0f, true },
     };
     useBand (0, {});
@@ -273,7 +271,7 @@ TEST_F (BandPanelTest, RefreshesNeverWriteParameters)
     HostWatch watch (*processor);
     const std::initializer_list<std::pair<const char*, float>> states[] = {
         { { "veskMode", 1 }, { "range", 3 }, { "time", 40.0f } }, // a Freq Shift choice its list has no item for
-        { { "veskMode", 4 }, { "range", 4 }, { "time", 0.7f } },  // Transient at Custom
+        { { "veskMode", 4 }, { "range", 4 }, { "time", 0.7f } }, // Transient at Custom
         { { "veskMode", 0 }, { "range", 0 }, { "time", 80.0f } }, // a time past its range
         { { "veskMode", 2 }, { "range", 1 }, { "time", -0.1f }, { "shape", 6 } },
         { { "veskMode", 0 }, { "range", 2 }, { "shape", 8 }, { "aux2", 0.3f }, { "fb", 0.9f } },
@@ -305,8 +303,8 @@ TEST_F (BandPanelTest, EveryKnobOpensAndClosesOneGesturePerBandItReaches)
     };
     // Bands 2 and 5 are Ripples, band 7 a Brownian: the aux knob means RINGS only on the Ripples.
     const GestureCase cases[] = {
-        { &BandPanel::freqKnob, "freq", { 2, 5, 7 } }, { &BandPanel::gainKnob, "gain", { 2, 5, 7 } },
-        { &BandPanel::qKnob, "q", { 2, 5, 7 } },       { &BandPanel::timeKnob, "time", { 2, 5, 7 } },
+        { &BandPanel::freqKnob, "freq", { 2, 5, 7 } },   { &BandPanel::gainKnob, "gain", { 2, 5, 7 } },
+        { &BandPanel::qKnob, "q", { 2, 5, 7 } },         { &BandPanel::timeKnob, "time", { 2, 5, 7 } },
         { &BandPanel::feedbackKnob, "fb", { 2, 5, 7 } }, { &BandPanel::aux1Knob, "aux1", { 2, 5 } },
     };
     useBand (2, { { "shape", 2 } });
@@ -339,9 +337,9 @@ TEST_F (BandPanelTest, EveryKnobOpensAndClosesOneGesturePerBandItReaches)
 TEST_F (BandPanelTest, GetSliderForReturnsTheMainKnobsAndFeedbackOnly)
 {
     const std::pair<const char*, juce::Slider*> cases[] = {
-        { "freq", &panel.freqKnob }, { "gain", &panel.gainKnob }, { "q", &panel.qKnob },
+        { "freq", &panel.freqKnob }, { "gain", &panel.gainKnob },   { "q", &panel.qKnob },
         { "time", &panel.timeKnob }, { "fb", &panel.feedbackKnob }, { "aux1", nullptr },
-        { "aux2", nullptr },         { "shape", nullptr },           { "", nullptr },
+        { "aux2", nullptr },         { "shape", nullptr },          { "", nullptr },
     };
     for (const auto& [suffix, knob] : cases)
         EXPECT_EQ (panel.getSliderFor (suffix), knob) << suffix;
@@ -446,11 +444,35 @@ TEST (BandPanelMenus, TheVeskRangeMenuListsTheChoicesOfTheBandsMode)
     const RangeMenuCase cases[] = {
         { 1, 3, { { 1, "+/- 5 Hz", false }, { 2, "+/- 20 Hz", false }, { 3, "+/- 100 Hz", false }, { 5, "Custom", false } } },
         { 1, 4, { { 1, "+/- 5 Hz", false }, { 2, "+/- 20 Hz", false }, { 3, "+/- 100 Hz", false }, { 5, "Custom", true } } },
-        { 2, 1, { { 1, "0.05 cyc/s", false }, { 2, "0.15 cyc/s", true }, { 3, "0.4 cyc/s", false }, { 4, "1.0 cyc/s", false }, { 5, "Custom", false } } },
-        { 3, 0, { { 1, "FFT 512", true }, { 2, "FFT 1024", false }, { 3, "FFT 2048", false }, { 4, "FFT 4096", false }, { 5, "Custom", false } } },
+        { 2,
+          1,
+          { { 1, "0.05 cyc/s", false },
+            { 2, "0.15 cyc/s", true },
+            { 3, "0.4 cyc/s", false },
+            { 4, "1.0 cyc/s", false },
+            { 5, "Custom", false } } },
+        { 3,
+          0,
+          { { 1, "FFT 512", true },
+            { 2, "FFT 1024", false },
+            { 3, "FFT 2048", false },
+            { 4, "FFT 4096", false },
+            { 5, "Custom", false } } },
         { 4, 4, { { 1, "Unlimited", false }, { 2, "Hard Clip", false }, { 3, "Soft Clip", false }, { 4, "Dispersed", false } } },
-        { 0, 2, { { 1, "+/- 5 ms", false }, { 2, "+/- 10 ms", false }, { 3, "+/- 20 ms", true }, { 4, "+/- 100 ms", false }, { 5, "Custom", false } } },
-        { 9, 0, { { 1, "+/- 5 ms", true }, { 2, "+/- 10 ms", false }, { 3, "+/- 20 ms", false }, { 4, "+/- 100 ms", false }, { 5, "Custom", false } } },
+        { 0,
+          2,
+          { { 1, "+/- 5 ms", false },
+            { 2, "+/- 10 ms", false },
+            { 3, "+/- 20 ms", true },
+            { 4, "+/- 100 ms", false },
+            { 5, "Custom", false } } },
+        { 9,
+          0,
+          { { 1, "+/- 5 ms", true },
+            { 2, "+/- 10 ms", false },
+            { 3, "+/- 20 ms", false },
+            { 4, "+/- 100 ms", false },
+            { 5, "Custom", false } } },
     };
     for (const auto& c : cases)
         EXPECT_EQ (itemsOf (makeVeskRangeMenu (c.mode, c.choice)), c.items) << "mode " << c.mode << ", choice " << c.choice;
@@ -533,7 +555,7 @@ TEST_F (BandPanelTest, TheShapeWheelStepsEverySelectedBandFromThePrimaryShape)
 
 TEST_F (BandPanelTest, KnobEditsReachTheBandsTheyMeanSomethingTo)
 {
-    useBand (0, { { "shape", 2 }, { "gain", 1.0f }, { "range", 0 }, { "aux1", 0.2f } });  // Ripple, ±5 ms
+    useBand (0, { { "shape", 2 }, { "gain", 1.0f }, { "range", 0 }, { "aux1", 0.2f } }); // Ripple, ±5 ms
     useBand (3, { { "shape", 2 }, { "gain", -4.0f }, { "range", 2 }, { "aux1", 0.3f } }); // Ripple, ±20 ms
     useBand (8, { { "shape", 6 }, { "gain", 14.0f }, { "range", 2 }, { "aux1", 0.4f } }); // Brownian
     panel.setSelection (selectionOf ({ 0, 3, 8 }, 0));
@@ -579,9 +601,8 @@ protected:
     {
         const auto mods = juce::ModifierKeys (buttonDown ? juce::ModifierKeys::leftButtonModifier : 0);
         juce::ModifierKeys::currentModifiers = mods;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
 
@@ -637,8 +658,9 @@ TEST_F (BandPanelWindowTest, DraggingTheGainKnobAddsTheChangeToEverySelectedBand
 juce::Component* openMenu()
 {
     juce::Component* menu = nullptr;
-    test::pumpUntil ([&]
-    {
+    test::pumpUntil (
+        [&]
+        {
         auto* modal = juce::ModalComponentManager::getInstance();
         menu = modal->getNumModalComponents() > 0 ? modal->getModalComponent (0) : nullptr;
         return menu != nullptr;

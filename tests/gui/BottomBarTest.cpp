@@ -83,22 +83,33 @@ TEST_F (BottomBarTest, RefreshesShowEveryBandStateWithoutWritingAnything)
         const char* firstRangeItem;
         int rangeItems;
         int shownRangeId; // 0: no item shown
-        int shownModeId;  // 0: no item shown
+        int shownModeId; // 0: no item shown
         bool customField, feedback, engine;
     };
     const StateCase cases[] = {
-        { "Freq Shift at a choice its list lacks", { { "veskMode", 1 }, { "range", 3 } }, "+/- 5 Hz", 4, 0, 2, false,
-          false, false },
+        { "Freq Shift at a choice its list lacks",
+          { { "veskMode", 1 }, { "range", 3 } },
+          "+/- 5 Hz",
+          4,
+          0,
+          2,
+          false,
+          false,
+          false },
         { "Transient at Custom", { { "veskMode", 4 }, { "range", 4 } }, "Unlimited", 4, 0, 4, false, false, false },
         { "Shep at 0.15 c/s", { { "veskMode", 2 }, { "range", 1 } }, "0.05 cyc/s", 5, 2, 0, false, false, false },
-        { "Time at Custom", { { "veskMode", 0 }, { "range", 4 }, { "rangeMs", 7.5f } }, "+/- 5 ms", 5, 5, 1, true,
-          true, true },
-        { "FFT at Custom", { { "veskMode", 3 }, { "range", 4 }, { "rangeHz", 3000 } }, "FFT 512", 5, 5, 3, true, false,
+        { "Time at Custom", { { "veskMode", 0 }, { "range", 4 }, { "rangeMs", 7.5f } }, "+/- 5 ms", 5, 5, 1, true, true, true },
+        { "FFT at Custom", { { "veskMode", 3 }, { "range", 4 }, { "rangeHz", 3000 } }, "FFT 512", 5, 5, 3, true, false, false },
+        { "Notch in Time mode", { { "shape", 10 }, { "veskMode", 0 }, { "range", 1 } }, "+/- 5 ms", 5, 2, 1, false, true, false },
+        { "Brownian in Time mode",
+          { { "shape", 6 }, { "veskMode", 0 }, { "range", 0 } },
+          "+/- 5 ms",
+          5,
+          1,
+          1,
+          false,
+          false,
           false },
-        { "Notch in Time mode", { { "shape", 10 }, { "veskMode", 0 }, { "range", 1 } }, "+/- 5 ms", 5, 2, 1, false,
-          true, false },
-        { "Brownian in Time mode", { { "shape", 6 }, { "veskMode", 0 }, { "range", 0 } }, "+/- 5 ms", 5, 1, 1, false,
-          false, false },
     };
 
     for (const auto& c : cases)
@@ -184,10 +195,10 @@ TEST_F (BottomBarTest, ControlsWriteTheSelectedBands)
         { "on", [] (BottomBar& b) { click (b.onButton); }, "on", 0.0f },
         { "range", [] (BottomBar& b) { b.rangeCombo.setSelectedId (4, juce::sendNotificationSync); }, "range", 3.0f },
         { "mode FFT", [] (BottomBar& b) { b.modeCombo.setSelectedId (3, juce::sendNotificationSync); }, "veskMode", 3.0f },
-        { "type Runaway Res also zeroes PAIN",
-          [] (BottomBar& b) { b.typeCombo.setSelectedId (8, juce::sendNotificationSync); }, "aux2", 0.0f },
-        { "type Notch also zeroes the gain",
-          [] (BottomBar& b) { b.typeCombo.setSelectedId (11, juce::sendNotificationSync); }, "gain", 0.0f },
+        { "type Runaway Res also zeroes PAIN", [] (BottomBar& b) { b.typeCombo.setSelectedId (8, juce::sendNotificationSync); },
+          "aux2", 0.0f },
+        { "type Notch also zeroes the gain", [] (BottomBar& b) { b.typeCombo.setSelectedId (11, juce::sendNotificationSync); },
+          "gain", 0.0f },
         { "the shape itself", [] (BottomBar&) {}, "shape", 10.0f },
     };
     for (const auto& c : cases)
@@ -213,7 +224,7 @@ TEST_F (BottomBarTest, ACombosChoiceHoldsUntilTheEditGuardHasPassed)
 {
     select ({ 0 });
     bar.typeCombo.setSelectedId (3, juce::sendNotificationSync); // Ripple
-    processor.set (bandParamId (0, "shape"), 5.0f);              // the host moves it on at once
+    processor.set (bandParamId (0, "shape"), 5.0f); // the host moves it on at once
     processor.clockMs += 400;
     bar.timerCallback();
     EXPECT_EQ (bar.typeCombo.getSelectedId(), 3) << "within 500 ms the user's choice stays";
@@ -246,10 +257,8 @@ TEST_F (BottomBarTest, CustomRangeFieldShowsAndCommitsOnlyWhatWasTyped)
         float for5000, for02; // what an entry of 5000 and of 0.2 stores
     };
     const FieldCase cases[] = {
-        { 0, "rangeMs", 7.5f, "7.5", 1000.0f, 1.0f },
-        { 0, "rangeMs", 250.0f, "250", 1000.0f, 1.0f },
-        { 1, "rangeHz", 50.0f, "50", 2000.0f, 1.0f },
-        { 2, "rangeHz", 15.0f, "0.15", 2000.0f, 20.0f },
+        { 0, "rangeMs", 7.5f, "7.5", 1000.0f, 1.0f },     { 0, "rangeMs", 250.0f, "250", 1000.0f, 1.0f },
+        { 1, "rangeHz", 50.0f, "50", 2000.0f, 1.0f },     { 2, "rangeHz", 15.0f, "0.15", 2000.0f, 20.0f },
         { 3, "rangeHz", 1000.0f, "1024", 5000.0f, 1.0f },
     };
     for (const auto& c : cases)
@@ -436,8 +445,8 @@ protected:
     {
         bar->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
                                           juce::ModifierKeys (down ? juce::ModifierKeys::leftButtonModifier : 0),
-                                          juce::MouseInputSource::defaultPressure,
-                                          juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+                                          juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                          juce::Time::currentTimeMillis());
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
 

@@ -27,7 +27,9 @@ protected:
     juce::Image draw (juce::TextButton& button, VeskLNF& look, ButtonState state, bool withText = true)
     {
         button.setLookAndFeel (&look);
-        return test::renderImage (button.getWidth(), button.getHeight(), scale, [&] (juce::Graphics& g) {
+        return test::renderImage (button.getWidth(), button.getHeight(), scale,
+                                  [&] (juce::Graphics& g)
+                                  {
             look.drawButtonBackground (g, button, {}, state.highlighted, state.down);
             if (withText)
                 look.drawButtonText (g, button, state.highlighted, state.down);
@@ -45,8 +47,7 @@ protected:
 
     static int inked (const juce::Image& image, juce::Rectangle<int> area = {})
     {
-        return test::countPixels (image, area.isEmpty() ? image.getBounds() : area,
-                                  [] (auto p) { return p.getAlpha() > 0; });
+        return test::countPixels (image, area.isEmpty() ? image.getBounds() : area, [] (auto p) { return p.getAlpha() > 0; });
     }
 
     VeskLNF main { 0 };
@@ -70,9 +71,8 @@ TEST_F (ButtonDrawingTest, DangerLooksPlainAtRestAndTurnsDangerWhenHovered)
             // Body at mid height, left of the text: the danger colour between its shading ends.
             const auto body = test::pixelAt (image, scale, { 6.0f, 13.0f });
             EXPECT_TRUE (test::closeTo (body, SkinPalette::danger, 10)) << look->barStyle << " " << test::describe (body);
-            const int white = test::countPixels (image, image.getBounds(), [] (auto p) {
-                return test::closeTo (p, juce::Colours::white, 8);
-            });
+            const int white =
+                test::countPixels (image, image.getBounds(), [] (auto p) { return test::closeTo (p, juce::Colours::white, 8); });
             EXPECT_GT (white, 30) << look->barStyle;
 
             const auto plainBody = test::pixelAt (draw (plain, *look, state), scale, { 6.0f, 13.0f });
@@ -108,8 +108,9 @@ TEST_F (ButtonDrawingTest, SegmentTabsHaveSeparatorsExceptTheFirst)
         bool separator;
         bool roundLeft, roundRight;
     };
-    const Case cases[] = { { 1, false, true, false }, { 2, true, false, false }, { 3, true, false, true },
-                           { 7, true, false, false } };
+    const Case cases[] = {
+        { 1, false, true, false }, { 2, true, false, false }, { 3, true, false, true }, { 7, true, false, false }
+    };
     for (const auto& c : cases)
     {
         juce::TextButton tab ("LFO");
@@ -184,15 +185,18 @@ TEST_F (ButtonDrawingTest, UndoAndRedoArrowsAreFaintWhenDisabled)
         bool enabled;
         int alpha; // ink is drawn at 0.8 at rest
     };
-    const Case cases[] = { { &SP::undoIcon, false, 76 }, { &SP::undoIcon, true, 204 },
-                           { &SP::redoIcon, false, 76 }, { &SP::redoIcon, true, 204 } };
+    const Case cases[] = {
+        { &SP::undoIcon, false, 76 }, { &SP::undoIcon, true, 204 }, { &SP::redoIcon, false, 76 }, { &SP::redoIcon, true, 204 }
+    };
     for (const auto& c : cases)
     {
         juce::TextButton button ("UNDO");
         button.setSize (34, 28);
         button.getProperties().set (*c.icon, true);
         button.setEnabled (c.enabled);
-        const auto image = test::renderImage (34, 28, scale, [&] (juce::Graphics& g) {
+        const auto image = test::renderImage (34, 28, scale,
+                                              [&] (juce::Graphics& g)
+                                              {
             button.setLookAndFeel (&main);
             main.drawButtonText (g, button, false, false);
         });

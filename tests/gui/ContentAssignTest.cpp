@@ -160,7 +160,10 @@ struct SpreadCase
 
 TEST_F (ContentAssignTest, AssignSpreadsOverSelectedUsedBandsWhoseShapeHasTheControl)
 {
-    useBands ({ { 0, BandShape::ripple }, { 1, BandShape::flatBell }, { 2, BandShape::brownian }, { 3, BandShape::lowCut },
+    useBands ({ { 0, BandShape::ripple },
+                { 1, BandShape::flatBell },
+                { 2, BandShape::brownian },
+                { 3, BandShape::lowCut },
                 { 4, BandShape::bell } });
     select ({ 0, 1, 2, 3, 6 }); // band 4 used but not selected, band 6 selected but not used
     const SpreadCase cases[] = {
@@ -187,7 +190,9 @@ TEST_F (ContentAssignTest, RemoveClearsTheParameterOfEverySelectedBandOrOnlyTheC
     for (const auto& bands : { twoSelected, oneSelected })
     {
         processor->resetModulation();
-        const std::pair<int, const char*> existing[] { { 0, "b0_gain" }, { 0, "b5_gain" }, { 0, "b7_gain" }, { 1, "b0_gain" }, { 0, "b0_q" } };
+        const std::pair<int, const char*> existing[] {
+            { 0, "b0_gain" }, { 0, "b5_gain" }, { 0, "b7_gain" }, { 1, "b0_gain" }, { 0, "b0_q" }
+        };
         for (const auto& [s, t] : existing)
             processor->addAssignment (s, t, 0.5f);
         content.selection.clear();
@@ -231,7 +236,8 @@ TEST_F (ContentAssignTest, MacroChipDragOutlinesAcceptingKnobsAndDropsAtHalfDept
     auto& out = content.masterSection.outKnob;
     const auto press = chip.getLocalBounds().getCentre().toFloat();
     const auto toChip = [&] (juce::Component& c) { return chip.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat(); };
-    const auto outlineTop = [&] (juce::Component& knob) {
+    const auto outlineTop = [&] (juce::Component& knob)
+    {
         const auto r = content.getLocalArea (&knob, knob.getLocalBounds()).toFloat().expanded (4.0f);
         return juce::Point<float> (r.getCentreX(), r.getY());
     };
@@ -426,8 +432,11 @@ TEST_F (ContentAssignTest, ARingDragMovesTheSameSourceOnEverySelectedBandByTheSa
         float before, after;
     };
     // Up 100 px adds 0.5 to LFO 1 on the gain of each selected band, each clamped on its own.
-    const Depth depths[] { { 0, "b0_gain", 0.2f, 0.7f }, { 0, "b1_gain", 0.7f, 1.0f }, { 0, "b2_gain", -0.9f, -0.4f },
-                           { 1, "b1_gain", 0.3f, 0.3f }, { 0, "b3_gain", 0.1f, 0.1f } };
+    const Depth depths[] { { 0, "b0_gain", 0.2f, 0.7f },
+                           { 0, "b1_gain", 0.7f, 1.0f },
+                           { 0, "b2_gain", -0.9f, -0.4f },
+                           { 1, "b1_gain", 0.3f, 0.3f },
+                           { 0, "b3_gain", 0.1f, 0.1f } };
     for (const auto& d : depths)
         processor->addAssignment (d.source, d.target, d.before);
     content.rebuildModRings();
@@ -589,7 +598,8 @@ TEST (ContentAssignWindowTest, ARightClickOnATargetKnobOrAnActiveRingOpensTheAss
     const Press presses[] = {
         // No band is selected: the master knobs are targets all the same.
         { "output gain knob", [&] { content->mouseDown (test::mouseEventAt (out, { 5.0f, 5.0f }, right)); } },
-        { "ring on the mix knob", [&] { ring.mouseDown (test::mouseEventAt (ring, { (float) ring.getWidth() / 2.0f, 10.0f }, right)); } },
+        { "ring on the mix knob",
+          [&] { ring.mouseDown (test::mouseEventAt (ring, { (float) ring.getWidth() / 2.0f, 10.0f }, right)); } },
     };
     auto& modal = *juce::ModalComponentManager::getInstance();
     for (const auto& p : presses)

@@ -81,8 +81,7 @@ TEST_F (ContentBandControlsTest, SelectionShowsTheControlsAndAnEmptyOneHidesThem
     const Step steps[] = {
         { "a used band", [] (VeskEQContent& c) { c.selectBand (2); }, true, true },
         { "nothing selected", [] (VeskEQContent& c) { c.applySelection ({}); }, false, false },
-        { "an unused band: the controls come, the knobs stay away", [] (VeskEQContent& c) { c.selectBand (9); }, true,
-          false },
+        { "an unused band: the controls come, the knobs stay away", [] (VeskEQContent& c) { c.selectBand (9); }, true, false },
         { "the panel's delete", [] (VeskEQContent& c) { c.bandPanel.onBandsDeleted(); }, false, false },
     };
     for (const auto& s : steps)
@@ -177,7 +176,13 @@ TEST_F (ContentBandControlsTest, KnobsFollowTheBandAndItsRange)
         const char* timeText;
     };
     const FollowCase cases[] = {
-        { "automation", { { "freq", 440 }, { "gain", 4 }, { "q", 2 }, { "time", 3 }, { "range", 1 } }, 440, 4, 2, 3, 10,
+        { "automation",
+          { { "freq", 440 }, { "gain", 4 }, { "q", 2 }, { "time", 3 }, { "range", 1 } },
+          440,
+          4,
+          2,
+          3,
+          10,
           "+3.00 ms" },
         { "range widened", { { "range", 3 }, { "time", 80 } }, 440, 4, 2, 80, 100, "+80.00 ms" },
         { "range narrowed under the time", { { "range", 2 } }, 440, 4, 2, 20, 20, "+20.00 ms" },
@@ -279,8 +284,8 @@ protected:
         const float scale = (float) editor->getWidth() / 1080.0f;
         editor->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, designPoint * scale,
                                              juce::ModifierKeys (down ? juce::ModifierKeys::leftButtonModifier : 0),
-                                             juce::MouseInputSource::defaultPressure,
-                                             juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+                                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                             juce::Time::currentTimeMillis());
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
 
@@ -312,8 +317,10 @@ TEST_F (ContentBandKnobWindowTest, ADragIsOneGesturePerSelectedBand)
         juce::Slider VeskEQContent::*knob;
         const char* suffix;
     };
-    const DragCase cases[] = { { &VeskEQContent::gainKnob, "gain" }, { &VeskEQContent::timeKnob, "time" },
-                               { &VeskEQContent::freqKnob, "freq" }, { &VeskEQContent::qKnob, "q" } };
+    const DragCase cases[] = { { &VeskEQContent::gainKnob, "gain" },
+                               { &VeskEQContent::timeKnob, "time" },
+                               { &VeskEQContent::freqKnob, "freq" },
+                               { &VeskEQContent::qKnob, "q" } };
     for (const auto& c : cases)
     {
         // The strip follows the primary node, which the previous drag moved: let it settle first.

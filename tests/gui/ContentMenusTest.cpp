@@ -71,10 +71,8 @@ struct SettingsCase
 TEST_F (ContentMenus, SettingsMenuShowsRoutingWindowWidthAndSkin)
 {
     const SettingsCase cases[] = {
-        { 0.0f, 945, 0, "Reorder serial bands... 4 (off)", 11 },
-        { 1.0f, 945, 0, "Reorder serial bands... 4", 11 },
-        { 1.0f, 810, 1, "Reorder serial bands... 4", 10 },
-        { 0.0f, 2160, 2, "Reorder serial bands... 4 (off)", 16 },
+        { 0.0f, 945, 0, "Reorder serial bands... 4 (off)", 11 },  { 1.0f, 945, 0, "Reorder serial bands... 4", 11 },
+        { 1.0f, 810, 1, "Reorder serial bands... 4", 10 },        { 0.0f, 2160, 2, "Reorder serial bands... 4 (off)", 16 },
         { 0.0f, 1080, 2, "Reorder serial bands... 4 (off)", 12 },
     };
     for (const auto& c : cases)
@@ -91,9 +89,8 @@ TEST_F (ContentMenus, SettingsMenuShowsRoutingWindowWidthAndSkin)
 TEST_F (ContentMenus, WindowSizeItemsResizeTheWindowAndAreTickedAfterwards)
 {
     const std::pair<int, juce::Rectangle<int>> cases[] = {
-        { 11, { 0, 0, 945, 617 } },   { 10, { 0, 0, 810, 529 } },   { 12, { 0, 0, 1080, 705 } },
-        { 13, { 0, 0, 1215, 793 } },  { 14, { 0, 0, 1350, 881 } },  { 15, { 0, 0, 1620, 1058 } },
-        { 16, { 0, 0, 2160, 1410 } },
+        { 11, { 0, 0, 945, 617 } },  { 10, { 0, 0, 810, 529 } },   { 12, { 0, 0, 1080, 705 } },  { 13, { 0, 0, 1215, 793 } },
+        { 14, { 0, 0, 1350, 881 } }, { 15, { 0, 0, 1620, 1058 } }, { 16, { 0, 0, 2160, 1410 } },
     };
     editor->setTopLeftPosition (40, 30);
     for (const auto& [id, size] : cases)
@@ -275,8 +272,8 @@ TEST_F (ContentMenus, HelpItemPopsTheHelpOverlayOverEverything)
     c.handleHelpMenuResult (2);
     EXPECT_TRUE (c.helpOverlay.isVisible());
     EXPECT_TRUE (test::pumpUntil ([&] { return c.helpOverlay.getBounds() == c.getLocalBounds(); }));
-    for (auto* beneath : std::initializer_list<juce::Component*> { &c.helpButton, &c.settingsButton, &c.display,
-                                                                   &c.masterSection, &c.macroKnobs[0] })
+    for (auto* beneath : std::initializer_list<juce::Component*> { &c.helpButton, &c.settingsButton, &c.display, &c.masterSection,
+                                                                   &c.macroKnobs[0] })
         EXPECT_EQ (c.getComponentAt (beneath->getBounds().getCentre()), &c.helpOverlay) << beneath->getName();
 }
 } // namespace

@@ -206,7 +206,7 @@ TEST_F (ContentMenusWindow, PresetButtonsStepFromTheLoadedFileAndShowItsName)
 
     // From the user's X: next wraps to the root's X, then Y; previous goes back the same way.
     const std::pair<juce::TextButton*, float> steps[] = {
-        { &c.nextPresetButton, 1.0f }, { &c.nextPresetButton, 2.0f }, { &c.nextPresetButton, 3.0f },
+        { &c.nextPresetButton, 1.0f },     { &c.nextPresetButton, 2.0f },     { &c.nextPresetButton, 3.0f },
         { &c.previousPresetButton, 2.0f }, { &c.previousPresetButton, 1.0f }, { &c.previousPresetButton, 3.0f },
     };
     for (const auto& [button, gain] : steps)

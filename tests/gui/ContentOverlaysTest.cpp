@@ -78,8 +78,8 @@ TEST_F (ContentOverlays, TheAboutLogoEndsAtTheCentreWithTheTitleBelowIt)
         bool found = false;
         for (float y = logo.getBounds().getY(); y < logo.getBounds().getBottom() && ! found; y += 2.0f)
             for (float x = logo.getBounds().getX(); x < logo.getBounds().getRight() && ! found; x += 2.0f)
-                if (logo.contains (x, y) && logo.contains (x - 4, y) && logo.contains (x + 4, y)
-                    && logo.contains (x, y - 4) && logo.contains (x, y + 4))
+                if (logo.contains (x, y) && logo.contains (x - 4, y) && logo.contains (x + 4, y) && logo.contains (x, y - 4)
+                    && logo.contains (x, y + 4))
                 {
                     inside = { x, y };
                     found = true;
@@ -108,10 +108,10 @@ struct BoxProbe
 TEST_F (ContentOverlays, TheHelpBoxIsCentredAt230By137AndAHalf)
 {
     const BoxProbe probes[] = {
-        { "left inside", { 232, 300 }, true },    { "left outside", { 228, 300 }, false },
-        { "top inside", { 540, 141 }, true },     { "top outside", { 540, 135 }, false },
-        { "right inside", { 846, 300 }, true },   { "right outside", { 853, 300 }, false },
-        { "bottom inside", { 540, 564 }, true },  { "bottom outside", { 540, 570 }, false },
+        { "left inside", { 232, 300 }, true },   { "left outside", { 228, 300 }, false },
+        { "top inside", { 540, 141 }, true },    { "top outside", { 540, 135 }, false },
+        { "right inside", { 846, 300 }, true },  { "right outside", { 853, 300 }, false },
+        { "bottom inside", { 540, 564 }, true }, { "bottom outside", { 540, 570 }, false },
         { "window corner", { 3, 3 }, false },
     };
     for (int skin : { (int) Skin::zeribMidnight, (int) Skin::classic })
@@ -137,9 +137,10 @@ TEST_F (ContentOverlays, TheHelpBoxIsCentredAt230By137AndAHalf)
 TEST_F (ContentOverlays, AClickAnywhereOnAnOverlayClosesItAndReachesNothingBeneath)
 {
     const juce::Point<int> points[] = {
-        content.helpButton.getBounds().getCentre(), content.settingsButton.getBounds().getCentre(),
+        content.helpButton.getBounds().getCentre(),
+        content.settingsButton.getBounds().getCentre(),
         { 540, 300 }, // on the help text
-        { 100, 20 },  // where a press on the content opens the about overlay
+        { 100, 20 }, // where a press on the content opens the about overlay
         { 1079, 704 },
     };
     for (auto* overlay : { &content.helpOverlay, &content.aboutOverlay })

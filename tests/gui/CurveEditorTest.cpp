@@ -190,8 +190,8 @@ TEST_F (CurveEditorTest, DraggingASegmentBendsIt)
         float pixelsUp;
         float curve;
     };
-    const Case cases[] = { { 0.0f, 0.0f }, { 40.0f, 0.48f }, { 83.0f, 0.996f }, { 84.0f, 1.0f },
-                           { 300.0f, 1.0f }, { -84.0f, -1.0f } };
+    const Case cases[] = { { 0.0f, 0.0f },  { 40.0f, 0.48f }, { 83.0f, 0.996f },
+                           { 84.0f, 1.0f }, { 300.0f, 1.0f }, { -84.0f, -1.0f } };
     for (const auto& c : cases)
     {
         load ({}, true);

@@ -18,7 +18,6 @@ struct ModelListener : EditorModel::Listener
     int calls = 0;
 };
 
-
 /** An editor in a real window, its processor's timer stopped and audio prepared. */
 struct OpenEditor
 {
@@ -46,7 +45,9 @@ struct OpenEditor
         thread would. */
     void setBandFromAnotherThread (int band, float gain)
     {
-        std::thread ([this, band, gain] {
+        std::thread (
+            [this, band, gain]
+            {
             h.processor.set (bandParamId (band, "used"), 1.0f);
             h.processor.set (bandParamId (band, "gain"), gain);
         }).join();

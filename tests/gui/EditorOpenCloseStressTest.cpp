@@ -134,18 +134,20 @@ struct LeftBehind
     /** Waits a moment for closing windows to go; true when all went. */
     bool nothingLeft() const
     {
-        return test::pumpUntil ([this] {
+        return test::pumpUntil (
+            [this]
+            {
             return juce::Desktop::getInstance().getNumComponents() == desktop
                    && juce::TopLevelWindow::getNumTopLevelWindows() == topLevel
                    && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
-        }, 1000);
+            },
+            1000);
     }
 
     juce::String describe() const
     {
         return juce::String (juce::Desktop::getInstance().getNumComponents() - desktop) + " windows and "
-               + juce::String (juce::ModalComponentManager::getInstance()->getNumModalComponents())
-               + " modal components left";
+               + juce::String (juce::ModalComponentManager::getInstance()->getNumModalComponents()) + " modal components left";
     }
 };
 
@@ -156,7 +158,9 @@ public:
     explicit BusyThreads (int count)
     {
         for (int i = 0; i < count; ++i)
-            threads.emplace_back ([this] {
+            threads.emplace_back (
+                [this]
+                {
                 volatile double sink = 1.0;
                 while (running.load (std::memory_order_relaxed))
                     for (int k = 0; k < 10000; ++k)
@@ -270,9 +274,9 @@ TEST (EditorOpenCloseStress, OpensAndClosesWhileAudioRunsAndLeavesNothingBehind)
         const auto closed = analyserPositionsOverBlocks (processor, audio, 3);
         EXPECT_TRUE (allEqual (closed)) << "the analyser still moves after closing, cycle " << cycle;
         EXPECT_TRUE (before.nothingLeft()) << before.describe() << " after cycle " << cycle
-                                           << (actionIndex >= 0 ? juce::String (", closed with the ")
-                                                                      + actions[(size_t) actionIndex].name
-                                                                : juce::String());
+                                           << (actionIndex >= 0
+                                                   ? juce::String (", closed with the ") + actions[(size_t) actionIndex].name
+                                                   : juce::String());
 
         if (cycle + 1 == 30)
             residentAt30 = residentMegabytes();
@@ -285,10 +289,10 @@ TEST (EditorOpenCloseStress, OpensAndClosesWhileAudioRunsAndLeavesNothingBehind)
     if (residentMemoryComparable && cycles >= 100)
     {
         const double residentAtEnd = residentMegabytes();
-        EXPECT_LT (residentAtEnd - residentAt30, 4.0) << "resident " << residentAt30 << " MB after 30 cycles, "
-                                                      << residentAtEnd << " MB after " << cycles;
-        std::cout << "resident memory: " << residentAt30 << " MB after 30 cycles, " << residentAtEnd << " MB after "
-                  << cycles << "\n";
+        EXPECT_LT (residentAtEnd - residentAt30, 4.0)
+            << "resident " << residentAt30 << " MB after 30 cycles, " << residentAtEnd << " MB after " << cycles;
+        std::cout << "resident memory: " << residentAt30 << " MB after 30 cycles, " << residentAtEnd << " MB after " << cycles
+                  << "\n";
     }
 }
 } // namespace

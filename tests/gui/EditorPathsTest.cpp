@@ -46,18 +46,18 @@ TEST (EditorPaths, ShapeIconsReachThePointsThatMakeThemReadable)
         juce::Point<float> vertex;
     };
     const Case cases[] = {
-        { BandShape::bell, { 34.0f, baseline - 14.0f } },     // full response at the centre: the box top
-        { BandShape::runawayRes, { 34.0f, 20.0f } },          // spike to the top
-        { BandShape::notch, { 34.0f, 40.0f } },               // spike to the bottom
-        { BandShape::lowCut, { 10.0f, 40.0f } },              // starts at the bottom left
-        { BandShape::highCut, { 58.0f, 40.0f } },             // ends at the bottom right
+        { BandShape::bell, { 34.0f, baseline - 14.0f } }, // full response at the centre: the box top
+        { BandShape::runawayRes, { 34.0f, 20.0f } }, // spike to the top
+        { BandShape::notch, { 34.0f, 40.0f } }, // spike to the bottom
+        { BandShape::lowCut, { 10.0f, 40.0f } }, // starts at the bottom left
+        { BandShape::highCut, { 58.0f, 40.0f } }, // ends at the bottom right
         { BandShape::brownian, { 10.0f + 5.0f * 6.0f, baseline - 0.6f * 15.0f } },
     };
     for (const auto& c : cases)
     {
         const auto points = vertices (makeShapeIconPath (c.shape, box));
-        const bool found = std::any_of (points.begin(), points.end(),
-                                        [&] (auto p) { return p.getDistanceFrom (c.vertex) < 0.01f; });
+        const bool found =
+            std::any_of (points.begin(), points.end(), [&] (auto p) { return p.getDistanceFrom (c.vertex) < 0.01f; });
         EXPECT_TRUE (found) << BandShape::names[c.shape];
         EXPECT_FLOAT_EQ (points.front().x, box.getX()) << BandShape::names[c.shape];
         EXPECT_FLOAT_EQ (points.back().x, box.getRight()) << BandShape::names[c.shape];
@@ -91,7 +91,7 @@ TEST (CurveBands, DrawnBandsFollowModulationButCutSlopesFollowTheRawAux2)
     BandSnapshot cut;
     cut.used = true;
     cut.shape = BandShape::lowCut;
-    cut.aux2 = 0.5f;    // raw: step 4, 30 dB/oct
+    cut.aux2 = 0.5f; // raw: step 4, 30 dB/oct
     cut.modAux2 = 0.9f; // modulated: would be step 7
     cut.modFreq = 120.0f;
     cut.freq = 80.0f;

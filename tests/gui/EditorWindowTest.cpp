@@ -21,9 +21,10 @@ struct OpeningCase
 TEST (EditorWindow, OpensAtTheStoredWidthSnappedAndWritesItBack)
 {
     const OpeningCase cases[] = {
-        { "missing", {}, 945, 617 },           { "810", 810, 945, 617 },          { "899", 899, 945, 617 },
-        { "900", 900, 945, 617 },              { "1215", 1215, 1215, 793 },       { "1400", 1400, 1350, 881 },
-        { "5000", 5000, 2160, 1410 },          { "not a number", "wide", 945, 617 },
+        { "missing", {}, 945, 617 },  { "810", 810, 945, 617 },
+        { "899", 899, 945, 617 },     { "900", 900, 945, 617 },
+        { "1215", 1215, 1215, 793 },  { "1400", 1400, 1350, 881 },
+        { "5000", 5000, 2160, 1410 }, { "not a number", "wide", 945, 617 },
     };
     for (const auto& c : cases)
     {
@@ -39,8 +40,8 @@ TEST (EditorWindow, OpensAtTheStoredWidthSnappedAndWritesItBack)
 
 TEST (EditorWindow, AnyWidthSnapsAndOnlyTheContentTransformScales)
 {
-    const std::pair<int, int> cases[] = { { 1000, 945 }, { 1147, 1080 }, { 1148, 1215 }, { 1485, 1350 }, { 1890, 1620 },
-                                          { 2160, 2160 } };
+    const std::pair<int, int> cases[] = { { 1000, 945 },  { 1147, 1080 }, { 1148, 1215 },
+                                          { 1485, 1350 }, { 1890, 1620 }, { 2160, 2160 } };
     test::EditorHarness h;
     auto editor = h.open();
     for (const auto& [proposed, snapped] : cases)

@@ -62,7 +62,8 @@ juce::Image paintDisplay (EqDisplay& display, float scale, juce::Point<float> of
 {
     juce::Image image (juce::Image::ARGB, (int) std::ceil (designWidth * scale + offset.x) + 1,
                        (int) std::ceil (designHeight * scale + offset.y) + 1, true);
-    const auto paint = [&] (juce::Graphics& g) {
+    const auto paint = [&] (juce::Graphics& g)
+    {
         g.addTransform (juce::AffineTransform::scale (scale).translated (offset));
         if (clip != nullptr)
             g.reduceClipRegion (*clip);
@@ -127,9 +128,9 @@ TEST (EqDisplayLayerCache, CachedBandLayerMatchesTheDirectPaintAtEveryScaleOffse
         juce::Point<float> offset;
     };
     const Case cases[] = {
-        { 1.0f, { 0.0f, 0.0f } },   { 1.0f, { 0.5f, 0.25f } }, { 0.75f, { 0.0f, 0.0f } }, { 0.75f, { 3.4f, 7.7f } },
-        { 1.25f, { 0.3f, 0.6f } },  { 1.5f, { 0.0f, 0.0f } },  { 1.5f, { 11.5f, 2.75f } }, { 2.0f, { 0.0f, 0.0f } },
-        { 2.0f, { 0.45f, 0.9f } },
+        { 1.0f, { 0.0f, 0.0f } },   { 1.0f, { 0.5f, 0.25f } }, { 0.75f, { 0.0f, 0.0f } },
+        { 0.75f, { 3.4f, 7.7f } },  { 1.25f, { 0.3f, 0.6f } }, { 1.5f, { 0.0f, 0.0f } },
+        { 1.5f, { 11.5f, 2.75f } }, { 2.0f, { 0.0f, 0.0f } },  { 2.0f, { 0.45f, 0.9f } },
     };
     for (int skin = 0; skin < Skin::count; ++skin)
     {
@@ -139,7 +140,8 @@ TEST (EqDisplayLayerCache, CachedBandLayerMatchesTheDirectPaintAtEveryScaleOffse
         for (int b = 0; b < 6; ++b)
         {
             h.set (bandParamId (b, "used"), 1.0f);
-            h.setBand (b, { { "freq", (float) (60.0 * std::pow (3.0, b)) }, { "gain", b % 2 == 0 ? 8.0f : -6.0f },
+            h.setBand (b, { { "freq", (float) (60.0 * std::pow (3.0, b)) },
+                            { "gain", b % 2 == 0 ? 8.0f : -6.0f },
                             { "time", b % 3 == 0 ? 5.0f : 0.0f } });
         }
         h.tick();
@@ -155,7 +157,7 @@ TEST (EqDisplayLayerCache, CachedBandLayerMatchesTheDirectPaintAtEveryScaleOffse
             const auto cachedAgain = paintDisplay (display, c.scale, c.offset, true); // from the kept image
             const auto direct = paintDisplay (display, c.scale, c.offset, false);
             const auto what = "skin " + std::to_string (skin) + ", scale " + std::to_string (c.scale) + ", offset "
-                            + c.offset.toString().toStdString();
+                              + c.offset.toString().toStdString();
             expectSamePicture (cachedFirst, direct, what + ", first paint");
             expectSamePicture (cachedAgain, direct, what + ", kept layer");
         }

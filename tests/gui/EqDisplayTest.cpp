@@ -21,7 +21,7 @@ namespace vesk
 namespace
 {
 constexpr int designWidth = 1032, designHeight = 522; // the display inside the content at design size
-constexpr float snapshotScale = 2.0f;                 // half-pixel probes, so thin strokes cover what is probed
+constexpr float snapshotScale = 2.0f; // half-pixel probes, so thin strokes cover what is probed
 constexpr double rate = 48000.0;
 
 using Settings = std::initializer_list<std::pair<const char*, float>>;
@@ -127,8 +127,13 @@ TEST (EqDisplay, PlotAndNodesSitWhereTheAxesPutThem)
         { "20 Hz", 12, { { "freq", 20.0f }, { "gain", 3.0f } }, 20.0, 3.0f, 10.0f, 0.0f },
         { "+30 dB at N 6", 6, { { "freq", 500.0f }, { "gain", 30.0f } }, 500.0, 9.0f, 0.0f, 10.0f },
         // a full late move at range 5 ms: 105 px right, lifted by 0.12 of that
-        { "time 5 at range 5", 12, { { "freq", 1000.0f }, { "gain", 6.0f }, { "range", 0.0f }, { "time", 5.0f } },
-          1000.0, 6.0f, 105.0f, -12.6f },
+        { "time 5 at range 5",
+          12,
+          { { "freq", 1000.0f }, { "gain", 6.0f }, { "range", 0.0f }, { "time", 5.0f } },
+          1000.0,
+          6.0f,
+          105.0f,
+          -12.6f },
     };
     for (int skin = 0; skin < Skin::count; ++skin)
     {
@@ -173,8 +178,7 @@ TEST (EqDisplay, SummedCurveFollowsTheResponseAndTimeMovesLeaveItsEndsInPlace)
             {
                 const float py = f.y (bellDb (xToFrequency (px, plot), 1000.0, 6.0));
                 EXPECT_TRUE (test::closeTo (probe (image, { px, py }), SkinPalette::curveCore, 10))
-                    << "skin " << skin << ", time " << time << ", x " << px << ": "
-                    << test::describe (probe (image, { px, py }));
+                    << "skin " << skin << ", time " << time << ", x " << px << ": " << test::describe (probe (image, { px, py }));
                 EXPECT_FALSE (test::closeTo (probe (image, { px, py - 8.0f }), SkinPalette::curveCore, 40));
             }
             if (time != 0.0f)
@@ -216,7 +220,8 @@ TEST (EqDisplay, SelectedAndHoveredBandsFillTheirBumpsAndAFlatBandHasNone)
         int selectedTint = 0;
         for (const auto& c : cases)
         {
-            const auto render = [&] (bool selected, bool hovered) {
+            const auto render = [&] (bool selected, bool hovered)
+            {
                 DisplayFixture f;
                 f.useBand (3, { { "freq", 2000.0f }, { "gain", c.gain }, { "q", 0.5f } });
                 f.display->selection.selected[3] = selected;
@@ -228,8 +233,8 @@ TEST (EqDisplay, SelectedAndHoveredBandsFillTheirBumpsAndAFlatBandHasNone)
             // Beside the peak, clear of the node and its halos.
             const auto plot = plotAreaFor (designWidth, designHeight);
             const float x = frequencyToX (2000.0, plot) + 40.0f;
-            const juce::Point<float> inside (x, dbToY (0.5f * bellDb (xToFrequency (x, plot), 2000.0, c.gain), plot,
-                                                       makeDisplayRange (12)));
+            const juce::Point<float> inside (
+                x, dbToY (0.5f * bellDb (xToFrequency (x, plot), 2000.0, c.gain), plot, makeDisplayRange (12)));
             const int tint = distance (probe (tinted, inside), probe (plain, inside));
             EXPECT_GE (tint, c.minTint) << c.name << ", skin " << skin;
             EXPECT_LE (tint, c.maxTint) << c.name << ", skin " << skin;
@@ -247,7 +252,8 @@ TEST (EqDisplay, AnEarlyMoveRefusedByZeroLatencyIsGreyedAndDrawnDashedAsRequeste
 {
     // Zero latency lets a band move only late: asked for −5 ms it stays put, its node greys out and
     // the curve it asked for is drawn dashed beside the real one.
-    const auto render = [] (float time, juce::Point<float>& node) {
+    const auto render = [] (float time, juce::Point<float>& node)
+    {
         DisplayFixture f;
         f.h.set ("zeroLat", 1.0f);
         f.useBand (0, { { "freq", 1000.0f }, { "gain", 9.0f }, { "range", 0.0f }, { "time", time } });

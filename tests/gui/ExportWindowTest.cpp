@@ -20,8 +20,11 @@ TEST (ExportWindow, RendersOfflineWhileTheOpenEditorReadsAndTheUserEdits)
     test::EditorHarness h;
     auto& p = *h.processor;
     for (int b = 0; b < 8; ++b)
-        h.processor.setBand (b, { { "used", 1.0f }, { "smoothVesk", b < 6 ? 0.0f : 1.0f }, { "freq", 150.0f * (float) (b + 1) },
-                                  { "gain", b % 2 == 0 ? 5.0f : -5.0f }, { "time", b < 6 ? 0.0f : 4.0f } });
+        h.processor.setBand (b, { { "used", 1.0f },
+                                  { "smoothVesk", b < 6 ? 0.0f : 1.0f },
+                                  { "freq", 150.0f * (float) (b + 1) },
+                                  { "gain", b % 2 == 0 ? 5.0f : -5.0f },
+                                  { "time", b < 6 ? 0.0f : 4.0f } });
     p.addAssignment (0, bandParamId (0, "gain"), 0.3f);
     p.addAssignment (1, bandParamId (6, "time"), 0.3f);
     p.setLfoRate (0, 3.0f);
@@ -35,8 +38,9 @@ TEST (ExportWindow, RendersOfflineWhileTheOpenEditorReadsAndTheUserEdits)
 
     std::atomic<bool> finished { false };
     std::atomic<int> badSamples { 0 };
-    std::thread host ([&]
-    {
+    std::thread host (
+        [&]
+        {
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         juce::Random random (4);
@@ -66,8 +70,9 @@ TEST (ExportWindow, RendersOfflineWhileTheOpenEditorReadsAndTheUserEdits)
     // The message thread: the editor's and the processor's timers, and a user turning knobs and
     // assigning sources meanwhile.
     juce::Random random (5);
-    const bool done = test::pumpUntil ([&]
-    {
+    const bool done = test::pumpUntil (
+        [&]
+        {
         const int band = random.nextInt (8);
         h.processor.set (bandParamId (band, "gain"), -10.0f + 20.0f * random.nextFloat());
         if (random.nextBool())
@@ -75,7 +80,8 @@ TEST (ExportWindow, RendersOfflineWhileTheOpenEditorReadsAndTheUserEdits)
         else
             p.removeAssignment (2);
         return finished.load();
-    }, 120000);
+        },
+        120000);
     if (! done)
         std::abort(); // the rendering thread is stuck: joining it would hang the whole run
     host.join();

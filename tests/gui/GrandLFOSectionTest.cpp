@@ -36,9 +36,8 @@ juce::MouseEvent pointerEvent (juce::Component& component, juce::Point<float> fr
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), to,
-                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
-                             now, from, now, 1, from != to);
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::MouseInputSource::defaultPressure,
+                             0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now, from, now, 1, from != to);
 }
 
 /** Counts property changes under "GRANDMOD": the section must not write while it refreshes. */
@@ -228,9 +227,9 @@ TEST (GrandLFOSectionText, ValueTextsFollowTheirFormats)
         const char* text;
     };
     const Case cases[] = {
-        { envelopeAttackText, 0.0999f, "99.9 ms" }, { envelopeAttackText, 0.1f, "0.10 s" },
-        { envelopeAttackText, 0.001f, "1.0 ms" },   { envelopeAttackText, 1.0f, "1.00 s" },
-        { envelopeReleaseText, 0.05f, "50 ms" },    { envelopeReleaseText, 0.07f, "70 ms" },
+        { envelopeAttackText, 0.0999f, "99.9 ms" },        { envelopeAttackText, 0.1f, "0.10 s" },
+        { envelopeAttackText, 0.001f, "1.0 ms" },          { envelopeAttackText, 1.0f, "1.00 s" },
+        { envelopeReleaseText, 0.05f, "50 ms" },           { envelopeReleaseText, 0.07f, "70 ms" },
         { envelopeReleaseText, 0.0734567f, "73.4567 ms" }, { envelopeReleaseText, 0.4f, "0.40 s" },
     };
     for (const auto& c : cases)
@@ -341,8 +340,7 @@ TEST_F (GrandLFOSectionTest, ATabMovedMoreThanSixPixelsIsDraggedAsASourceAndEnds
             int lfoTab, followerTab;
         };
         std::vector<Report> reports;
-        section.onSourceDrag = [&] (juce::Point<int> at, bool isUp)
-        {
+        section.onSourceDrag = [&] (juce::Point<int> at, bool isUp) {
             reports.push_back ({ at, isUp, section.draggedLfoTab, section.draggedFollowerTab });
         };
         section.selectLfoTab (1);
@@ -553,9 +551,8 @@ protected:
         juce::ModifierKeys::currentModifiers = mods;
         // A button asks the live pointer whether it is still over it when released.
         juce::Desktop::setMousePosition (peer->localToGlobal (at).roundToInt());
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
 

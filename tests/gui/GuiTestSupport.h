@@ -26,8 +26,8 @@ inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<fl
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
-                             &component, now, position, now, 1, false);
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now,
+                             position, now, 1, false);
 }
 
 inline juce::MouseWheelDetails wheelDelta (float deltaY, bool reversed = false)

@@ -20,7 +20,7 @@ struct KnobCase
     float pos;
     std::optional<double> modNorm;
     std::optional<double> ptrGlow;
-    float litUpTo;       // proportion of the span the value arc reaches
+    float litUpTo; // proportion of the span the value arc reaches
     bool pointerIsWhite;
 };
 
@@ -32,7 +32,8 @@ protected:
     juce::Image drawKnob (juce::Slider& knob, float pos, VeskLNF& look)
     {
         const auto rp = knob.getRotaryParameters();
-        return test::renderImage (40, 40, scale, [&] (juce::Graphics& g) {
+        return test::renderImage (40, 40, scale,
+                                  [&] (juce::Graphics& g) {
             look.drawRotarySlider (g, 0, 0, 40, 40, pos, rp.startAngleRadians, rp.endAngleRadians, knob);
         });
     }
@@ -68,9 +69,8 @@ TEST_F (KnobDrawingTest, ArcShowsTheModulatedValueAndThePointerTheSetOne)
         const auto rp = knob.getRotaryParameters();
         const float span = rp.endAngleRadians - rp.startAngleRadians;
         const auto angleAt = [&] (float proportion) { return rp.startAngleRadians + proportion * span; };
-        const auto arcPixel = [&] (float proportion) {
-            return test::pixelAt (image, scale, pointOnCircle (geometry.centre, 14.8f, angleAt (proportion)));
-        };
+        const auto arcPixel = [&] (float proportion)
+        { return test::pixelAt (image, scale, pointOnCircle (geometry.centre, 14.8f, angleAt (proportion))); };
 
         // Lit part: bright near its end; the rest of the span shows the track.
         if (c.litUpTo > 0.1f)
@@ -128,9 +128,8 @@ TEST_F (KnobDrawingTest, CellShowsItsValueBarAtZeroAndWarnsOnlyWhenAskedTo)
         cell.getProperties().set (SP::cell, true);
         if (c.warnText)
             cell.getProperties().set (SP::warnText, *c.warnText);
-        const auto image = test::renderImage (90, 28, scale, [&] (juce::Graphics& g) {
-            look.drawRotarySlider (g, 0, 0, 90, 28, 0.0f, 0.0f, 1.0f, cell);
-        });
+        const auto image = test::renderImage (
+            90, 28, scale, [&] (juce::Graphics& g) { look.drawRotarySlider (g, 0, 0, 90, 28, 0.0f, 0.0f, 1.0f, cell); });
 
         // The value bar: 3 px wide from x 4.5, 2.2 px high ending 1.6 px above the bottom.
         const auto bar = test::pixelAt (image, scale, { 6.0f, 28.0f - 2.7f });
@@ -142,10 +141,8 @@ TEST_F (KnobDrawingTest, CellShowsItsValueBarAtZeroAndWarnsOnlyWhenAskedTo)
         const auto expected = c.expected();
         const auto other = expected == SkinPalette::danger ? SkinPalette::text : SkinPalette::danger;
         const juce::Rectangle<int> textArea (9 * scale, 0, 51 * scale, 28 * scale);
-        EXPECT_GT (test::countPixels (image, textArea, [&] (auto p) { return test::closeTo (p, expected, 12); }), 40)
-            << c.label;
-        EXPECT_EQ (test::countPixels (image, textArea, [&] (auto p) { return test::closeTo (p, other, 12); }), 0)
-            << c.label;
+        EXPECT_GT (test::countPixels (image, textArea, [&] (auto p) { return test::closeTo (p, expected, 12); }), 40) << c.label;
+        EXPECT_EQ (test::countPixels (image, textArea, [&] (auto p) { return test::closeTo (p, other, 12); }), 0) << c.label;
     }
 }
 
@@ -154,13 +151,15 @@ TEST_F (KnobDrawingTest, LinearSliderAtItsMinimumStillShowsItsValue)
     VeskLNF look (0);
     juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
     slider.setColour (juce::Slider::trackColourId, juce::Colours::white);
-    const auto image = test::renderImage (100, 18, scale, [&] (juce::Graphics& g) {
+    const auto image = test::renderImage (100, 18, scale,
+                                          [&] (juce::Graphics& g) {
         look.drawLinearSlider (g, 0, 0, 100, 18, 0.0f, 0.0f, 100.0f, juce::Slider::LinearHorizontal, slider);
     });
     const auto valuePart = test::pixelAt (image, scale, { 1.5f, 9.0f });
     const auto background = test::pixelAt (image, scale, { 6.0f, 9.0f });
     EXPECT_TRUE (test::closeTo (background, SkinPalette::controlFill));
-    EXPECT_TRUE (test::closeTo (valuePart, SkinPalette::controlFill.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 71))))
+    EXPECT_TRUE (
+        test::closeTo (valuePart, SkinPalette::controlFill.overlaidWith (juce::Colours::white.withAlpha ((juce::uint8) 71))))
         << test::describe (valuePart);
 }
 } // namespace

@@ -9,8 +9,8 @@ namespace
 {
 const bool xLibrariesStayMapped = []
 {
-    for (const char* name : { "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXrandr.so.2", "libXinerama.so.1",
-                              "libXrender.so.1" })
+    for (const char* name :
+         { "libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXrandr.so.2", "libXinerama.so.1", "libXrender.so.1" })
         dlopen (name, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
     return true;
 }();

@@ -58,9 +58,8 @@ TEST (LookColours, FontsAreTheUiFontAtTheirSizes)
     juce::TextButton button;
     juce::ComboBox combo;
     juce::Label label;
-    const auto same = [] (const juce::Font& got, const juce::Font& want) {
-        return got.getTypefacePtr() == want.getTypefacePtr() && got.getHeight() == want.getHeight();
-    };
+    const auto same = [] (const juce::Font& got, const juce::Font& want)
+    { return got.getTypefacePtr() == want.getTypefacePtr() && got.getHeight() == want.getHeight(); };
     EXPECT_TRUE (same (look.getTextButtonFont (button, 40), makeUiBoldFont (14.0f)));
     EXPECT_TRUE (same (look.getPopupMenuFont(), makeUiFont (16.0f)));
     EXPECT_TRUE (same (look.getComboBoxFont (combo), makeUiFont (16.0f)));

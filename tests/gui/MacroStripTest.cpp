@@ -106,7 +106,8 @@ TEST_F (MacroStripTest, DoubleClickOrAltClickReturnsAMacroToZeroAsTheHostSees)
                 knob.mouseDown (test::mouseEventAt (
                     knob, centre, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier)));
             else
-                knob.mouseDoubleClick (test::mouseEventAt (knob, centre, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
+                knob.mouseDoubleClick (
+                    test::mouseEventAt (knob, centre, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
             processor->removeListener (&host);
 
             EXPECT_EQ (processor.get (id), 0.0f) << label << " " << id;

@@ -43,8 +43,8 @@ TEST_F (MasterSectionTest, EachSwitchTogglesItsParameterThroughItsOwnClick)
         juce::TextButton MasterSection::*button;
     };
     const SwitchCase cases[] = {
-        { "agc", &MasterSection::autoGainButton },     { "bandsSerial", &MasterSection::routingButton },
-        { "bypassAll", &MasterSection::bypassButton }, { "zeroLat", &MasterSection::zeroLatButton },
+        { "agc", &MasterSection::autoGainButton },      { "bandsSerial", &MasterSection::routingButton },
+        { "bypassAll", &MasterSection::bypassButton },  { "zeroLat", &MasterSection::zeroLatButton },
         { "linPhase", &MasterSection::linPhaseButton },
     };
     for (const auto& c : cases)
@@ -115,10 +115,8 @@ TEST_F (MasterSectionTest, TheClipperCyclesOffSoftHardOff)
     const auto danger = SkinPalette::danger.withAlpha ((juce::uint8) 115);
     const Step steps[] = {
         { false, false, "SOFT", accent }, // as built
-        { true, false, "SOFT", accent },
-        { true, true, "HARD", danger },
-        { false, false, "SOFT", accent },
-        { true, false, "SOFT", accent },
+        { true, false, "SOFT", accent },  { true, true, "HARD", danger },
+        { false, false, "SOFT", accent }, { true, false, "SOFT", accent },
     };
 
     for (size_t i = 0; i < std::size (steps); ++i)
@@ -152,7 +150,7 @@ TEST_F (MasterSectionTest, ZeroLatencyCanAlwaysBeTurnedOffButNotOnUnderAnFftBand
         { false, false, true, true },
         { true, false, true, false },
         { false, true, false, false }, // faded, and the click does nothing
-        { true, true, true, false },   // turned on before a band chose FFT mode: still turns off
+        { true, true, true, false }, // turned on before a band chose FFT mode: still turns off
     };
     for (const auto& c : cases)
     {
@@ -184,12 +182,11 @@ TEST (MasterSectionReadout, ShowsZeroLatencyOnlyWhileNoneIsReported)
         { "off, 21.5 ms reported", false, nothing, 21.5, "LATENCY 21.5 ms", true },
         { "off, nothing used", false, nothing, 0.0, "LATENCY 10 ms", false },
         { "off, 20 ms is not above the notice level", false,
-          [] (test::ProcessorHarness& h) { h.setBand (3, { { "used", 1 }, { "range", 2 } }); }, 0.0, "LATENCY 20 ms",
-          false },
+          [] (test::ProcessorHarness& h) { h.setBand (3, { { "used", 1 }, { "range", 2 } }); }, 0.0, "LATENCY 20 ms", false },
         { "on, no FFT band", true, nothing, 0.0, "ZERO LATENCY", true },
         { "on, an FFT 4096 band keeps its frame latency", true,
-          [] (test::ProcessorHarness& h) { h.setBand (0, { { "used", 1 }, { "range", 3 }, { "veskMode", 3 } }); },
-          0.0, "LATENCY 85.33", true },
+          [] (test::ProcessorHarness& h) { h.setBand (0, { { "used", 1 }, { "range", 3 }, { "veskMode", 3 } }); }, 0.0,
+          "LATENCY 85.33", true },
     };
     for (const auto& c : cases)
     {
@@ -239,9 +236,8 @@ protected:
         if (shift)
             mods = mods.withFlags (juce::ModifierKeys::shiftModifier);
         juce::ModifierKeys::currentModifiers = mods; // what the window's key and button handling keeps
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
 

@@ -90,7 +90,8 @@ TEST_F (MatrixPanelTest, IdealHeightFollowsTheAssignmentsAndLongListsScroll)
 
 TEST_F (MatrixPanelTest, AnEmptyMatrixSaysHowToAssign)
 {
-    const auto textPixels = [this] {
+    const auto textPixels = [this]
+    {
         const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
         // The hint sits centred in the band below the column captions, where no control is.
         return test::countPixels (image, { 40, 76, 560, 10 },
@@ -108,9 +109,9 @@ struct RowListCase
     const char* label;
     int source;
     const char* target;
-    std::vector<int> sourceIds;        // exactly these, in order (empty: all twelve)
-    std::vector<int> auxIdsMissing;    // besides the row's own source
-    juce::String targetText;           // the selected target's caption ("" for none)
+    std::vector<int> sourceIds; // exactly these, in order (empty: all twelve)
+    std::vector<int> auxIdsMissing; // besides the row's own source
+    juce::String targetText; // the selected target's caption ("" for none)
     int targetId;
 };
 
@@ -304,7 +305,8 @@ TEST_F (MatrixPanelTest, StructuralEditsAreOneUndoStepEach)
     panel.show();
     auto& undo = processor->undoManager;
     undo.clearUndoHistory();
-    const auto step = [&] (auto&& edit) {
+    const auto step = [&] (auto&& edit)
+    {
         undo.beginNewTransaction();
         edit();
         pump();
@@ -365,7 +367,8 @@ TEST_F (MatrixPanelTest, TheHeaderDragsThePanelAndTheBodyDoesNot)
     parent.addAndMakeVisible (panel);
     panel.setBounds (220, 140, 640, 200);
     const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-    const auto drag = [&] (float pressY) {
+    const auto drag = [&] (float pressY)
+    {
         const juce::Point<float> from (300.0f, pressY);
         panel.mouseDown (test::mouseEventAt (panel, from, left));
         panel.mouseDrag (test::mouseEventAt (panel, from + juce::Point<float> (40.0f, 25.0f), left));

@@ -59,8 +59,8 @@ protected:
             if (window == nullptr || window->getPeer() != &peer)
                 return;
             peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys (mods),
-                                   juce::MouseInputSource::defaultPressure,
-                                   juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                   juce::Time::currentTimeMillis());
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         }
     }

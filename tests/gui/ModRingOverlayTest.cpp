@@ -61,9 +61,18 @@ protected:
     std::unique_ptr<ModRingOverlay> ring;
 };
 
-bool isWhite (juce::Colour c) { return c.getAlpha() > 240 && c.getRed() > 235 && c.getGreen() > 235 && c.getBlue() > 235; }
-bool isArc (juce::Colour c) { return c.getAlpha() > 200 && ! isWhite (c); }
-bool isEmpty (juce::Colour c) { return c.getAlpha() < 20; }
+bool isWhite (juce::Colour c)
+{
+    return c.getAlpha() > 240 && c.getRed() > 235 && c.getGreen() > 235 && c.getBlue() > 235;
+}
+bool isArc (juce::Colour c)
+{
+    return c.getAlpha() > 200 && ! isWhite (c);
+}
+bool isEmpty (juce::Colour c)
+{
+    return c.getAlpha() < 20;
+}
 
 struct ArcCase
 {
@@ -113,7 +122,8 @@ TEST_F (ModRingOverlayTest, OnACellKnobTheRingIsABarAlongTheBottom)
     processor->lfos[0].output.store (1.0f); // dot at value + depth
     auto& r = makeRing (0, 0.5f, 0.2f);
     const int w = r.getWidth(), h = r.getHeight();
-    const auto barPixel = [&] (float proportion) {
+    const auto barPixel = [&] (float proportion)
+    {
         const auto image = r.createComponentSnapshot (r.getLocalBounds(), true, (float) scale);
         return test::pixelAt (image, scale, { passiveModRingBarX (w, proportion, 0.0f), modRingBarY (h, 0) });
     };
@@ -144,12 +154,9 @@ TEST_F (ModRingOverlayTest, PressesAreTakenOnlyOnTheActiveRingBand)
     const auto centre = modRingCentre (w, h);
     const float radius = modRingRadius (w, h);
     const HitCase cases[] = {
-        { "7 px inside the radius", -7.0f, false },
-        { "6 px inside (the band excludes it)", -6.0f, false },
-        { "5.9 px inside", -5.9f, true },
-        { "on the radius", 0.0f, true },
-        { "6.5 px outside", 6.5f, true },
-        { "6.6 px outside", 6.6f, false },
+        { "7 px inside the radius", -7.0f, false }, { "6 px inside (the band excludes it)", -6.0f, false },
+        { "5.9 px inside", -5.9f, true },           { "on the radius", 0.0f, true },
+        { "6.5 px outside", 6.5f, true },           { "6.6 px outside", 6.6f, false },
     };
     for (const auto& c : cases)
         for (float angle : { 0.0f, 1.0f, 2.5f, 4.0f })
@@ -179,7 +186,9 @@ TEST_F (ModRingOverlayTest, DragUpRaisesTheDepthTwoHundredPixelsPerUnitClamped)
     {
         float startDepth, dy, expected;
     };
-    const DragCase cases[] = { { 0.1f, -100.0f, 0.6f }, { 0.8f, -100.0f, 1.0f }, { 0.0f, 40.0f, -0.2f }, { -0.9f, 100.0f, -1.0f } };
+    const DragCase cases[] = {
+        { 0.1f, -100.0f, 0.6f }, { 0.8f, -100.0f, 1.0f }, { 0.0f, 40.0f, -0.2f }, { -0.9f, 100.0f, -1.0f }
+    };
     for (const auto& c : cases)
     {
         processor->resetModulation();
@@ -216,9 +225,11 @@ TEST (ModRingEntries, EveryShowingKnobOfTheParameterGetsARingPassiveUnlessHighli
     parent.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     parent.setVisible (true);
 
-    const std::vector<ModTarget> targets { { &panelFreq, "b0_freq" }, { &gain, "b0_gain" }, { &hiddenFreq, "b0_freq" },
-                                           { &stripFreq, "b0_freq" } };
-    const std::vector<ModAssignment> assignments { { 2, "b0_freq", 0.5f, -1, 0.0f }, { 0, "b0_gain", 0.3f, -1, 0.0f },
+    const std::vector<ModTarget> targets {
+        { &panelFreq, "b0_freq" }, { &gain, "b0_gain" }, { &hiddenFreq, "b0_freq" }, { &stripFreq, "b0_freq" }
+    };
+    const std::vector<ModAssignment> assignments { { 2, "b0_freq", 0.5f, -1, 0.0f },
+                                                   { 0, "b0_gain", 0.3f, -1, 0.0f },
                                                    { 0, "b1_freq", 0.3f, -1, 0.0f } };
     const auto entries = modRingEntries (assignments, targets, 0);
     ASSERT_EQ (entries.size(), 3u);

@@ -196,7 +196,8 @@ TEST (NamePrompt, ShownInAWindowTheFieldHasAndKeepsTheKeyboardUntilTheUserClicks
     // Long after the prompt opened, the focus is handed back to the sibling without a click.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
     f.sibling.grabKeyboardFocus();
-    EXPECT_TRUE (test::pumpUntil ([&] { return f.field().hasKeyboardFocus (false); })) << "the field did not take the keyboard back";
+    EXPECT_TRUE (test::pumpUntil ([&] { return f.field().hasKeyboardFocus (false); }))
+        << "the field did not take the keyboard back";
 
     // The user clicks the sibling: it keeps the keyboard.
     auto* peer = f.parent.getPeer();
@@ -264,10 +265,7 @@ TEST (NamePrompt, PaintsPanelBorderAndTitleInTheCurrentSkin)
 
         const auto isTitle = [] (juce::Colour c) { return test::closeTo (c, SkinPalette::textHint, 24); };
         const auto ink = [&] (float x0, float x1, float y0, float y1)
-        {
-            return test::countPixels (
-                image, juce::Rectangle<float> (x0, y0, x1 - x0, y1 - y0).toNearestInt() * scale, isTitle);
-        };
+        { return test::countPixels (image, juce::Rectangle<float> (x0, y0, x1 - x0, y1 - y0).toNearestInt() * scale, isTitle); };
         EXPECT_GT (ink (14.0f, 26.0f, 8.0f, 26.0f), 20) << "the title starts at the left of its box";
         EXPECT_GT (ink (14.0f, titleEnd, 8.0f, 26.0f), 200);
         EXPECT_EQ (ink (titleEnd + 4.0f, 330.0f, 4.0f, 108.0f), 0);

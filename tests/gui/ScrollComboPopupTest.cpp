@@ -73,7 +73,7 @@ TEST_F (ScrollComboPopupTest, TheSettleWindowSurvivesTheCounterWrap)
     openAndClosePopup (0);
     clock.now = 0xfffffe00u;
     EXPECT_FALSE (combo.isSettled()); // the close is noticed here
-    clock.now = 0x00000100u;          // 768 ms later, across the wrap
+    clock.now = 0x00000100u; // 768 ms later, across the wrap
     EXPECT_FALSE (combo.isSettled());
     clock.now = 0x00000184u; // 900 ms after the close was noticed
     EXPECT_TRUE (combo.isSettled());

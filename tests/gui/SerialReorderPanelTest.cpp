@@ -92,8 +92,7 @@ TEST (SerialReorderPanel, ChainIsTheProcessingOrderRestrictedToUsedBands)
         juce::StringArray pieces;
         const int count = (int) (rng() % 25);
         for (int i = 0; i < count; ++i)
-            pieces.add (rng() % 4 == 0 ? juce::String (junk[rng() % std::size (junk)])
-                                       : juce::String ((int) (rng() % 22)));
+            pieces.add (rng() % 4 == 0 ? juce::String (junk[rng() % std::size (junk)]) : juce::String ((int) (rng() % 22)));
         const auto text = pieces.joinIntoString (",");
         f.h->parameters.state.setProperty ("serialOrder", text, nullptr);
         f.h.tick();
@@ -144,9 +143,9 @@ TEST (SerialReorderPanel, PressAwayFromEveryNodePicksNothing)
     const float x0 = f.panel.getNodeX (0), x1 = f.panel.getNodeX (1), y = SerialReorderPanel::nodeY;
     const juce::Point<float> misses[] = {
         { (x0 + x1) / 2.0f, y }, // between two nodes, more than 18 px from both
-        { x0 - 18.0f, y },       // just outside a node's reach
-        { x1, y - 26.0f },       // above the line
-        { x1, y + 26.5f },       // below the line
+        { x0 - 18.0f, y }, // just outside a node's reach
+        { x1, y - 26.0f }, // above the line
+        { x1, y + 26.5f }, // below the line
     };
     for (const auto miss : misses)
     {
@@ -228,11 +227,9 @@ TEST (SerialReorderPanel, PaintsEachNodeWhereItIsPicked)
     {
         const float x = f.panel.getNodeX (i);
         // Inside the node's dark disc, clear of its outline and its number.
-        EXPECT_TRUE (test::closeTo (test::pixelAt (image, 2, { x - 6.5f, SerialReorderPanel::nodeY + 3.0f }), nodeFill))
-            << i;
+        EXPECT_TRUE (test::closeTo (test::pixelAt (image, 2, { x - 6.5f, SerialReorderPanel::nodeY + 3.0f }), nodeFill)) << i;
         // Beside the node the panel shows instead.
-        EXPECT_FALSE (test::closeTo (test::pixelAt (image, 2, { x - 20.0f, SerialReorderPanel::nodeY + 8.0f }), nodeFill))
-            << i;
+        EXPECT_FALSE (test::closeTo (test::pixelAt (image, 2, { x - 20.0f, SerialReorderPanel::nodeY + 8.0f }), nodeFill)) << i;
     }
 }
 } // namespace

@@ -16,8 +16,7 @@ juce::Image draw (float height, juce::Colour textColour)
     juce::Image image (juce::Image::ARGB, 200, 40, true);
     juce::Graphics g (image);
     g.fillAll (background);
-    drawShadowedText (g, "VESK EQ", { 4, 4, 190, 32 }, makeUiBoldFont (height), textColour,
-                      juce::Justification::centredLeft);
+    drawShadowedText (g, "VESK EQ", { 4, 4, 190, 32 }, makeUiBoldFont (height), textColour, juce::Justification::centredLeft);
     return image;
 }
 

@@ -23,7 +23,7 @@ protected:
 TEST_F (SkinPaletteTest, ApplyClampsTheIndexAndWritesThatSkin)
 {
     const SkinCase cases[] = {
-        { -3, 0, true, 0xff0a0e14 }, { 0, 0, true, 0xff0a0e14 }, { 1, 1, true, 0xff120906 },
+        { -3, 0, true, 0xff0a0e14 }, { 0, 0, true, 0xff0a0e14 },  { 1, 1, true, 0xff120906 },
         { 2, 2, false, 0xff121317 }, { 7, 2, false, 0xff121317 },
     };
     for (const auto& c : cases)
@@ -67,8 +67,10 @@ TEST_F (SkinPaletteTest, LfoColoursShadeTheSecondAccentChannelByChannel)
     {
         applySkin (skin);
         const auto base = SkinPalette::accentAlt;
-        const auto shade = [&] (int n) {
-            const auto channel = [&] (juce::uint8 c) {
+        const auto shade = [&] (int n)
+        {
+            const auto channel = [&] (juce::uint8 c)
+            {
                 switch (n)
                 {
                     case 0: return (int) (255.0 - (255.0 - c) * 0.64516133);

@@ -25,7 +25,7 @@ struct PaintedText
 {
     juce::String text;
     juce::Font font;
-    juce::Rectangle<float> ink;  // device pixels
+    juce::Rectangle<float> ink; // device pixels
     juce::Rectangle<float> clip; // the clip it was drawn under, device pixels
     bool inkOutsideClip = false;
     bool hidden = false; // painted over by something opaque later
@@ -40,7 +40,10 @@ public:
     explicit GlyphRecorder (juce::Rectangle<int> device) { states.push_back ({ {}, device.toFloat(), {} }); }
 
     bool isVectorDevice() const override { return false; }
-    void setOrigin (juce::Point<int> o) override { state().transform = juce::AffineTransform::translation (o).followedBy (state().transform); }
+    void setOrigin (juce::Point<int> o) override
+    {
+        state().transform = juce::AffineTransform::translation (o).followedBy (state().transform);
+    }
     void addTransform (const juce::AffineTransform& t) override { state().transform = t.followedBy (state().transform); }
     float getPhysicalPixelScaleFactor() override { return std::sqrt (std::abs (state().transform.getDeterminant())); }
 
@@ -95,7 +98,8 @@ public:
         if (typeface == nullptr)
             return;
         const float h = s.font.getHeight();
-        const auto toDevice = juce::AffineTransform::scale (h * s.font.getHorizontalScale(), h).followedBy (t).followedBy (s.transform);
+        const auto toDevice =
+            juce::AffineTransform::scale (h * s.font.getHorizontalScale(), h).followedBy (t).followedBy (s.transform);
         juce::Path outline;
         typeface->getOutlineForGlyph (glyph, outline);
         const auto ink = outline.getBoundsTransformed (toDevice);
@@ -188,16 +192,16 @@ bool inkOverlaps (const PaintedText& a, const PaintedText& b)
 bool shortenedByDesign (const juce::String& text)
 {
     return text.length() > 3
-           && juce::String ("CURVE dbl-click = add right-click = delete drag line = shape").contains (text.dropLastCharacters (3));
+           && juce::String ("CURVE dbl-click = add right-click = delete drag line = shape")
+                  .contains (text.dropLastCharacters (3));
 }
 
 /** What is wrong with the painted texts of one picture, one line per fault; places are given in
     the design's coordinates (device pixels over the scale). */
 std::vector<juce::String> paintedTextFaults (const std::vector<PaintedText>& texts, float scale)
 {
-    const auto describe = [scale] (const PaintedText& t) {
-        return "\"" + t.text + "\" at " + (t.ink / scale).getSmallestIntegerContainer().toString();
-    };
+    const auto describe = [scale] (const PaintedText& t)
+    { return "\"" + t.text + "\" at " + (t.ink / scale).getSmallestIntegerContainer().toString(); };
     std::vector<juce::String> faults;
     for (size_t i = 0; i < texts.size(); ++i)
     {
@@ -250,8 +254,7 @@ void collectLabelFaults (juce::Component& component, std::vector<juce::String>& 
             const float width = lineWidth (font, text);
             if (oneLine && width > (float) box.getWidth() + 0.01f)
                 faults.push_back ("label \"" + text + "\" is " + juce::String (width, 1) + " wide in a box of "
-                                  + juce::String (box.getWidth()) + " at " + label->getBounds().toString()
-                                  + " of its parent");
+                                  + juce::String (box.getWidth()) + " at " + label->getBounds().toString() + " of its parent");
         }
     }
     for (auto* child : component.getChildren())
@@ -280,17 +283,35 @@ const std::vector<Scene>& scenes()
 {
     static const std::vector<Scene> all {
         { "no band selected", { { "outGain", -12.0f }, { "inGain", -12.0f } }, {} },
-        { "a Brownian band at its widest readouts", {},
-          { { "shape", 6.0f }, { "freq", 15000.0f }, { "gain", -30.0f }, { "q", 0.3f }, { "range", 3.0f },
-            { "time", -100.0f }, { "aux1", 1.0f }, { "aux2", 1.0f } } },
-        { "a Runaway Res band", {},
+        { "a Brownian band at its widest readouts",
+          {},
+          { { "shape", 6.0f },
+            { "freq", 15000.0f },
+            { "gain", -30.0f },
+            { "q", 0.3f },
+            { "range", 3.0f },
+            { "time", -100.0f },
+            { "aux1", 1.0f },
+            { "aux2", 1.0f } } },
+        { "a Runaway Res band",
+          {},
           { { "shape", 7.0f }, { "freq", 120.0f }, { "gain", 24.5f }, { "q", 5.5f }, { "aux1", 1.0f }, { "aux2", 1.0f } } },
-        { "a Flat Bell band with feedback", {},
-          { { "shape", 1.0f }, { "freq", 1000.0f }, { "gain", -12.5f }, { "range", 2.0f }, { "time", 12.0f },
-            { "fb", 0.98f }, { "aux2", 0.0f } } },
+        { "a Flat Bell band with feedback",
+          {},
+          { { "shape", 1.0f },
+            { "freq", 1000.0f },
+            { "gain", -12.5f },
+            { "range", 2.0f },
+            { "time", 12.0f },
+            { "fb", 0.98f },
+            { "aux2", 0.0f } } },
         { "an FFT band at its largest size", {}, { { "veskMode", 3.0f }, { "range", 3.0f }, { "time", -1.0f } } },
-        { "a Freq Shift band", {}, { { "veskMode", 1.0f }, { "range", 2.0f }, { "time", -100.0f }, { "shape", 2.0f }, { "aux1", 1.0f } } },
-        { "a Shep band", {}, { { "veskMode", 2.0f }, { "range", 0.0f }, { "time", -0.05f }, { "shape", 9.0f }, { "aux2", 1.0f } } },
+        { "a Freq Shift band",
+          {},
+          { { "veskMode", 1.0f }, { "range", 2.0f }, { "time", -100.0f }, { "shape", 2.0f }, { "aux1", 1.0f } } },
+        { "a Shep band",
+          {},
+          { { "veskMode", 2.0f }, { "range", 0.0f }, { "time", -0.05f }, { "shape", 9.0f }, { "aux2", 1.0f } } },
         { "a Transient band", {}, { { "veskMode", 4.0f }, { "range", 3.0f }, { "time", 1.0f }, { "shape", 10.0f } } },
         { "all twenty bands selected", {}, { { "shape", 4.0f }, { "gain", 18.0f } }, 20 },
         { "the matrix panel open", {}, {}, 0, [] (VeskEQContent& c) { c.showMatrixPanel(); } },
@@ -310,8 +331,9 @@ void showScene (test::EditorHarness& harness, VeskEQEditor& editor, const Scene&
     // The readouts are written by the section's own refresh, which the editor model drives only
     // while the editor is on screen; drawn headless here, the test runs it.
     const juce::String readout = scene.globals.empty() ? "OUT " : "OUT -12";
-    EXPECT_TRUE (test::pumpUntil ([&]
-    {
+    EXPECT_TRUE (test::pumpUntil (
+        [&]
+        {
         content.masterSection.timerCallback();
         return content.masterSection.outLabel.getText().startsWith (readout);
     }));
@@ -385,8 +407,8 @@ TEST (TextFit, EveryTextFitsItsBoxAtEveryWidthInEverySkin)
                                             + juce::String (&scene - scenes().data()));
             }
             for (const auto& [fault, widths] : widthsOfFault)
-                ADD_FAILURE() << "skin " << skin << ", " << scene.name << ", widths " << widths.joinIntoString (" ")
-                              << ": " << fault;
+                ADD_FAILURE() << "skin " << skin << ", " << scene.name << ", widths " << widths.joinIntoString (" ") << ": "
+                              << fault;
         }
     }
 }

@@ -37,9 +37,9 @@ protected:
     {
         const float scale = (float) editor->getWidth() / 1080.0f;
         const auto mods = buttonDown ? juce::ModifierKeys::leftButtonModifier : 0;
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, designPoint * scale,
-                                juce::ModifierKeys (mods), juce::MouseInputSource::defaultPressure,
-                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, designPoint * scale, juce::ModifierKeys (mods),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
 

@@ -33,14 +33,16 @@ TEST (ScrollCombo, WheelStepsOneItemPerGesture)
         { "down steps forward", 1, { { 1000, -1.0f } }, 2, 1 },
         { "up steps back", 1, { { 1000, 0.5f } }, 0, 1 },
         { "two events 50 ms apart step once", 1, { { 1000, -1.0f }, { 1050, -1.0f } }, 2, 1 },
-        { "the gate counts from the last accepted step", 1, { { 1000, -1.0f }, { 1050, -1.0f }, { 1090, -1.0f } },
-          3, 2 },
+        { "the gate counts from the last accepted step", 1, { { 1000, -1.0f }, { 1050, -1.0f }, { 1090, -1.0f } }, 3, 2 },
         { "up on the first item changes nothing", 0, { { 1000, 1.0f } }, 0, 0 },
         { "down on the last item changes nothing", 3, { { 1000, -1.0f } }, 3, 0 },
         { "a reversed wheel steps the other way", 1, { { 1000, 1.0f, true } }, 2, 1 },
         { "a tiny delta neither steps nor closes the gate", 1, { { 1000, -0.005f }, { 1010, -1.0f } }, 2, 1 },
-        { "steps across the counter's wrap", 1,
-          { { 0xffffffb0u, -1.0f }, { 0x00000010u, -1.0f }, { 0x00000040u, -1.0f } }, 3, 2 },
+        { "steps across the counter's wrap",
+          1,
+          { { 0xffffffb0u, -1.0f }, { 0x00000010u, -1.0f }, { 0x00000040u, -1.0f } },
+          3,
+          2 },
     };
 
     for (const auto& c : cases)
@@ -78,7 +80,8 @@ TEST (ShapeIconButton, WheelReportsStepsThroughTheGate)
     ShapeIconButton button;
     button.setClock (clock.function());
     std::vector<int> steps;
-    const auto wheel = [&] (std::uint32_t atMs, float delta, bool reversed = false) {
+    const auto wheel = [&] (std::uint32_t atMs, float delta, bool reversed = false)
+    {
         clock.now = atMs;
         button.mouseWheelMove (test::mouseEventAt (button), test::wheelDelta (delta, reversed));
     };

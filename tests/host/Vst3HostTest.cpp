@@ -179,7 +179,12 @@ TEST (Vst3Host, AcceptsAndRefusesBusLayouts)
     ASSERT_NE (plugin, nullptr);
     ASSERT_EQ (plugin->getBusCount (true), 2);
 
-    struct Case { const char* what; Set main, side; bool accepted; };
+    struct Case
+    {
+        const char* what;
+        Set main, side;
+        bool accepted;
+    };
     const Case cases[] = {
         { "stereo", Set::stereo(), Set::disabled(), true },
         { "mono", Set::mono(), Set::disabled(), true },
@@ -225,7 +230,9 @@ TEST (Vst3Host, CleanAudioAcrossRatesAndBlockSizes)
 {
     auto plugin = HostedPlugin::instantiate();
     ASSERT_NE (plugin, nullptr);
-    const std::vector<std::vector<int>> blockPlans = { { 1 }, { 17 }, { 64 }, { 512 }, { 2027 }, { 3, 512, 1, 77, 2027, 256, 9 } };
+    const std::vector<std::vector<int>> blockPlans = {
+        { 1 }, { 17 }, { 64 }, { 512 }, { 2027 }, { 3, 512, 1, 77, 2027, 256, 9 }
+    };
     for (double rate : { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 })
     {
         for (const auto& plan : blockPlans)

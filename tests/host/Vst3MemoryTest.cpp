@@ -88,8 +88,10 @@ TEST (Vst3Memory, HeldInProportionToWhatRuns)
         const double one = bytesHeldByOneInstance (rate, 1);
         const double twenty = bytesHeldByOneInstance (rate, 20);
         const double bell = smoothBellBytes (rate);
-        RecordProperty ((juce::String ("MB_default_") + juce::String ((int) rate)).toStdString(), juce::String (idle / megabyte, 1).toStdString());
-        RecordProperty ((juce::String ("MB_20_bells_") + juce::String ((int) rate)).toStdString(), juce::String (twenty / megabyte, 1).toStdString());
+        RecordProperty ((juce::String ("MB_default_") + juce::String ((int) rate)).toStdString(),
+                        juce::String (idle / megabyte, 1).toStdString());
+        RecordProperty ((juce::String ("MB_20_bells_") + juce::String ((int) rate)).toStdString(),
+                        juce::String (twenty / megabyte, 1).toStdString());
         std::cout << rate << " Hz: default " << idle / megabyte << " MB, one smooth Bell " << one / megabyte
                   << " MB, 20 smooth Bells " << twenty / megabyte << " MB\n";
 

@@ -13,7 +13,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int latency = 480; // 10 ms: band 1's time range here is 5 ms
-constexpr int window = 48;   // one cycle of the 1 kHz test tone
+constexpr int window = 48; // one cycle of the 1 kHz test tone
 
 struct Renderer
 {
@@ -46,7 +46,9 @@ struct Renderer
             buffer.setSize (2, n, false, false, true);
             for (int i = 0; i < n; ++i)
                 for (int c = 0; c < 2; ++c)
-                    buffer.setSample (c, i, 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) (sample + i) / rate));
+                    buffer.setSample (
+                        c, i,
+                        0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) (sample + i) / rate));
             playHead.samplePosition = sample;
             plugin.processBlock (buffer, midi);
             for (int i = 0; i < n; ++i)
@@ -97,8 +99,8 @@ double meanOf (const std::vector<double>& x, size_t from, size_t to)
 
 struct Landing
 {
-    double moveDb = 0.0;   // the level before the change to the level at the end
-    double afterMs = 1e9;  // audio time from the change until 90 % of the move is heard
+    double moveDb = 0.0; // the level before the change to the level at the end
+    double afterMs = 1e9; // audio time from the change until 90 % of the move is heard
 };
 
 /** Where a level change made at changeSample (input time) is heard in the output. */
@@ -135,7 +137,10 @@ struct Engine
     double landsWithinMs = 45.0;
 };
 
-void PrintTo (const Engine& engine, std::ostream* os) { *os << engine.name; }
+void PrintTo (const Engine& engine, std::ostream* os)
+{
+    *os << engine.name;
+}
 
 const Engine engines[] = {
     { "smooth", {} },
@@ -208,8 +213,7 @@ juce::MemoryBlock lfoOnGainState()
 } // namespace
 
 class OfflineAutomation : public ::testing::TestWithParam<std::tuple<Engine, int>>
-{
-};
+{};
 
 // Band 1's gain automated from 0 to +12 dB at 1 s, as a host's automation lane sends it between
 // two process calls, lands in an export as quickly as in playback whatever the engine and block.
@@ -223,8 +227,9 @@ TEST_P (OfflineAutomation, GainChangeLandsAsInPlayback)
 
     Renderer renderer (*plugin);
     // The host's message thread keeps running during an export; the timer must leave it alone.
-    const auto out = renderer.run (2 * (int) rate, block, false, [&] (int at)
-    {
+    const auto out = renderer.run (2 * (int) rate, block, false,
+                                   [&] (int at)
+                                   {
         if (at / block % 16 == 0)
             HostedPlugin::pumpMessages (1);
         if (at <= change && change < at + block)
@@ -233,13 +238,15 @@ TEST_P (OfflineAutomation, GainChangeLandsAsInPlayback)
     // The change goes in before the block that holds its time, so it is due at that block's start.
     const auto landing = measureLanding (out, change / block * block);
     EXPECT_GT (landing.moveDb, 3.0) << engine.name << ", blocks of " << block;
-    EXPECT_LE (landing.afterMs, engine.landsWithinMs) << engine.name << ", blocks of " << block << ": moved " << landing.moveDb << " dB";
+    EXPECT_LE (landing.afterMs, engine.landsWithinMs)
+        << engine.name << ", blocks of " << block << ": moved " << landing.moveDb << " dB";
 }
 
 INSTANTIATE_TEST_SUITE_P (EnginesAndBlocks, OfflineAutomation,
                           ::testing::Combine (::testing::ValuesIn (engines), ::testing::Values (64, 512, 2048)),
-                          [] (const auto& info)
-                          { return std::string (std::get<0> (info.param).name) + "_" + std::to_string (std::get<1> (info.param)); });
+                          [] (const auto& info) {
+    return std::string (std::get<0> (info.param).name) + "_" + std::to_string (std::get<1> (info.param));
+});
 
 // LFO 1 on band 1's gain: an export wobbles at the LFO's rate and as far as playback does, with the
 // transport playing (phase from the host position) and stopped (phase from the audio rendered).
@@ -285,8 +292,9 @@ TEST (OfflineModulation, TwoExportsAreBitIdentical)
         Renderer renderer (*plugin, true);
         const float plus12 = normalisedFor (*plugin, "Band 3 gain", "12 dB");
         setParam (*plugin, "Band 3 used", 1.0f);
-        return renderer.run (2 * (int) rate, 512, false, [&] (int at)
-        {
+        return renderer.run (2 * (int) rate, 512, false,
+                             [&] (int at)
+                             {
             if (at == 48128)
                 setParam (*plugin, "Band 3 gain", plus12);
             if (at % 8192 == 0)
@@ -324,8 +332,9 @@ TEST (OfflineModulation, SwitchingRealTimeOfflineRealTimeKeepsAutomationLanding)
         renderer.run (24576, 512, true);
         switchTo (true);
         const int change = 24576;
-        const auto exported = renderer.run (3 * change, 512, false, [&] (int at)
-        {
+        const auto exported = renderer.run (3 * change, 512, false,
+                                            [&] (int at)
+                                            {
             if (at == change)
                 setParam (*plugin, "Band 1 gain", plus12);
         });
@@ -334,8 +343,9 @@ TEST (OfflineModulation, SwitchingRealTimeOfflineRealTimeKeepsAutomationLanding)
         EXPECT_LE (offline.afterMs, 45.0);
 
         switchTo (false);
-        const auto live = renderer.run (3 * change, 512, true, [&] (int at)
-        {
+        const auto live = renderer.run (3 * change, 512, true,
+                                        [&] (int at)
+                                        {
             if (at == change)
                 setParam (*plugin, "Band 1 gain", zeroDb);
         });

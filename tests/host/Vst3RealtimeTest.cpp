@@ -25,8 +25,10 @@ constexpr const char* moduleFile = "(Vesk EQ.so)";
 bool isWrappersBusCopy (const test::AllocatorCall& call)
 {
     const auto& stack = call.stack;
-    const auto allocator = std::find_if (stack.begin(), stack.end(), [] (const std::string& frame)
-                                         { return frame.starts_with ("operator new(") || frame.starts_with ("operator delete("); });
+    const auto allocator = std::find_if (stack.begin(), stack.end(),
+                                         [] (const std::string& frame) {
+        return frame.starts_with ("operator new(") || frame.starts_with ("operator delete(");
+    });
     if (std::distance (allocator, stack.end()) < 3 || call.size > 8 * sizeof (int))
         return false;
     const std::string setUp = "juce::ClientBufferMapperData<float>::setUpInputChannels(";
@@ -51,8 +53,14 @@ struct BandSetting
     float normalised;
 };
 
-constexpr float shape (int index) { return (float) index / 10.0f; }
-constexpr float mode (int index) { return (float) index / 4.0f; }
+constexpr float shape (int index)
+{
+    return (float) index / 10.0f;
+}
+constexpr float mode (int index)
+{
+    return (float) index / 4.0f;
+}
 
 void setBand (juce::AudioPluginInstance& plugin, int band, const std::vector<BandSetting>& settings)
 {
@@ -144,7 +152,8 @@ TEST (Vst3Realtime, ProcessCallAllocatesNothingButTheWrappersBusCopy)
             for (const auto& [band, settings] : scene.bands)
                 setBand (*plugin, band, settings);
             HostedPlugin::prepare (*plugin, 48000.0, blockSize);
-            EXPECT_EQ (firstDisallowedAllocation (*plugin, blockSize, allowedSeen), "") << scene.what << ", blocks of " << blockSize;
+            EXPECT_EQ (firstDisallowedAllocation (*plugin, blockSize, allowedSeen), "")
+                << scene.what << ", blocks of " << blockSize;
             plugin->releaseResources();
         }
     }
@@ -168,8 +177,9 @@ TEST (Vst3Threads, ActivationFromAnotherThreadWhileTheTimerDesignsKernels)
 
     std::atomic<int> cycles { 0 }, badSamples { 0 };
     std::atomic<bool> stop { false };
-    std::thread host ([&]
-    {
+    std::thread host (
+        [&]
+        {
         constexpr double rates[] = { 44100.0, 48000.0, 96000.0 };
         constexpr int blocks[] = { 64, 512, 256 };
         juce::AudioBuffer<float> buffer (2, 512);

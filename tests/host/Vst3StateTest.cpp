@@ -119,7 +119,8 @@ TEST (Vst3State, ModulationTravelsWithTheState)
         render (*loud, 2048, 0.01f);
         HostedPlugin::pumpMessages (40);
     }
-    const double gainDb = 20.0 * std::log10 (rms (render (*loud, 24000, 0.01f), 4800) / rms (render (*plain, 24000, 0.01f), 4800));
+    const double gainDb =
+        20.0 * std::log10 (rms (render (*loud, 24000, 0.01f), 4800) / rms (render (*plain, 24000, 0.01f), 4800));
     EXPECT_NEAR (gainDb, 18.0, 0.1);
 
     // And the modulation is saved again by the restored instance.

@@ -23,7 +23,7 @@
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's hook interface (its header is not always installed).
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*onAllocate) (const volatile void*, std::size_t),
-                                                         void (*onRelease) (const volatile void*));
+                                                          void (*onRelease) (const volatile void*));
 #endif
 
 namespace
@@ -70,7 +70,10 @@ void note (std::size_t size) noexcept
 #if defined(__SANITIZE_ADDRESS__)
 namespace
 {
-void onAllocate (const volatile void*, std::size_t size) { note (size); }
+void onAllocate (const volatile void*, std::size_t size)
+{
+    note (size);
+}
 void onRelease (const volatile void* p)
 {
     if (p != nullptr)
@@ -172,38 +175,114 @@ void release (void* p) noexcept
 }
 } // namespace
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, std::align_val_t a) { return allocate (size, (std::size_t) a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocate (size, (std::size_t) a); }
+void* operator new (std::size_t size)
+{
+    return allocate (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return allocate (size);
+}
+void* operator new (std::size_t size, std::align_val_t a)
+{
+    return allocate (size, (std::size_t) a);
+}
+void* operator new[] (std::size_t size, std::align_val_t a)
+{
+    return allocate (size, (std::size_t) a);
+}
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size, (std::size_t) a); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size, (std::size_t) a);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    try { return allocate (size, (std::size_t) a); } catch (...) { return nullptr; }
+    try
+    {
+        return allocate (size, (std::size_t) a);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+void operator delete (void* p) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
+void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    release (p);
+}
 #endif
 
 namespace
@@ -233,7 +312,8 @@ public:
                 const auto* symbols = reinterpret_cast<const Elf64_Sym*> (image.data() + table.sh_offset);
                 for (std::size_t s = 0; s < table.sh_size / sizeof (Elf64_Sym); ++s)
                     if (ELF64_ST_TYPE (symbols[s].st_info) == STT_FUNC && symbols[s].st_value != 0)
-                        functions.push_back ({ symbols[s].st_value, std::max<std::uint64_t> (symbols[s].st_size, 1), names + symbols[s].st_name });
+                        functions.push_back (
+                            { symbols[s].st_value, std::max<std::uint64_t> (symbols[s].st_size, 1), names + symbols[s].st_name });
             }
         }
         std::sort (functions.begin(), functions.end(), [] (const auto& a, const auto& b) { return a.start < b.start; });
@@ -242,7 +322,8 @@ public:
     std::string nameAt (std::uintptr_t address, std::uintptr_t base) const
     {
         const std::uint64_t at = relative ? address - base : address;
-        auto next = std::upper_bound (functions.begin(), functions.end(), at, [] (std::uint64_t a, const Function& f) { return a < f.start; });
+        auto next = std::upper_bound (functions.begin(), functions.end(), at,
+                                      [] (std::uint64_t a, const Function& f) { return a < f.start; });
         if (next == functions.begin())
             return {};
         const auto& f = *std::prev (next);
@@ -299,7 +380,8 @@ namespace vesk::test
 {
 bool AllocatorCall::stackContains (const std::string& text) const
 {
-    return std::any_of (stack.begin(), stack.end(), [&] (const std::string& frame) { return frame.find (text) != std::string::npos; });
+    return std::any_of (stack.begin(), stack.end(),
+                        [&] (const std::string& frame) { return frame.find (text) != std::string::npos; });
 }
 
 std::string AllocatorCall::describe() const

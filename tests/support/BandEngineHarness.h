@@ -137,7 +137,8 @@ struct SmoothBandOf
 
     /** A band in Time mode at the given time with the processor's latency; cutType 0 is the bell
         family (Bell, or Notch when notch is set). */
-    void set (int cutType, float freq, float gainDb, float q, float timeMs, float latencyMs, float feedback = 0.0f, bool notch = false)
+    void set (int cutType, float freq, float gainDb, float q, float timeMs, float latencyMs, float feedback = 0.0f,
+              bool notch = false)
     {
         targets.freq = freq;
         targets.q = q;

@@ -15,7 +15,7 @@ inline void putBandOnEngine (ProcessorHarness& h, int band, EngineKind kind, juc
 {
     // Shapes the kernel renders; notch always runs smooth.
     static constexpr int firShapes[] = { BandShape::bell,      BandShape::flatBell, BandShape::ripple, BandShape::lowShelf,
-                                  BandShape::highShelf, BandShape::tilt,     BandShape::lowCut, BandShape::highCut };
+                                         BandShape::highShelf, BandShape::tilt,     BandShape::lowCut, BandShape::highCut };
     const auto anyShape = [&r] { return firShapes[r.nextInt ((int) std::size (firShapes))]; };
     const auto set = [&] (const char* suffix, float plain) { h.set (bandParamId (band, suffix), plain); };
 
@@ -72,7 +72,9 @@ inline void putBandsOnEveryEngine (ProcessorHarness& h, juce::Random& r)
 /** Every id a modulation source may target, plus a few it may not. */
 inline std::vector<juce::String> modulationTargetIds()
 {
-    std::vector<juce::String> ids { "outGain", "mix", "macro1", "macro2", "macro3", "macro4", "", "b20_gain", "nonsense", "grate9" };
+    std::vector<juce::String> ids {
+        "outGain", "mix", "macro1", "macro2", "macro3", "macro4", "", "b20_gain", "nonsense", "grate9"
+    };
     for (int i = 0; i < 5; ++i)
         ids.push_back ("grate" + juce::String (i));
     for (int i = 0; i < 3; ++i)

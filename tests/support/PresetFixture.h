@@ -39,7 +39,8 @@ struct FakePresetView : PresetView
 struct PresetFixture : ::testing::Test
 {
     // Unique per run: CTest runs test processes side by side, and each deletes its folder at the end.
-    juce::File base = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vesk-presets-" + juce::Uuid().toString());
+    juce::File base =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vesk-presets-" + juce::Uuid().toString());
     juce::File root = base.getChildFile ("VeskEQ Presets");
     ProcessorHarness h;
     FakePresetView view;
@@ -96,7 +97,8 @@ inline juce::String describeMenu (const juce::PopupMenu& menu)
         else if (item.subMenu != nullptr)
             parts.add (item.text + " > [" + describeMenu (*item.subMenu) + "]");
         else
-            parts.add (item.text + " " + juce::String (item.itemID) + (item.isTicked ? "*" : "") + (item.isEnabled ? "" : " (off)"));
+            parts.add (item.text + " " + juce::String (item.itemID) + (item.isTicked ? "*" : "")
+                       + (item.isEnabled ? "" : " (off)"));
     }
     return parts.joinIntoString (" | ");
 }

@@ -21,11 +21,7 @@ struct ProcessorHarness
     std::uint64_t samplesAtLastTick = 0;
     std::unique_ptr<VeskEQProcessor> proc;
 
-    ProcessorHarness()
-        : proc (std::make_unique<VeskEQProcessor> ([this] { return clockMs; }))
-    {
-        proc->stopTimer();
-    }
+    ProcessorHarness() : proc (std::make_unique<VeskEQProcessor> ([this] { return clockMs; })) { proc->stopTimer(); }
 
     VeskEQProcessor& operator*() { return *proc; }
     VeskEQProcessor* operator->() { return proc.get(); }

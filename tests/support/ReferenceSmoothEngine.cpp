@@ -86,10 +86,7 @@ void setShelfErrorStage (GlideBiquad& stage, float frequencyHz, double rate, flo
     const float e0 = std::sqrt (lowGain) - 1.0f;
     const float norm = 1.0f / (1.0f + alpha);
     const float hi = e2 * (1.0f + c) * 0.5f, lo = e0 * (1.0f - c) * 0.5f, mid = e1 * sn * 0.5f;
-    stage.setTargetCoefficients ((hi + mid + lo) * norm,
-                                 2.0f * (lo - hi) * norm,
-                                 (hi - mid + lo) * norm,
-                                 -2.0f * c * norm,
+    stage.setTargetCoefficients ((hi + mid + lo) * norm, 2.0f * (lo - hi) * norm, (hi - mid + lo) * norm, -2.0f * c * norm,
                                  (1.0f - alpha) * norm);
 }
 } // namespace
@@ -215,7 +212,8 @@ void SmoothEngine::setUpSections (const Targets& t) noexcept
     }
 }
 
-void SmoothEngine::beginBlock (const Targets& t, bool entering, float fadeProgress, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
+void SmoothEngine::beginBlock (const Targets& t, bool entering, float fadeProgress, FracDelayLine& lineB,
+                               FracDelayLine& lineC) noexcept
 {
     cutType = std::clamp (t.cutType, (int) noCut, (int) highCut);
     cutOrder = std::clamp (t.cutOrder, 1, 4);
@@ -384,7 +382,8 @@ void SmoothEngine::processFrame (const float* x, float* out, int channels, FracD
 }
 
 template <int type>
-void SmoothEngine::run (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
+void SmoothEngine::run (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB,
+                        FracDelayLine& lineC) noexcept
 {
     float x[numChannels] {}, out[numChannels] {};
     for (int n = 0; n < numSamples; ++n)
@@ -400,7 +399,8 @@ void SmoothEngine::run (const float* const* input, float* const* output, int cha
     }
 }
 
-void SmoothEngine::runBellStretch (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineC) noexcept
+void SmoothEngine::runBellStretch (const float* const* input, float* const* output, int channels, int numSamples,
+                                   FracDelayLine& lineC) noexcept
 {
     constexpr int S = stretchLength;
     constexpr int T = numTaps;
@@ -481,7 +481,8 @@ void SmoothEngine::runBellStretch (const float* const* input, float* const* outp
     }
 }
 
-void SmoothEngine::process (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
+void SmoothEngine::process (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB,
+                            FracDelayLine& lineC) noexcept
 {
     channels = std::min (channels, (int) numChannels);
     if (cutType == noCut)

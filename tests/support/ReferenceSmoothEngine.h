@@ -98,7 +98,6 @@ private:
     ChannelState state[numChannels];
 };
 
-
 /** The sample-by-sample engine of a band in Time mode. It splits the band off the signal with
     gliding filters, delays it by the band's time, applies the band's gain, feeds part of it back
     and adds the shaped difference it makes to the output.
@@ -134,7 +133,7 @@ public:
         float tapMs[numTaps] {};
         float tapQ = 3.0f;
         float wetLevel = -1.0f; // < 0: the engine replaces the band; 0..1: adds the delayed band
-        float feedback = 0.0f;  // 0..0.98
+        float feedback = 0.0f; // 0..0.98
         SmoothHandOver::State handOver = SmoothHandOver::State::none;
 
         /** The four taps of a bell-family band: sub-bands spread around the band frequency, the
@@ -172,14 +171,16 @@ public:
         (B, C and the taps) then jump to their targets and the smoothers to theirs.
         fadeProgress: the FIR crossfade's progress 0..1, followed by the output while the band is
         handed over between the FIR and this engine. */
-    void beginBlock (const Targets& targets, bool entering, float fadeProgress, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
+    void beginBlock (const Targets& targets, bool entering, float fadeProgress, FracDelayLine& lineB,
+                     FracDelayLine& lineC) noexcept;
 
     /** One sample of every channel: reads x[c] and adds the band's shaped difference to out[c].
         x and out may be the same array (serial routing). */
     void processFrame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
 
     /** processFrame over a block. input and output may be the same channels (serial routing). */
-    void process (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
+    void process (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB,
+                  FracDelayLine& lineC) noexcept;
 
     float getTransitionGain() const noexcept { return transitionGain; }
 
@@ -191,9 +192,11 @@ private:
     float tapDifference (int channel, float y, float G, float& s) noexcept;
     template <int type>
     void frame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
-    void runBellStretch (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineC) noexcept;
+    void runBellStretch (const float* const* input, float* const* output, int channels, int numSamples,
+                         FracDelayLine& lineC) noexcept;
     template <int type>
-    void run (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
+    void run (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB,
+              FracDelayLine& lineC) noexcept;
 
     // Bell-family bands whose taps are all at least this long run a stretch of samples stage by
     // stage rather than sample by sample; the results are the same.
@@ -204,7 +207,7 @@ private:
     float g4 = 0.0f, g5 = 0.0f;
 
     MultiTapDelay taps;
-    GlideBandpassQuad tapBands;  // one sub-band per tap
+    GlideBandpassQuad tapBands; // one sub-band per tap
     GlideBandpassQuad dryTwins; // the same sub-bands on the dry reference
     GlideBiquad cuts[9];
     GlideBiquad shelfError[2]; // shelves and tilts: the static response minus the dry, in two stages

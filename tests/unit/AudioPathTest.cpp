@@ -68,11 +68,17 @@ TEST (AudioPath, MasterStage)
         { "-6 dB output", { { "outGain", -6.0f } }, 0.5f, [] (float x) { return x * std::pow (10.0f, -6.0f / 20.0f); } },
         { "+6 dB input", { { "inGain", 6.0f } }, 0.5f, [] (float x) { return x; } },
         { "polarity", { { "polarity", 1.0f } }, 0.5f, [] (float x) { return -x; } },
-        { "hard clip at +12 dB", { { "outGain", 12.0f }, { "clipOn", 1.0f }, { "clipMode", 1.0f } }, 1.0f,
+        { "hard clip at +12 dB",
+          { { "outGain", 12.0f }, { "clipOn", 1.0f }, { "clipMode", 1.0f } },
+          1.0f,
           [] (float x) { return std::clamp (x * std::pow (10.0f, 12.0f / 20.0f), -1.0f, 1.0f); } },
-        { "soft clip", { { "outGain", 6.0f }, { "clipOn", 1.0f } }, 1.0f,
+        { "soft clip",
+          { { "outGain", 6.0f }, { "clipOn", 1.0f } },
+          1.0f,
           [] (float x) { return std::tanh (x * std::pow (10.0f, 6.0f / 20.0f)); } },
-        { "mix 0 skips the master gains", { { "mix", 0.0f }, { "outGain", -6.0f }, { "polarity", 1.0f } }, 0.5f,
+        { "mix 0 skips the master gains",
+          { { "mix", 0.0f }, { "outGain", -6.0f }, { "polarity", 1.0f } },
+          0.5f,
           [] (float x) { return x; } },
         { "mix 50 %", { { "mix", 50.0f }, { "polarity", 1.0f } }, 0.5f, [] (float x) { return 0.5f * x - 0.5f * x; } },
     };
@@ -88,7 +94,9 @@ TEST (AudioPath, MasterStage)
         // Input gain acts before the dry ring, so the aligned dry already carries it.
         const float inGain = c.params.front().first == juce::String ("inGain") ? std::pow (10.0f, 6.0f / 20.0f) : 1.0f;
         const size_t settled = 4800; // well past the 30 ms ramps
-        EXPECT_LT (maxError (out[0], [&] (size_t i) { return c.expected (inGain * delayed (in, i, latency)); }, settled), 1e-5f)
+        EXPECT_LT (maxError (
+                       out[0], [&] (size_t i) { return c.expected (inGain * delayed (in, i, latency)); }, settled),
+                   1e-5f)
             << c.what;
     }
 }
@@ -211,7 +219,9 @@ TEST (AudioPath, MonoMainBusWithSidechainLeavesTheSidechainAlone)
     }
     EXPECT_EQ (maxError (side0, [&] (size_t i) { return side[i]; }), 0.0f) << "sidechain must not be processed";
     const float g = std::pow (10.0f, -6.0f / 20.0f);
-    EXPECT_LT (maxError (main, [&] (size_t i) { return g * delayed (in, i, latency); }, 4800), 1e-6f);
+    EXPECT_LT (maxError (
+                   main, [&] (size_t i) { return g * delayed (in, i, latency); }, 4800),
+               1e-6f);
 }
 
 namespace
@@ -230,8 +240,15 @@ TEST (AudioPath, CapturesTransportForTheTimer)
     FixedPlayHead head;
     h->setPlayHead (&head);
 
-    struct Case { bool playing; double seconds; double bpm; double expectedBpm; };
-    for (const auto& c : { Case { true, 12.5, 140.0, 140.0 }, Case { false, 3.0, 5.0, 20.0 }, Case { true, 0.25, 5000.0, 999.0 } })
+    struct Case
+    {
+        bool playing;
+        double seconds;
+        double bpm;
+        double expectedBpm;
+    };
+    for (const auto& c :
+         { Case { true, 12.5, 140.0, 140.0 }, Case { false, 3.0, 5.0, 20.0 }, Case { true, 0.25, 5000.0, 999.0 } })
     {
         juce::AudioPlayHead::PositionInfo info;
         info.setIsPlaying (c.playing);

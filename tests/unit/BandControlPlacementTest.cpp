@@ -54,8 +54,7 @@ TEST (BandControlPlacement, ThePanelGoesAboveOrBelowTheNodeByGainAndFlipsAtTheEd
         { "nowhere to go: kept above the strip", { 400.0f, 60.0f }, false, 66 + 150, 24 + 400 - 82, 66 + 6 },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (bandPanelBounds (display, c.node, h, c.bottomLimit, c.boost),
-                   juce::Rectangle<int> (c.x, c.y, 164, h))
+        EXPECT_EQ (bandPanelBounds (display, c.node, h, c.bottomLimit, c.boost), juce::Rectangle<int> (c.x, c.y, 164, h))
             << c.what;
 }
 } // namespace

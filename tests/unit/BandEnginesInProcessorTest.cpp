@@ -78,7 +78,11 @@ TEST (BandEnginesInProcessor, TwoZeroDbShelvesInParallelRoutingAreFlat)
 
 TEST (BandEnginesInProcessor, BellTimeMovesItsBandLateOrEarly)
 {
-    struct Case { float timeMs; int expectedLag; };
+    struct Case
+    {
+        float timeMs;
+        int expectedLag;
+    };
     // The bell spreads its move over four sub-bands, the middle ones moved most, so the band's
     // content as a whole lands a little short of the full move.
     for (const auto& c : { Case { 10.0f, latency + 480 }, Case { -10.0f, latency - 480 }, Case { 0.0f, latency } })
@@ -96,19 +100,28 @@ TEST (BandEnginesInProcessor, BellTimeMovesItsBandLateOrEarly)
 
 TEST (BandEnginesInProcessor, FeedbackStaysFiniteAndBoundedAndDecays)
 {
-    struct Case { float fb, q, time; int shape; bool parallel; };
+    struct Case
+    {
+        float fb, q, time;
+        int shape;
+        bool parallel;
+    };
     const Case cases[] = {
-        { 0.98f, 6.0f, 5.0f, BandShape::bell, false },
-        { 0.98f, 0.3f, 100.0f, BandShape::bell, false },
-        { 0.98f, 2.0f, 20.0f, BandShape::tilt, false },
-        { 0.98f, 1.0f, 20.0f, BandShape::highCut, false },
+        { 0.98f, 6.0f, 5.0f, BandShape::bell, false },  { 0.98f, 0.3f, 100.0f, BandShape::bell, false },
+        { 0.98f, 2.0f, 20.0f, BandShape::tilt, false }, { 0.98f, 1.0f, 20.0f, BandShape::highCut, false },
         { 0.98f, 1.0f, 20.0f, BandShape::bell, true },
     };
     for (const auto& c : cases)
     {
         ProcessorHarness h;
-        h.setBand (0, { { "used", 1 }, { "gain", 12 }, { "q", c.q }, { "time", c.time }, { "range", 3 }, { "fb", c.fb },
-                         { "shape", (float) c.shape }, { "parallel", c.parallel ? 1.0f : 0.0f } });
+        h.setBand (0, { { "used", 1 },
+                        { "gain", 12 },
+                        { "q", c.q },
+                        { "time", c.time },
+                        { "range", 3 },
+                        { "fb", c.fb },
+                        { "shape", (float) c.shape },
+                        { "parallel", c.parallel ? 1.0f : 0.0f } });
         h->prepareToPlay (rate, block);
         auto in = noise (96000, 1.0f, 13);
         std::fill (in.begin() + 48000, in.end(), 0.0f);
@@ -139,7 +152,7 @@ TEST (BandEnginesInProcessor, TransientAtAmountZeroAndParallelAtZeroDbLeaveTheSi
 {
     ProcessorHarness h;
     h.setBand (0, { { "used", 1 }, { "veskMode", VeskMode::transient }, { "range", 0 } }); // plain character
-    h.setBand (1, { { "used", 1 }, { "parallel", 1 }, { "time", 4 } });                   // 0 dB: nothing to add
+    h.setBand (1, { { "used", 1 }, { "parallel", 1 }, { "time", 4 } }); // 0 dB: nothing to add
     h->prepareToPlay (rate, block);
     h.tick();
     ASSERT_EQ (h->bands[0].engineKind.load(), EngineKind::transient);

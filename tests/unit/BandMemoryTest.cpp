@@ -45,7 +45,13 @@ TEST (BandMemory, DefaultStateHoldsNoEngineMemory)
 // the audio thread; within two ticks its engine runs.
 TEST (BandMemory, BandSwitchedOnBetweenTicksWaitsForItsMemory)
 {
-    struct Case { const char* what; int shape; int mode; EngineKind kind; };
+    struct Case
+    {
+        const char* what;
+        int shape;
+        int mode;
+        EngineKind kind;
+    };
     const Case cases[] = {
         { "smooth bell", BandShape::bell, VeskMode::time, EngineKind::smooth },
         { "smooth low shelf", BandShape::lowShelf, VeskMode::time, EngineKind::smooth },

@@ -67,15 +67,11 @@ struct SpreadCase
 {
     float aux1, aux2, expectedOctaves;
 
-    friend std::ostream& operator<< (std::ostream& os, const SpreadCase& c)
-    {
-        return os << "aux " << c.aux1 << "/" << c.aux2;
-    }
+    friend std::ostream& operator<< (std::ostream& os, const SpreadCase& c) { return os << "aux " << c.aux1 << "/" << c.aux2; }
 };
 
 class BrownianSpread : public ::testing::TestWithParam<SpreadCase>
-{
-};
+{};
 
 // The walk reverts to the band frequency: over a minute it averages near 0 octaves and spreads
 // by about the depth (aux 1 x 4 octaves), whatever the wander rate.

@@ -7,7 +7,6 @@ namespace vesk
 {
 using test::ProcessorHarness;
 
-
 TEST (ControlTimer, LatencyAt48k)
 {
     struct Case
@@ -64,7 +63,11 @@ TEST (ControlTimer, LatencyReportThreshold)
 
 TEST (ControlTimer, SerialOrderParsing)
 {
-    struct Case { const char* text; std::vector<int> head; };
+    struct Case
+    {
+        const char* text;
+        std::vector<int> head;
+    };
     const Case cases[] = {
         { "3,3,x,25,1", { 3, 0, 1, 2, 4, 5 } },
         { "", { 0, 1, 2, 3 } },
@@ -97,8 +100,9 @@ TEST (ControlTimer, ProcessingOrderIsNeverReadTorn)
 {
     ProcessingOrder order;
     std::atomic<bool> stop { false };
-    std::thread writer ([&]
-    {
+    std::thread writer (
+        [&]
+        {
         ProcessingOrder::Order a {}, b {};
         for (int i = 0; i < 20; ++i)
         {
@@ -151,8 +155,7 @@ TEST (ControlTimer, EngineKindTable)
         { "plain Bell is FIR", BandShape::bell, VeskMode::time, false, false, false, 0, EngineKind::fir },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (VeskEQProcessor::chooseEngineKind (c.shape, c.mode, c.parallel, c.smooth, c.serial, c.fb), c.kind)
-            << c.what;
+        EXPECT_EQ (VeskEQProcessor::chooseEngineKind (c.shape, c.mode, c.parallel, c.smooth, c.serial, c.fb), c.kind) << c.what;
 
     // Through the timer: unused or switched-off bands are FIR (nothing), modes get their engines.
     ProcessorHarness h;
@@ -170,17 +173,17 @@ TEST (ControlTimer, EngineKindTable)
 
 TEST (ControlTimer, RangePerModeFunctions)
 {
-    struct Case { int choice; double custom; double time, shift, shep; int fftOrder; };
+    struct Case
+    {
+        int choice;
+        double custom;
+        double time, shift, shep;
+        int fftOrder;
+    };
     const Case cases[] = {
-        { 0, 0, 5, 5, 0.05, 9 },
-        { 1, 0, 10, 20, 0.15, 10 },
-        { 2, 0, 20, 100, 0.4, 11 },
-        { 3, 0, 100, 200, 1.0, 12 },
-        { 4, 0.5, 1, 1, 0.01, 7 },
-        { 4, 5000, 1000, 2000, 5.0, 13 },
-        { 4, 3000, 1000, 2000, 5.0, 12 },
-        { 4, 100, 100, 100, 1.0, 7 },
-        { 4, 20000, 1000, 2000, 5.0, 14 },
+        { 0, 0, 5, 5, 0.05, 9 },          { 1, 0, 10, 20, 0.15, 10 },   { 2, 0, 20, 100, 0.4, 11 },
+        { 3, 0, 100, 200, 1.0, 12 },      { 4, 0.5, 1, 1, 0.01, 7 },    { 4, 5000, 1000, 2000, 5.0, 13 },
+        { 4, 3000, 1000, 2000, 5.0, 12 }, { 4, 100, 100, 100, 1.0, 7 }, { 4, 20000, 1000, 2000, 5.0, 14 },
         { 9, 0, 5, 5, 0.15, 11 },
     };
     for (const auto& c : cases)

@@ -35,8 +35,8 @@ ResponseBand bell (double freq, double gain, double q)
 juce::AudioBuffer<float> kernelFor (std::vector<ResponseBand> bands, double latencyMs)
 {
     const int length = FirDesigner::kernelLengthFor (0.0, 5.0, latencyMs, rate);
-    return FirDesigner::designKernel (bands.data(), (int) bands.size(), rate, latencyMs, 5.0,
-                                      FirDesigner::designSizeFor (length), length, false);
+    return FirDesigner::designKernel (bands.data(), (int) bands.size(), rate, latencyMs, 5.0, FirDesigner::designSizeFor (length),
+                                      length, false);
 }
 
 /** Drives a crossfader with a stereo sine, block by block, like the audio thread. */
@@ -323,11 +323,19 @@ TEST (ConvolutionCrossfader, HoldsRoomOnlyForKernelsItRunsAndGrowsOffTheAudioThr
 // from one exact convolution to the other without a step, then stays on the new one.
 TEST (ConvolutionCrossfader, SwapsBetweenExactConvolutionsAtEveryBlockSize)
 {
-    struct Plan { const char* what; int prepared; std::vector<int> blocks; };
+    struct Plan
+    {
+        const char* what;
+        int prepared;
+        std::vector<int> blocks;
+    };
     const Plan plans[] = {
-        { "blocks of 1", 1, { 1 } },           { "blocks of 17", 17, { 17 } },
-        { "blocks of 64", 64, { 64 } },        { "blocks of 512", 512, { 512 } },
-        { "blocks of 2048", 2048, { 2048 } },  { "blocks of 2027", 2027, { 2027 } },
+        { "blocks of 1", 1, { 1 } },
+        { "blocks of 17", 17, { 17 } },
+        { "blocks of 64", 64, { 64 } },
+        { "blocks of 512", 512, { 512 } },
+        { "blocks of 2048", 2048, { 2048 } },
+        { "blocks of 2027", 2027, { 2027 } },
         { "blocks of 1 to 511, prepared for 512", 512, { 1, 300, 511, 77, 64 } },
     };
 
@@ -346,7 +354,8 @@ TEST (ConvolutionCrossfader, SwapsBetweenExactConvolutionsAtEveryBlockSize)
         b.copyFrom (0, 0, taps.data(), (int) taps.size());
         return b;
     };
-    const auto exact = [] (float y, const test::Reference& want) { return std::abs (y - want.value) <= 2.0e-6 * want.scale + 1.0e-9; };
+    const auto exact = [] (float y, const test::Reference& want)
+    { return std::abs (y - want.value) <= 2.0e-6 * want.scale + 1.0e-9; };
 
     constexpr int fadeLength = 1000;
     for (const auto& plan : plans)

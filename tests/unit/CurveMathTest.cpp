@@ -10,7 +10,7 @@ namespace vesk
 {
 namespace
 {
-constexpr float xyStep = 0.00005f;   // half of the fourth decimal
+constexpr float xyStep = 0.00005f; // half of the fourth decimal
 constexpr float curveStep = 0.0005f; // half of the third decimal
 
 void expectPoints (const CurvePoints& actual, const CurvePoints& expected, const juce::String& context)
@@ -133,11 +133,11 @@ TEST (CurveSegment, CurvatureBendsTheSegmentBetweenItsEnds)
         float atHalf; // value of a rise from 0 to 1 at its middle
     };
     const Case cases[] = {
-        { 1.0f, 0.00390625f },        // t^8: stays low, rises late
-        { 1.0f / 3.0f, 0.25f },       // t^2
-        { 0.0f, 0.5f },               // straight
+        { 1.0f, 0.00390625f }, // t^8: stays low, rises late
+        { 1.0f / 3.0f, 0.25f }, // t^2
+        { 0.0f, 0.5f }, // straight
         { -1.0f / 3.0f, 0.70710678f }, // t^(1/2)
-        { -1.0f, 0.91700404f },       // t^(1/8): leaves fast, flattens
+        { -1.0f, 0.91700404f }, // t^(1/8): leaves fast, flattens
     };
     for (const auto& c : cases)
     {
@@ -272,14 +272,12 @@ TEST (CurveDrag, SegmentCurvatureFollowsTheVerticalDrag)
         float atPress, pressY, pointerY, expected;
     };
     const Case cases[] = {
-        { 0.0f, 100.0f, 100.0f, 0.0f },
-        { 0.0f, 100.0f, 50.0f, 0.6f },    // up raises
-        { 0.0f, 100.0f, 150.0f, -0.6f },  // down lowers
-        { 0.0f, 100.0f, 17.0f, 0.996f },  // 83 px: not quite the full bend
-        { 0.0f, 100.0f, 16.0f, 1.0f },    // 84 px and more: t^8
-        { 0.0f, 100.0f, -300.0f, 1.0f },
-        { 0.0f, 100.0f, 184.0f, -1.0f },  // t^(1/8)
-        { 0.5f, 40.0f, 30.0f, 0.62f },    // starts from the curvature at the press
+        { 0.0f, 100.0f, 100.0f, 0.0f },  { 0.0f, 100.0f, 50.0f, 0.6f }, // up raises
+        { 0.0f, 100.0f, 150.0f, -0.6f }, // down lowers
+        { 0.0f, 100.0f, 17.0f, 0.996f }, // 83 px: not quite the full bend
+        { 0.0f, 100.0f, 16.0f, 1.0f }, // 84 px and more: t^8
+        { 0.0f, 100.0f, -300.0f, 1.0f }, { 0.0f, 100.0f, 184.0f, -1.0f }, // t^(1/8)
+        { 0.5f, 40.0f, 30.0f, 0.62f }, // starts from the curvature at the press
         { -0.9f, 40.0f, 80.0f, -1.0f },
     };
     for (const auto& c : cases)
@@ -298,8 +296,9 @@ TEST (CurvePresets, FollowTheProcessorsOwnWaves)
         int wave;
         bool exactBetweenKnots;
     };
-    const Case cases[] = { { LfoWave::sine, false }, { LfoWave::triangle, true }, { LfoWave::sawUp, true },
-                           { LfoWave::sawDown, true } };
+    const Case cases[] = {
+        { LfoWave::sine, false }, { LfoWave::triangle, true }, { LfoWave::sawUp, true }, { LfoWave::sawDown, true }
+    };
     for (const auto& c : cases)
     {
         const auto points = presetShapePoints (c.wave);
@@ -308,13 +307,11 @@ TEST (CurvePresets, FollowTheProcessorsOwnWaves)
         {
             EXPECT_FLOAT_EQ (points[(size_t) k].x, (float) k / 8.0f) << c.wave;
             EXPECT_EQ (points[(size_t) k].curve, 0.0f) << c.wave;
-            EXPECT_NEAR (points[(size_t) k].y, 0.5f + 0.5f * lfoWaveValue (c.wave, k / 8.0), 1.0e-6f)
-                << c.wave << " knot " << k;
+            EXPECT_NEAR (points[(size_t) k].y, 0.5f + 0.5f * lfoWaveValue (c.wave, k / 8.0), 1.0e-6f) << c.wave << " knot " << k;
         }
         const auto table = sampleCurveTable (points);
         for (int i = 0; c.exactBetweenKnots && i < customWaveSize; ++i)
-            EXPECT_NEAR (table[(size_t) i], 0.5f + 0.5f * lfoWaveValue (c.wave, i / 63.0), 1.0e-5f)
-                << c.wave << " index " << i;
+            EXPECT_NEAR (table[(size_t) i], 0.5f + 0.5f * lfoWaveValue (c.wave, i / 63.0), 1.0e-5f) << c.wave << " index " << i;
     }
 
     // The square holds high, then low, with an edge from 0.495 to 0.505.

@@ -66,7 +66,9 @@ TEST (DisplayGeometry, FrequencyAxisIsLogarithmicFrom20HzTo20kHzAndClampsOutside
         double hz;
         float x;
     };
-    const Case cases[] = { { 20.0, 39.0f }, { 632.455532, 39.0f + 477.0f }, { 2000.0, 39.0f + 954.0f * 2.0f / 3.0f }, { 20000.0, 993.0f } };
+    const Case cases[] = {
+        { 20.0, 39.0f }, { 632.455532, 39.0f + 477.0f }, { 2000.0, 39.0f + 954.0f * 2.0f / 3.0f }, { 20000.0, 993.0f }
+    };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.hz);
@@ -84,7 +86,9 @@ TEST (DisplayGeometry, GainAxisMapsBothWaysWithoutClamping)
     {
         float db, y;
     };
-    const Case cases[] = { { 18.0f, 21.0f }, { 0.0f, 250.5f }, { -18.0f, 480.0f }, { 27.0f, 21.0f - 114.75f }, { -36.0f, 480.0f + 229.5f } };
+    const Case cases[] = {
+        { 18.0f, 21.0f }, { 0.0f, 250.5f }, { -18.0f, 480.0f }, { 27.0f, 21.0f - 114.75f }, { -36.0f, 480.0f + 229.5f }
+    };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.db);
@@ -100,10 +104,10 @@ TEST (DisplayGeometry, TimeShiftReachesFurtherForLargerRanges)
         float time, range, pixels;
     };
     const Case cases[] = {
-        { 5.0f, 5.0f, 105.0f },     { -5.0f, 5.0f, -105.0f },   { 2.5f, 5.0f, 52.5f },
-        { 12.0f, 5.0f, 105.0f },    // beyond the range: a full move
-        { 5.0f, 0.0f, 105.0f },     // no range counts as 5
-        { 1.0f, 2.0f, 52.5f },      // ranges below 5 reach no further than 5
+        { 5.0f, 5.0f, 105.0f },      { -5.0f, 5.0f, -105.0f },     { 2.5f, 5.0f, 52.5f },
+        { 12.0f, 5.0f, 105.0f }, // beyond the range: a full move
+        { 5.0f, 0.0f, 105.0f }, // no range counts as 5
+        { 1.0f, 2.0f, 52.5f }, // ranges below 5 reach no further than 5
         { 100.0f, 100.0f, 143.25f }, { -50.0f, 100.0f, -71.625f }, { 20.0f, 20.0f, 122.70f },
     };
     for (const auto& c : cases)
@@ -137,8 +141,14 @@ TEST (DisplayGeometry, NodeFollowsRawValuesShiftsWithTimeAndStaysInside)
     {
         SCOPED_TRACE (c.name);
         // The node is placed by the raw values: modulation must not move it.
-        const BandSnapshot band { .used = true, .freq = c.freq, .gain = c.gain, .time = c.time, .effectiveTime = 0.0f,
-                                  .rangeValue = c.range, .modFreq = 5000.0f, .modGain = -12.0f };
+        const BandSnapshot band { .used = true,
+                                  .freq = c.freq,
+                                  .gain = c.gain,
+                                  .time = c.time,
+                                  .effectiveTime = 0.0f,
+                                  .rangeValue = c.range,
+                                  .modFreq = 5000.0f,
+                                  .modGain = -12.0f };
         const auto r = makeDisplayRange (c.displayRange);
         const auto node = getNodePosition (band, designPlot, r);
         EXPECT_NEAR (node.x, c.pinnedX != 0 ? c.pinnedX : frequencyToX (c.freq, designPlot) + c.dx, 0.01f);
@@ -223,7 +233,9 @@ TEST (DisplayGeometry, GridLinesSnapDownToPhysicalPixels)
     {
         float x, scale, snapped;
     };
-    const Case cases[] = { { 10.3f, 1.0f, 10.0f }, { 10.7f, 2.0f, 10.5f }, { 10.3f, 1.5f, 10.0f }, { 10.3f, 0.25f, 10.0f }, { 11.3f, 0.25f, 10.0f } };
+    const Case cases[] = {
+        { 10.3f, 1.0f, 10.0f }, { 10.7f, 2.0f, 10.5f }, { 10.3f, 1.5f, 10.0f }, { 10.3f, 0.25f, 10.0f }, { 11.3f, 0.25f, 10.0f }
+    };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (snapToPhysicalPixel (c.x, c.scale), c.snapped) << c.x << " at " << c.scale;
 }

@@ -121,7 +121,10 @@ TEST (DrawFit, WrittenBandsFollowTheTracedCurve)
         { "Bell6dBAt1kQ1", [] (double f) { return 6.0 * bellShape (f, 1000.0, 1.0); }, 1.0, 0.2 },
         { "Wave5dB", [] (double f) { return 5.0 * std::sin (2.0 * std::log2 (f)); }, 0.75, 0.2 },
         // Fitted with one band below 0.5 dB, which is left out.
-        { "ThreeBells", [] (double f) { return 7.0 * bellShape (f, 9852, 0.9) - 4.0 * bellShape (f, 9949, 1.9) + 2.5 * bellShape (f, 390, 3.8); }, 1.0, 0.2 },
+        { "ThreeBells",
+          [] (double f)
+          { return 7.0 * bellShape (f, 9852, 0.9) - 4.0 * bellShape (f, 9949, 1.9) + 2.5 * bellShape (f, 390, 3.8); },
+          1.0, 0.2 },
         // Steep steps cannot be met by bells; the error spreads thin once the widths are refined.
         { "Plateau6dB200HzTo5kHz", [] (double f) { return f > 200.0 && f < 5000.0 ? 6.0 : 0.0; }, 4.0, 0.6 },
     };
@@ -156,8 +159,8 @@ TEST (DrawFit, LoneLoopBecomesOneBandMovedInTimeByItsDepth)
     struct Case
     {
         const char* name;
-        float tipDx;    // tip x minus base x: the depth, and left (early) or right (late)
-        float side;     // +1 above 0 dB, -1 below
+        float tipDx; // tip x minus base x: the depth, and left (early) or right (late)
+        float side; // +1 above 0 dB, -1 below
         double gainDb;
         double timeMs;
         bool leadIn = false; // the pen starts 7 px before the loop: too little to be a curve of its own
@@ -257,7 +260,8 @@ TEST (DrawFit, PenGoingBackTwelvePixelsOrLessIsPartOfTheCurve)
 
 TEST (DrawFit, StrokeWithoutLoopsGivesTheSameBandsInEitherDirection)
 {
-    const auto wave = [] (double f) { return 4.0 * bellShape (f, 200, 1.5) - 5.0 * bellShape (f, 3000, 2) + 3.0 * bellShape (f, 12000, 0.8); };
+    const auto wave = [] (double f)
+    { return 4.0 * bellShape (f, 200, 1.5) - 5.0 * bellShape (f, 3000, 2) + 3.0 * bellShape (f, 12000, 0.8); };
     auto shaky = trace (wave, 5.0f);
     // A hand that slips back 10 px on the way.
     shaky.insert (shaky.begin() + 80, { shaky[79] + Point (-5, 1), shaky[79] + Point (-10, 2) });
@@ -367,9 +371,9 @@ TEST (FitSolver, BandsTheSystemCannotTellApartGetFiniteGainsWithinLimits)
     struct Case
     {
         const char* name;
-        double targetDb;   // the target is a bell of this gain where the bands sit
+        double targetDb; // the target is a bell of this gain where the bands sit
         int maskedColumns; // from column 0
-        double freq, q;    // every band at the same spot
+        double freq, q; // every band at the same spot
         int count;
         double expectedSum; // of the gains
     };

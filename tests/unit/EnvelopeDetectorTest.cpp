@@ -24,8 +24,13 @@ float runConstant (EnvelopeDetector& d, float value, int samples, int mode, floa
 
 TEST (EnvelopeDetector, LevelModeMapsMinus40To0DbOntoZeroToOne)
 {
-    struct Case { float amplitude; float level; };
-    for (const auto& c : { Case { 1.0f, 1.0f }, Case { 0.1f, 0.5f }, Case { 0.01f, 0.0f }, Case { 0.001f, 0.0f }, Case { 0.0f, 0.0f } })
+    struct Case
+    {
+        float amplitude;
+        float level;
+    };
+    for (const auto& c :
+         { Case { 1.0f, 1.0f }, Case { 0.1f, 0.5f }, Case { 0.01f, 0.0f }, Case { 0.001f, 0.0f }, Case { 0.0f, 0.0f } })
     {
         EnvelopeDetector d;
         EXPECT_NEAR (runConstant (d, c.amplitude, 48000, EnvelopeDetector::level), c.level, 1e-3f) << c.amplitude;
@@ -55,7 +60,8 @@ TEST (EnvelopeDetector, NonFiniteSamplesNeverEnterTheEnvelope)
 {
     EnvelopeDetector d;
     runConstant (d, 0.1f, 4800, EnvelopeDetector::transient);
-    std::vector<float> bad { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+    std::vector<float> bad { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() };
     d.process (bad.data(), bad.data(), 3, rate, 0.01f, 0.2f, EnvelopeDetector::transient);
     EXPECT_TRUE (std::isfinite (d.fast) && std::isfinite (d.slow));
     EXPECT_NEAR (runConstant (d, 0.1f, 48000, EnvelopeDetector::level), 0.5f, 1e-3f);

@@ -14,20 +14,20 @@ std::atomic<int> fftwPlans { 0 };
 
 extern "C"
 {
-void* __real_fftwf_plan_dft_r2c_1d (int, void*, void*, int);
-void* __real_fftwf_plan_dft_1d (int, void*, void*, int, int);
+    void* __real_fftwf_plan_dft_r2c_1d (int, void*, void*, int);
+    void* __real_fftwf_plan_dft_1d (int, void*, void*, int, int);
 
-void* __wrap_fftwf_plan_dft_r2c_1d (int n, void* in, void* out, int flags)
-{
-    ++fftwPlans;
-    return __real_fftwf_plan_dft_r2c_1d (n, in, out, flags);
-}
+    void* __wrap_fftwf_plan_dft_r2c_1d (int n, void* in, void* out, int flags)
+    {
+        ++fftwPlans;
+        return __real_fftwf_plan_dft_r2c_1d (n, in, out, flags);
+    }
 
-void* __wrap_fftwf_plan_dft_1d (int n, void* in, void* out, int sign, int flags)
-{
-    ++fftwPlans;
-    return __real_fftwf_plan_dft_1d (n, in, out, sign, flags);
-}
+    void* __wrap_fftwf_plan_dft_1d (int n, void* in, void* out, int sign, int flags)
+    {
+        ++fftwPlans;
+        return __real_fftwf_plan_dft_1d (n, in, out, sign, flags);
+    }
 }
 
 TEST (FftEngine, JuceFftRunsOnFftw)

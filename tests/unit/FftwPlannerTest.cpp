@@ -16,7 +16,11 @@ namespace vesk
 // lock is held, and go ahead once it is released.
 TEST (FftwPlanner, EveryPlannerCallInTheProcessWaitsForTheOneLock)
 {
-    struct Case { const char* what; std::function<void()> plan; };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> plan;
+    };
     const Case cases[] = {
         { "JUCE's FFT", [] { juce::dsp::FFT fft (11); } },
         { "a double-precision plan", []
@@ -35,7 +39,12 @@ TEST (FftwPlanner, EveryPlannerCallInTheProcessWaitsForTheOneLock)
     {
         std::unique_lock held (FftwPlanner::lock());
         std::atomic<bool> planned { false };
-        std::thread planner ([&] { c.plan(); planned.store (true); });
+        std::thread planner (
+            [&]
+            {
+            c.plan();
+            planned.store (true);
+        });
         std::this_thread::sleep_for (std::chrono::milliseconds (150));
         EXPECT_FALSE (planned.load()) << c.what << " planned while the lock was held";
         held.unlock();

@@ -109,7 +109,10 @@ std::vector<DesignCase> designCases()
           { slot (BandShape::bell, 1000, 6, 1) },
           settings (10),
           4096,
-          { { 1000, 6.0, 0.01, 480, 0.5 }, { halfOctaveAbove1k, 3.64, 0.01, 480, 0.5 }, { 100, 0.0, 0.01, 480, 0.5 }, { 10000, 0.0, 0.01, 480, 0.5 } } },
+          { { 1000, 6.0, 0.01, 480, 0.5 },
+            { halfOctaveAbove1k, 3.64, 0.01, 480, 0.5 },
+            { 100, 0.0, 0.01, 480, 0.5 },
+            { 10000, 0.0, 0.01, 480, 0.5 } } },
         // The core promise: the band's content arrives exactly its time move later.
         { "TimeMoveBecomesGroupDelay",
           { slot (BandShape::bell, 1000, 0, 1, 5.0) },
@@ -144,12 +147,20 @@ std::vector<DesignCase> designCases()
           32768,
           { { 30, 12.0, 0.1, none, 0 }, { 1000, 0.0, 0.05, none, 0 } } },
         { "CutAndShelfTogether",
-          { [] { auto s = slot (BandShape::lowCut, 100, 0, std::sqrt (0.5)); s.aux2Raw = 1.0 / 8.0; return s; }(),
+          { []
+            {
+        auto s = slot (BandShape::lowCut, 100, 0, std::sqrt (0.5));
+        s.aux2Raw = 1.0 / 8.0;
+        return s;
+           }(),
             slot (BandShape::highShelf, 5000, -6, 1) },
           settings (10),
           4096,
-          { { 100, -3.01, 0.05, none, 0 }, { 1000, 0.0, 0.05, none, 0 }, { 5000, -3.0, 0.05, none, 0 }, { 18000, -6.0, 0.05, none, 0 } } },
-    };
+          { { 100, -3.01, 0.05, none, 0 },
+            { 1000, 0.0, 0.05, none, 0 },
+            { 5000, -3.0, 0.05, none, 0 },
+            { 18000, -6.0, 0.05, none, 0 } } },
+        };
 }
 
 void PrintTo (const DesignCase& c, std::ostream* os)
@@ -158,8 +169,7 @@ void PrintTo (const DesignCase& c, std::ostream* os)
 }
 
 class FirDesignCase : public ::testing::TestWithParam<DesignCase>
-{
-};
+{};
 
 TEST_P (FirDesignCase, KernelMeasuresAsDesigned)
 {
@@ -330,7 +340,8 @@ TEST (FirDesigner, MembershipFollowsEngineAndRouting)
         bool serial;
         bool member;
     };
-    const auto with = [] (auto change) {
+    const auto with = [] (auto change)
+    {
         auto s = slot (BandShape::bell, 1000, 6, 1);
         change (s);
         return s;
@@ -363,14 +374,10 @@ TEST (FirDesigner, MembershipFollowsEngineAndRouting)
 TEST (FirDesigner, MixedBandsMeasureAsTheResponseModel)
 {
     std::vector<FirBandInput> bands {
-        slot (BandShape::bell, 250, 4, 1.5),
-        slot (BandShape::flatBell, 1200, -5, 1),
-        slot (BandShape::ripple, 3000, 3, 0.8),
-        slot (BandShape::lowShelf, 80, 3, 0.7),
-        slot (BandShape::highShelf, 9000, -4, 1),
-        slot (BandShape::tilt, 2000, 1.5, 0.5),
-        slot (BandShape::highCut, 16000, 0, 0.7),
-        slot (BandShape::notch, 6000, 0, 2),
+        slot (BandShape::bell, 250, 4, 1.5),      slot (BandShape::flatBell, 1200, -5, 1),
+        slot (BandShape::ripple, 3000, 3, 0.8),   slot (BandShape::lowShelf, 80, 3, 0.7),
+        slot (BandShape::highShelf, 9000, -4, 1), slot (BandShape::tilt, 2000, 1.5, 0.5),
+        slot (BandShape::highCut, 16000, 0, 0.7), slot (BandShape::notch, 6000, 0, 2),
     };
     bands[1].aux2 = 0.8;
     bands[2].aux1 = 0.4;
@@ -381,7 +388,8 @@ TEST (FirDesigner, MixedBandsMeasureAsTheResponseModel)
     const auto model = responseModelOf (bands);
     for (double f = 40.0; f < 18000.0; f *= std::pow (2.0, 1.0 / 6.0))
         if (std::abs (f - 6000.0) > 600.0) // the notch is deeper than a 4096-sample kernel resolves
-            EXPECT_NEAR (measure (design.kernel, f).dB, totalResponseDb (f, model.data(), (int) model.size()), 0.05) << f << " Hz";
+            EXPECT_NEAR (measure (design.kernel, f).dB, totalResponseDb (f, model.data(), (int) model.size()), 0.05)
+                << f << " Hz";
 }
 
 TEST (DesignMath, MatchesTheLibraryFunctions)
@@ -394,7 +402,8 @@ TEST (DesignMath, MatchesTheLibraryFunctions)
     for (double x = -25.0; x <= 25.0; x += 0.00731)
         worstTanh = std::max (worstTanh, std::abs (designmath::tanh (x) - std::tanh (x)));
     for (double a = -2.0e5; a <= 2.0e5; a += 0.731)
-        worstTrig = std::max ({ worstTrig, std::abs (designmath::cos (a) - std::cos (a)), std::abs (designmath::sin (a) - std::sin (a)) });
+        worstTrig = std::max (
+            { worstTrig, std::abs (designmath::cos (a) - std::cos (a)), std::abs (designmath::sin (a) - std::sin (a)) });
     EXPECT_LT (worstExp, 1e-14);
     EXPECT_LT (worstLog, 1e-15);
     EXPECT_LT (worstTanh, 1e-15);

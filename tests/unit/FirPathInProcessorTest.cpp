@@ -40,7 +40,11 @@ double levelDb (const std::vector<float>& x, double freq, size_t from, size_t co
 
 TEST (FirPathInProcessor, BellOnTheFirEngineHasItsGain)
 {
-    struct Case { bool zeroLatency; bool linearPhase; };
+    struct Case
+    {
+        bool zeroLatency;
+        bool linearPhase;
+    };
     for (const auto& c : { Case { false, true }, Case { true, true }, Case { false, false } })
     {
         ProcessorHarness h;
@@ -70,13 +74,16 @@ TEST (FirPathInProcessor, SwitchingBetweenFirAndSmoothIsSeamless)
 
     const auto in = sine (700.0, rate, 4 * 48000, 0.3f);
     auto* smooth = h->parameters.getParameter ("b0_smoothVesk");
-    const auto out = h.play (in, block, [&] (size_t start)
-    {
+    const auto out = h.play (
+        in, block,
+        [&] (size_t start)
+        {
         if (start == 48000 / block * block)
             smooth->setValueNotifyingHost (1.0f);
         if (start == 2 * 48000 / block * block)
             smooth->setValueNotifyingHost (0.0f);
-    }, true);
+        },
+        true);
 
     // The sine's own largest step, scaled by the band's gain (+6 dB), bounds every step.
     const float ownStep = 0.3f * 2.0f * (float) std::sin (juce::MathConstants<double>::pi * 700.0 / rate) * 2.0f;

@@ -37,8 +37,7 @@ std::vector<float> shiftSine (const ShiftCase& c, bool halfMix, size_t length)
 }
 
 class FreqShifterSideband : public ::testing::TestWithParam<ShiftCase>
-{
-};
+{};
 
 // A sine at the band centre comes out at centre + shift (a positive shift moves up) at its own
 // level, and its mirror image at centre - shift stays at least 40 dB below.
@@ -53,14 +52,13 @@ TEST_P (FreqShifterSideband, MovesTheBandIntoOneSidebandOnly)
     EXPECT_LE (test::dbOf (image), test::dbOf (wanted) - 40.0);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Bands, FreqShifterSideband,
-    ::testing::Values (ShiftCase { 48000.0, 1000.0, 100.0 }, ShiftCase { 48000.0, 1000.0, -100.0 },
-                       ShiftCase { 48000.0, 100.0, 30.0 }, ShiftCase { 48000.0, 100.0, -30.0 },
-                       ShiftCase { 48000.0, 440.0, 2000.0 }, ShiftCase { 48000.0, 5300.0, 300.0 },
-                       ShiftCase { 48000.0, 7800.0, -500.0 }, ShiftCase { 48000.0, 19000.0, 1000.0 },
-                       ShiftCase { 48000.0, 20000.0, -1000.0 }, ShiftCase { 44100.0, 1000.0, 100.0 },
-                       ShiftCase { 96000.0, 150.0, -50.0 }, ShiftCase { 96000.0, 18000.0, 1500.0 }));
+INSTANTIATE_TEST_SUITE_P (Bands, FreqShifterSideband,
+                          ::testing::Values (ShiftCase { 48000.0, 1000.0, 100.0 }, ShiftCase { 48000.0, 1000.0, -100.0 },
+                                             ShiftCase { 48000.0, 100.0, 30.0 }, ShiftCase { 48000.0, 100.0, -30.0 },
+                                             ShiftCase { 48000.0, 440.0, 2000.0 }, ShiftCase { 48000.0, 5300.0, 300.0 },
+                                             ShiftCase { 48000.0, 7800.0, -500.0 }, ShiftCase { 48000.0, 19000.0, 1000.0 },
+                                             ShiftCase { 48000.0, 20000.0, -1000.0 }, ShiftCase { 44100.0, 1000.0, 100.0 },
+                                             ShiftCase { 96000.0, 150.0, -50.0 }, ShiftCase { 96000.0, 18000.0, 1500.0 }));
 
 TEST (FreqShifter, HalfMixAveragesShiftedAndUnshiftedBand)
 {

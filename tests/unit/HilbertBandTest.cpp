@@ -11,8 +11,7 @@ namespace vesk
 namespace
 {
 class HilbertBandQuadrature : public ::testing::TestWithParam<double>
-{
-};
+{};
 
 // Across the audible band the two outputs are the same band, a quarter period apart with q
 // trailing, at equal level: that is what makes i + jq shift into one sideband only.
@@ -48,8 +47,7 @@ TEST_P (HilbertBandQuadrature, OutputsAreInQuadratureFrom100HzTo20kHz)
     RecordProperty ("worstPhaseErrorDeg", std::to_string (worstPhaseError) + " at " + std::to_string (worstAt));
 }
 
-INSTANTIATE_TEST_SUITE_P (Rates, HilbertBandQuadrature,
-                          ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0),
+INSTANTIATE_TEST_SUITE_P (Rates, HilbertBandQuadrature, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0),
                           [] (const auto& info) { return std::to_string ((int) info.param); });
 
 TEST (HilbertBand, BandPassLeavesTheCentreAndCutsFarAway)

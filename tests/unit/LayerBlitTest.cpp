@@ -24,8 +24,8 @@ juce::Image makeLayer (int width, int height, juce::Random& random)
             if (kind == 0)
                 continue;
             const auto alpha = (juce::uint8) (kind == 1 ? 255 : random.nextInt (256));
-            juce::PixelARGB pixel (alpha, (juce::uint8) random.nextInt (alpha + 1),
-                                   (juce::uint8) random.nextInt (alpha + 1), (juce::uint8) random.nextInt (alpha + 1));
+            juce::PixelARGB pixel (alpha, (juce::uint8) random.nextInt (alpha + 1), (juce::uint8) random.nextInt (alpha + 1),
+                                   (juce::uint8) random.nextInt (alpha + 1));
             *reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y)) = pixel;
         }
         if (y % 5 == 2) // a long transparent stretch inside the row
@@ -40,7 +40,8 @@ juce::Image makeTarget (juce::Image::PixelFormat format, juce::Random& random)
     juce::Image target (format, 90, 70, false);
     for (int y = 0; y < target.getHeight(); ++y)
         for (int x = 0; x < target.getWidth(); ++x)
-            target.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | (format == juce::Image::RGB ? 0xff000000u : 0u)));
+            target.setPixelAt (x, y,
+                               juce::Colour ((juce::uint32) random.nextInt() | (format == juce::Image::RGB ? 0xff000000u : 0u)));
     return target;
 }
 
@@ -52,16 +53,16 @@ std::string firstDifference (const juce::Image& a, const juce::Image& b)
         for (int x = 0; x < a.getWidth(); ++x)
             if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
                 return "(" + std::to_string (x) + ", " + std::to_string (y) + ") "
-                     + da.getPixelColour (x, y).toString().toStdString() + " against "
-                     + db.getPixelColour (x, y).toString().toStdString();
+                       + da.getPixelColour (x, y).toString().toStdString() + " against "
+                       + db.getPixelColour (x, y).toString().toStdString();
     return {};
 }
 
 enum class Clip
 {
     whole,
-    holed,     // the context's clip with a rectangle cut out of it: several rectangles
-    elsewhere  // clipped to a part of the target the layer does not reach
+    holed, // the context's clip with a rectangle cut out of it: several rectangles
+    elsewhere // clipped to a part of the target the layer does not reach
 };
 
 void applyClip (juce::Graphics& g, Clip clip)
@@ -82,9 +83,9 @@ TEST (LayerBlit, BlendedRunsAreWhatJucesOwnBlitOfTheImageGives)
         Clip clip;
     };
     const Case cases[] = {
-        { juce::Image::ARGB, { 7, 5 }, Clip::whole },      { juce::Image::ARGB, { 7, 5 }, Clip::holed },
-        { juce::Image::ARGB, { -9, -4 }, Clip::whole },    { juce::Image::ARGB, { 60, 50 }, Clip::holed },
-        { juce::Image::ARGB, { 7, 5 }, Clip::elsewhere },  { juce::Image::RGB, { 7, 5 }, Clip::whole },
+        { juce::Image::ARGB, { 7, 5 }, Clip::whole },     { juce::Image::ARGB, { 7, 5 }, Clip::holed },
+        { juce::Image::ARGB, { -9, -4 }, Clip::whole },   { juce::Image::ARGB, { 60, 50 }, Clip::holed },
+        { juce::Image::ARGB, { 7, 5 }, Clip::elsewhere }, { juce::Image::RGB, { 7, 5 }, Clip::whole },
         { juce::Image::RGB, { -9, 40 }, Clip::holed },
     };
     juce::Random random (11);
@@ -94,7 +95,7 @@ TEST (LayerBlit, BlendedRunsAreWhatJucesOwnBlitOfTheImageGives)
     for (const auto& c : cases)
     {
         const auto what = "format " + std::to_string ((int) c.format) + ", origin " + c.origin.toString().toStdString()
-                        + ", clip " + std::to_string ((int) c.clip);
+                          + ", clip " + std::to_string ((int) c.clip);
         const auto before = makeTarget (c.format, random);
         auto expected = before.createCopy(), blended = before.createCopy();
         {
@@ -149,7 +150,7 @@ TEST (LayerBlit, RunsHoldEveryPixelAndJoinOnlyOverShortGaps)
         { "..........", {} },
         { "#.........", { { 0, 1 } } },
         { ".........#", { { 9, 10 } } },
-        { "##..##....", { { 0, 6 } } },       // a gap of two joins
+        { "##..##....", { { 0, 6 } } }, // a gap of two joins
         { "##...##...", { { 0, 2 }, { 5, 7 } } }, // a gap of three does not
         { ".#.#.#...#", { { 1, 6 }, { 9, 10 } } },
         { "##########", { { 0, 10 } } },

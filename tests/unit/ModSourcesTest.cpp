@@ -16,10 +16,11 @@ TEST (ModSources, WaveShapes)
         float expected;
     };
     const Case cases[] = {
-        { LfoWave::sine, 0.25, 1.0f },      { LfoWave::sine, 0.75, -1.0f },     { LfoWave::triangle, 0.0, -1.0f },
-        { LfoWave::triangle, 0.5, 1.0f },   { LfoWave::triangle, 0.25, 0.0f },  { LfoWave::sawUp, 0.75, 0.5f },
-        { LfoWave::sawDown, 0.75, -0.5f },  { LfoWave::square, 0.49, 1.0f },    { LfoWave::square, 0.5, -1.0f },
-        { 7, 0.25, 1.0f } /* unknown waves are sines */,
+        { LfoWave::sine, 0.25, 1.0f },     { LfoWave::sine, 0.75, -1.0f },
+        { LfoWave::triangle, 0.0, -1.0f }, { LfoWave::triangle, 0.5, 1.0f },
+        { LfoWave::triangle, 0.25, 0.0f }, { LfoWave::sawUp, 0.75, 0.5f },
+        { LfoWave::sawDown, 0.75, -0.5f }, { LfoWave::square, 0.49, 1.0f },
+        { LfoWave::square, 0.5, -1.0f },   { 7, 0.25, 1.0f } /* unknown waves are sines */,
     };
     for (const auto& c : cases)
         EXPECT_NEAR (lfoWaveValue (c.wave, c.phase), c.expected, 1e-6f) << "wave " << c.wave << " at " << c.phase;
@@ -65,8 +66,7 @@ const TransportCase transportCases[] = {
 };
 
 class TransportLfoCase : public ::testing::TestWithParam<TransportCase>
-{
-};
+{};
 
 TEST_P (TransportLfoCase, ValueAtAPosition)
 {

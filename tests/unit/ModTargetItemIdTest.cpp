@@ -47,9 +47,9 @@ TEST (ModTargetItemId, ConvertsTargetsBothWays)
 TEST (ModTargetItemId, TextsThatNameNoOfferedTargetHaveNoId)
 {
     // Numbers out of range must not borrow another target's id ("macro12" would be 21, LFO 2's rate).
-    const char* texts[] = { "b1_lfoRate", "b1_lfoDepth", "b1_used", "unknown", "", "macro", "macro0", "macro5",
-                            "macro12", "grate5", "grate15", "envatk3", "envrel12", "b20_freq", "b-1_freq",
-                            "b03_freq", "b_freq", "bx_gain", "b2", "b2_", "b2_time_", "outgain", "MIX" };
+    const char* texts[] = { "b1_lfoRate", "b1_lfoDepth", "b1_used", "unknown", "",         "macro",    "macro0",   "macro5",
+                            "macro12",    "grate5",      "grate15", "envatk3", "envrel12", "b20_freq", "b-1_freq", "b03_freq",
+                            "b_freq",     "bx_gain",     "b2",      "b2_",     "b2_time_", "outgain",  "MIX" };
     for (const auto* text : texts)
         EXPECT_EQ (modTargetItemId (text), 0) << text;
 }

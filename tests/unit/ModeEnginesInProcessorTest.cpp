@@ -16,18 +16,28 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 256;
 
-double dB (double a) { return 20.0 * std::log10 (std::max (a, 1e-30)); }
+double dB (double a)
+{
+    return 20.0 * std::log10 (std::max (a, 1e-30));
+}
 } // namespace
 
 TEST (ModeEnginesInProcessor, FreqShiftMovesTheBandToOneSideband)
 {
-    struct Case { float shiftHz; double wanted, image; };
+    struct Case
+    {
+        float shiftHz;
+        double wanted, image;
+    };
     for (const auto& c : { Case { 100.0f, 1100.0, 900.0 }, Case { -100.0f, 900.0, 1100.0 } })
     {
         ProcessorHarness h;
         // +6.02 dB: the shifted band is added at the input's own level.
-        h.setBand (0, { { "used", 1 }, { "veskMode", VeskMode::freqShift }, { "time", c.shiftHz },
-                        { "range", VeskRange::ms100 }, { "gain", 6.0206f } });
+        h.setBand (0, { { "used", 1 },
+                        { "veskMode", VeskMode::freqShift },
+                        { "time", c.shiftHz },
+                        { "range", VeskRange::ms100 },
+                        { "gain", 6.0206f } });
         h->prepareToPlay (rate, block);
         const auto out = h.play (sine (1000.0, rate, 72000, 0.25f), block);
         ASSERT_EQ (h->bands[0].engineKind.load(), EngineKind::freqShift);
@@ -40,7 +50,11 @@ TEST (ModeEnginesInProcessor, FreqShiftMovesTheBandToOneSideband)
 
 TEST (ModeEnginesInProcessor, ModeBandsAtZeroDbOrZeroAmountLeaveTheSignal)
 {
-    struct Case { const char* what; std::initializer_list<std::pair<const char*, float>> band; };
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<std::pair<const char*, float>> band;
+    };
     const Case cases[] = {
         { "Freq Shift at 0 dB", { { "veskMode", VeskMode::freqShift }, { "time", 40 } } },
         { "Shep at 0 dB", { { "veskMode", VeskMode::shep }, { "time", 0.3f } } },
@@ -69,7 +83,11 @@ TEST (ModeEnginesInProcessor, NoiseAndResonatorBandsStayFiniteBoundedAndDieAway)
             for (float aux : { 0.0f, 1.0f })
             {
                 ProcessorHarness h;
-                h.setBand (0, { { "used", 1 }, { "shape", (float) shape }, { "q", q }, { "aux1", aux }, { "aux2", 1.0f - aux },
+                h.setBand (0, { { "used", 1 },
+                                { "shape", (float) shape },
+                                { "q", q },
+                                { "aux1", aux },
+                                { "aux2", 1.0f - aux },
                                 { "gain", 12 } });
                 h->prepareToPlay (rate, block);
                 auto in = noise (2 * 48000, 1.0f, 29);

@@ -33,8 +33,7 @@ const AddCase addCases[] = {
 };
 
 class AddAssignmentCase : public ::testing::TestWithParam<AddCase>
-{
-};
+{};
 
 TEST_P (AddAssignmentCase, AddsOrRefuses)
 {
@@ -93,14 +92,11 @@ TEST (ModulationModel, AuxSourcesFollowTheExclusionRules)
         int expectedAux;
     };
     const Case cases[] = {
-        { 0, "grate1", 0, -1 },  // its own source
-        { 0, "grate1", 1, -1 },  // the LFO whose rate it drives
-        { 0, "grate1", 5, 5 },
-        { 0, "macro2", 6, -1 },  // the macro it drives
-        { 0, "macro2", 7, 7 },
-        { 0, "envatk1", 10, -1 }, // the follower whose attack it drives
-        { 0, "envatk1", 9, 9 },
-        { 0, "mix", 12, -1 },     // outside 0..11 means none
+        { 0, "grate1", 0, -1 }, // its own source
+        { 0, "grate1", 1, -1 }, // the LFO whose rate it drives
+        { 0, "grate1", 5, 5 },  { 0, "macro2", 6, -1 }, // the macro it drives
+        { 0, "macro2", 7, 7 },  { 0, "envatk1", 10, -1 }, // the follower whose attack it drives
+        { 0, "envatk1", 9, 9 }, { 0, "mix", 12, -1 }, // outside 0..11 means none
         { 0, "mix", -4, -1 },
     };
     for (const auto& c : cases)
@@ -321,11 +317,11 @@ TEST (ModulationModel, SettersClampIntoRange)
 
 TEST (ModulationModel, TargetVocabulary)
 {
-    for (auto* valid : { "outGain", "mix", "macro1", "macro4", "grate0", "grate4", "envatk2", "envrel0", "b0_freq",
-                         "b19_aux2", "b7_lfoRate", "b7_lfoDepth" })
+    for (auto* valid : { "outGain", "mix", "macro1", "macro4", "grate0", "grate4", "envatk2", "envrel0", "b0_freq", "b19_aux2",
+                         "b7_lfoRate", "b7_lfoDepth" })
         EXPECT_TRUE (isModTarget (valid)) << valid;
-    for (auto* invalid : { "", "macro0", "macro5", "grate5", "envatk3", "b20_freq", "b03_freq", "b3_shape", "b3_freqx",
-                           "bx_freq", "grate", "envatk-1" })
+    for (auto* invalid : { "", "macro0", "macro5", "grate5", "envatk3", "b20_freq", "b03_freq", "b3_shape", "b3_freqx", "bx_freq",
+                           "grate", "envatk-1" })
         EXPECT_FALSE (isModTarget (invalid)) << invalid;
     EXPECT_EQ (envFollowerIndexOf ("envrel2"), 2);
     EXPECT_EQ (envFollowerIndexOf ("mix"), -1);

@@ -168,8 +168,7 @@ const AssignCase assignCases[] = {
 };
 
 class HostileAssignCase : public ::testing::TestWithParam<AssignCase>
-{
-};
+{};
 
 TEST_P (HostileAssignCase, LoadsClampedOrDropsIt)
 {

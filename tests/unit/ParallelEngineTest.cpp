@@ -9,7 +9,8 @@ namespace vesk::test
 {
 namespace
 {
-Channels renderParallelBand (const Channels& input, float freq, float q, float gainDb, float timeMs, float latencyMs, int blockSize)
+Channels renderParallelBand (const Channels& input, float freq, float q, float gainDb, float timeMs, float latencyMs,
+                             int blockSize)
 {
     ParallelEngine engine;
     engine.prepare (engineRate);

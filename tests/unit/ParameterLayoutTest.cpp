@@ -10,7 +10,12 @@ TEST (ParameterLayout, HostSeesAllParametersInBandMajorOrder)
     const auto& params = h->getParameters();
     ASSERT_EQ (params.size(), 395);
 
-    struct Row { int index; const char* id; const char* name; };
+    struct Row
+    {
+        int index;
+        const char* id;
+        const char* name;
+    };
     const Row rows[] = {
         { 0, "b0_used", "Band 1 used" },
         { 2, "b0_freq", "Band 1 freq" },
@@ -40,7 +45,12 @@ TEST (ParameterLayout, HostSeesAllParametersInBandMajorOrder)
 TEST (ParameterLayout, RangesDefaultsAndChoicesMatchTheTable)
 {
     ProcessorHarness h;
-    struct Row { const char* id; float start, end, interval, skew, def; int choices; };
+    struct Row
+    {
+        const char* id;
+        float start, end, interval, skew, def;
+        int choices;
+    };
     const Row rows[] = {
         { "b3_used", 0, 1, 1, 1, 0, 0 },
         { "b3_on", 0, 1, 1, 1, 1, 0 },

@@ -64,7 +64,8 @@ std::vector<float> convolve (const ConvolverRun& run, const std::vector<float>& 
         if (done == run.resetAt)
             convolver.reset();
         // Complete before a block means exact for all of it.
-        if (completeFrom != nullptr && *completeFrom < 0 && done >= std::max (run.switchAt, run.resetAt) && convolver.hasCompleteHistory())
+        if (completeFrom != nullptr && *completeFrom < 0 && done >= std::max (run.switchAt, run.resetAt)
+            && convolver.hasCompleteHistory())
             *completeFrom = done;
         float* channels[] = { left.data() + done, right.data() + done };
         convolver.process (channels, 2, n);
@@ -170,7 +171,13 @@ TEST (PartitionedConvolver, KernelSwitchIsExactOnceItsHistoryIsCompleteAndResetF
     const auto third = uniformNoise (1000, 4, 0.03f); // reaches no stage after the first's blocks of 512 or more
     const auto x = uniformNoise (60000, 3, 1.0f);
 
-    struct Case { const char* what; ConvolverRun run; const std::vector<float>& after; int from; };
+    struct Case
+    {
+        const char* what;
+        ConvolverRun run;
+        const std::vector<float>& after;
+        int from;
+    };
     const Case cases[] = {
         { "switched to a shorter kernel", { first, &second, 33333 }, second, 0 },
         { "switched to a longer kernel", { second, &first, 29001 }, first, 0 },
@@ -212,7 +219,8 @@ TEST (PartitionedConvolver, KernelSwitchIsExactOnceItsHistoryIsCompleteAndResetF
             for (const auto& r : references)
                 if (r.first >= std::max (event, completeFrom))
                     checked.push_back (r);
-            expectClose (y, checked, { k.after, x, PartitionedKernel::tickFor (plan.prepared), std::max (k.run.resetAt, 0) }, label);
+            expectClose (y, checked, { k.after, x, PartitionedKernel::tickFor (plan.prepared), std::max (k.run.resetAt, 0) },
+                         label);
             EXPECT_EQ (allocatorCalls, 0) << label;
         }
     }

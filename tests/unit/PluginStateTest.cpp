@@ -58,7 +58,8 @@ TEST (PluginState, RoundTripIntoAFreshProcessor)
     EXPECT_EQ (allPlainValues (*b), allPlainValues (*a));
     EXPECT_EQ (b->getSerialOrder(), "4,2,7");
     EXPECT_EQ ((int) b->parameters.state["skinIdx"], 2);
-    EXPECT_TRUE (b->parameters.state.getChildWithName ("GRANDMOD").isEquivalentTo (a->parameters.state.getChildWithName ("GRANDMOD")));
+    EXPECT_TRUE (
+        b->parameters.state.getChildWithName ("GRANDMOD").isEquivalentTo (a->parameters.state.getChildWithName ("GRANDMOD")));
 
     const auto original = a->getAssignments(), restored = b->getAssignments();
     ASSERT_EQ (restored.size(), original.size());
@@ -122,8 +123,7 @@ const BlockCase refusedBlocks[] = {
 };
 
 class RefusedBlock : public ::testing::TestWithParam<BlockCase>
-{
-};
+{};
 
 TEST_P (RefusedBlock, LeavesEveryParameterAsItWas)
 {
@@ -165,8 +165,9 @@ TEST (PluginState, NonFiniteParameterValuesReturnToTheirDefaults)
     h.set ("b1_q", 2.0f);
     h.set ("mix", 40.0f);
     h.set ("b1_freq", 500.0f);
-    const auto block = stateBlockFromText (R"(<PARAMS><PARAM id="b1_gain" value="nan"/><PARAM id="b1_q" value="-nan"/>)"
-                                           R"(<PARAM id="mix" value="inf"/><PARAM id="b1_freq" value="1e300"/><PARAM id="b1_time" value="3"/></PARAMS>)");
+    const auto block = stateBlockFromText (
+        R"(<PARAMS><PARAM id="b1_gain" value="nan"/><PARAM id="b1_q" value="-nan"/>)"
+        R"(<PARAM id="mix" value="inf"/><PARAM id="b1_freq" value="1e300"/><PARAM id="b1_time" value="3"/></PARAMS>)");
     h->setStateInformation (block.getData(), (int) block.getSize());
 
     EXPECT_FLOAT_EQ (h.get ("b1_gain"), 0.0f);
@@ -279,8 +280,9 @@ TEST (PluginState, StateCallsFromAHostThreadRaceNothing)
 
     ProcessorHarness h;
     std::atomic<bool> done { false };
-    std::thread host ([&]
-    {
+    std::thread host (
+        [&]
+        {
         for (int i = 0; i <= 150; ++i) // ends on the block with assignments
         {
             const auto& b = i % 2 == 0 ? block : empty;
@@ -344,8 +346,8 @@ TEST (XmlNesting, NeverUnderstatesWhatTheParserBuilds)
 {
     // Random documents from pieces that confuse naive scans; wherever JUCE parses one, the scan's
     // verdict must cover the depth of the tree it built.
-    const char* pieces[] = { "<a>", "</a>", "<b/>", "<a x=\"", "\"", "'", "/>", ">", "&amp;", "&#62;", "<!--", "-->",
-                             "text", " ", "<c y='1'>", "</c>", "<![CDATA[", "]]>", "=" };
+    const char* pieces[] = { "<a>",  "</a>", "<b/>", "<a x=\"", "\"",        "'",    "/>",        ">",   "&amp;", "&#62;",
+                             "<!--", "-->",  "text", " ",       "<c y='1'>", "</c>", "<![CDATA[", "]]>", "=" };
     juce::Random random (12345);
     int parsed = 0;
     for (int doc = 0; doc < 20000; ++doc)

@@ -20,14 +20,10 @@ struct Observed
     bool canUndo;
 
     explicit Observed (ProcessorHarness& h)
-        : values (allPlainValues (*h)),
-          state (h->parameters.copyState()),
-          modTree (h->parameters.state.getChildWithName ("GRANDMOD").createCopy()),
-          assignments (h->getAssignments().size()),
-          lfoRate (h->lfos[1].rate.load()),
-          canUndo (h->undoManager.canUndo())
-    {
-    }
+        : values (allPlainValues (*h)), state (h->parameters.copyState()),
+          modTree (h->parameters.state.getChildWithName ("GRANDMOD").createCopy()), assignments (h->getAssignments().size()),
+          lfoRate (h->lfos[1].rate.load()), canUndo (h->undoManager.canUndo())
+    {}
 
     void expectSame (const Observed& o) const
     {
@@ -74,8 +70,7 @@ const HostileCase hostileCases[] = {
 };
 
 class HostilePreset : public PresetFixture, public ::testing::WithParamInterface<HostileCase>
-{
-};
+{};
 
 TEST_P (HostilePreset, IsRefusedWholeOrTakenSafely)
 {
@@ -157,8 +152,12 @@ TEST_F (PresetLoad, QuickLoadsAreNoHostAutomation)
     const auto band = [] (int b, float freq, float time, float lfoDepth, float smooth)
     {
         juce::String text;
-        for (const auto& [suffix, value] : { std::pair ("used", 1.0f), { "on", 1.0f }, { "freq", freq }, { "time", time },
-                                             { "lfoDepth", lfoDepth }, { "smoothVesk", smooth } })
+        for (const auto& [suffix, value] : { std::pair ("used", 1.0f),
+                                             { "on", 1.0f },
+                                             { "freq", freq },
+                                             { "time", time },
+                                             { "lfoDepth", lfoDepth },
+                                             { "smoothVesk", smooth } })
             text << "<PARAM id=\"" << bandParamId (b, suffix) << "\" value=\"" << value << "\"/>";
         return text;
     };
@@ -270,7 +269,8 @@ TEST_F (PresetLoad, InitializeKeepsWidthAndSkinAndLeavesNothingToUndo)
 
     // Save to current offers "Default" only once such a file exists.
     juce::File target;
-    EXPECT_EQ (describeMenu (manager->buildSaveMenu (target)), "Save to current preset (Default) 1 (off) | Save to new preset... 2");
+    EXPECT_EQ (describeMenu (manager->buildSaveMenu (target)),
+               "Save to current preset (Default) 1 (off) | Save to new preset... 2");
     writePreset (user().getChildFile ("Default.xml"), 0.0f);
     EXPECT_EQ (describeMenu (manager->buildSaveMenu (target)), "Save to current preset (Default) 1 | Save to new preset... 2");
 }
@@ -290,7 +290,8 @@ TEST_F (PresetLoad, SavedPresetIsTheStateAsXmlAndLoadsBack)
     PresetManager otherManager (*other, store, view);
     ASSERT_TRUE (otherManager.loadPreset (file));
     EXPECT_EQ (allPlainValues (*other), allPlainValues (*h));
-    EXPECT_TRUE (other->parameters.state.getChildWithName ("GRANDMOD").isEquivalentTo (h->parameters.state.getChildWithName ("GRANDMOD")));
+    EXPECT_TRUE (
+        other->parameters.state.getChildWithName ("GRANDMOD").isEquivalentTo (h->parameters.state.getChildWithName ("GRANDMOD")));
 }
 } // namespace
 } // namespace vesk::test

@@ -126,7 +126,8 @@ TEST_F (PresetMenu, NamesLandTrimmedInsideTheUserFolderOrNowhere)
         manager->saveAsNewPreset (juce::String::fromUTF8 (c.typed));
 
         const juce::String expected (c.fileName);
-        EXPECT_EQ (filesBelowBase(), expected.isEmpty() ? juce::StringArray() : juce::StringArray ("VeskEQ Presets/User/" + expected + ".xml"));
+        EXPECT_EQ (filesBelowBase(),
+                   expected.isEmpty() ? juce::StringArray() : juce::StringArray ("VeskEQ Presets/User/" + expected + ".xml"));
         EXPECT_EQ (manager->getCurrentName(), expected.isEmpty() ? "Before" : expected);
         EXPECT_EQ (view.shownName, manager->getCurrentName());
         EXPECT_TRUE (view.failures.isEmpty());
@@ -186,7 +187,8 @@ TEST_F (PresetMenu, SameNameInTwoFoldersStepsAndSavesFromTheLoadedFile)
         ASSERT_TRUE (manager->loadPreset (files[start]));
         juce::File target;
         const auto text = describeMenu (manager->buildSaveMenu (target));
-        EXPECT_EQ (text, "Save to current preset (" + files[start].getFileNameWithoutExtension() + ") 1 | Save to new preset... 2");
+        EXPECT_EQ (text,
+                   "Save to current preset (" + files[start].getFileNameWithoutExtension() + ") 1 | Save to new preset... 2");
         EXPECT_EQ (target, files[start]);
         h.set ("b0_gain", 9.0f);
         manager->handleSaveMenuResult (1, target);

@@ -8,7 +8,14 @@ using Set = juce::AudioChannelSet;
 TEST (ProcessorCore, BusLayouts)
 {
     ProcessorHarness h;
-    struct Case { const char* what; Set in, out; bool hasSide; Set side; bool accepted; };
+    struct Case
+    {
+        const char* what;
+        Set in, out;
+        bool hasSide;
+        Set side;
+        bool accepted;
+    };
     const Case cases[] = {
         { "mono in and out", Set::mono(), Set::mono(), false, {}, true },
         { "stereo in and out", Set::stereo(), Set::stereo(), false, {}, true },
@@ -58,7 +65,11 @@ TEST (ProcessorCore, StateRightAfterConstruction)
 TEST (ProcessorCore, ReportsLatencyForTheRateAndFollowsZeroLatency)
 {
     ProcessorHarness h;
-    struct Case { double rate; int samples; };
+    struct Case
+    {
+        double rate;
+        int samples;
+    };
     for (const auto& c : { Case { 48000.0, 480 }, Case { 44100.0, 441 }, Case { 22050.0, 221 }, Case { 96000.0, 960 } })
     {
         h->prepareToPlay (c.rate, 512);

@@ -53,7 +53,12 @@ Function* opaque (Function* f)
 // Each allocator, called directly: the guard sees every one of them.
 TEST (RealtimeSafety, GuardSeesEveryAllocator)
 {
-    struct Case { const char* what; std::function<void()> call; int calls; };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+        int calls;
+    };
     const Case cases[] = {
         { "malloc and free", [] { opaque (std::free) (opaque (std::malloc) (24)); }, 2 },
         { "calloc", [] { std::free (opaque (std::calloc) (3, 8)); }, 2 },
@@ -120,8 +125,10 @@ TEST (RealtimeSafety, GuardCatchesFftwAllocatingInsideJucesConvolution)
             seen.push_back (std::move (call));
     }
     EXPECT_GT (calls, 0);
-    const bool insideFftw = std::any_of (seen.begin(), seen.end(), [] (const test::AllocatorCall& c)
-                                         { return c.size > 0 && c.stackContains ("libfftw3f") && c.stackContains ("performRealOnly"); });
+    const bool insideFftw = std::any_of (seen.begin(), seen.end(),
+                                         [] (const test::AllocatorCall& c) {
+        return c.size > 0 && c.stackContains ("libfftw3f") && c.stackContains ("performRealOnly");
+    });
     EXPECT_TRUE (insideFftw) << (seen.empty() ? std::string ("no call") : seen.front().describe());
 
     PartitionedConvolver ours;
@@ -139,7 +146,12 @@ TEST (RealtimeSafety, GuardCatchesFftwAllocatingInsideJucesConvolution)
 
 TEST (RealtimeSafety, ProcessBlockAllocatesNothing)
 {
-    struct Case { const char* what; std::vector<std::pair<const char*, float>> params; int blockSize; };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, float>> params;
+        int blockSize;
+    };
     const Case cases[] = {
         { "defaults", {}, 512 },
         { "defaults, small blocks", {}, 64 },
@@ -164,7 +176,8 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothing)
     // Bands on their engines, with the timer publishing targets between blocks.
     {
         test::ProcessorHarness h;
-        const float settings[][4] = { // shape, mode, parallel, fb
+        const float settings[][4] = {
+            // shape, mode, parallel, fb
             { BandShape::bell, VeskMode::time, 0, 0.3f },   { BandShape::lowShelf, VeskMode::time, 0, 0 },
             { BandShape::tilt, VeskMode::time, 0, 0.5f },   { BandShape::lowCut, VeskMode::time, 0, 0 },
             { BandShape::notch, VeskMode::time, 0, 0 },     { BandShape::bell, VeskMode::time, 1, 0 },

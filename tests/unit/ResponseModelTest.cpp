@@ -82,8 +82,7 @@ void PrintTo (const ResponseCase& c, std::ostream* os)
 }
 
 class ResponseModelCase : public ::testing::TestWithParam<ResponseCase>
-{
-};
+{};
 
 TEST_P (ResponseModelCase, GivesExpectedDb)
 {
@@ -97,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P (Shapes, ResponseModelCase, ::testing::ValuesIn (respon
 
 TEST (ResponseModel, SumsEnabledBandsOnly)
 {
-    std::vector<ResponseBand> bands { band (BandShape::bell, 1000, 6, 1), withSlope (band (BandShape::highCut, 1000, 0, sqrtHalf), 12),
+    std::vector<ResponseBand> bands { band (BandShape::bell, 1000, 6, 1),
+                                      withSlope (band (BandShape::highCut, 1000, 0, sqrtHalf), 12),
                                       band (BandShape::bell, 1000, 12, 1) };
     bands[2].enabled = false;
     EXPECT_NEAR (totalResponseDb (1000, bands.data(), 3), 6.0 - 3.010300, 1e-4);
@@ -121,7 +121,8 @@ TEST (ResponseModel, ShapeIsNormalisedAndIgnoresGain)
 
 TEST (ResponseModel, CutSlopeTableFollowsAux2)
 {
-    const std::pair<double, double> rows[] = { { 0.0, 6 }, { 0.3, 18 }, { 0.5, 30 }, { 0.75, 48 }, { 1.0, 96 }, { -1.0, 6 }, { 2.0, 96 } };
+    const std::pair<double, double> rows[] = { { 0.0, 6 },  { 0.3, 18 }, { 0.5, 30 }, { 0.75, 48 },
+                                               { 1.0, 96 }, { -1.0, 6 }, { 2.0, 96 } };
     for (const auto& [aux, slope] : rows)
         EXPECT_EQ (cutSlopeForAux (aux), slope) << "aux2 " << aux;
 }

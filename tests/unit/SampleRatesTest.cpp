@@ -14,23 +14,28 @@ using test::ProcessorHarness;
 
 constexpr double rates[] = { 1234.5678, 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 };
 constexpr int blockSizes[] = { 1, 17, 64, 2027, 16384 };
-constexpr int fftFrame = 2048;      // the FFT band's frame at its "+/- 20 ms" range choice
+constexpr int fftFrame = 2048; // the FFT band's frame at its "+/- 20 ms" range choice
 constexpr double timeRangeMs = 100; // every other band's range
 
 /** One band of every engine kind, each with a time range of 100 ms. */
 void putOneBandOnEachEngine (ProcessorHarness& h)
 {
-    struct Band { int shape, mode; bool parallel, smooth; float gain, time, freq; };
+    struct Band
+    {
+        int shape, mode;
+        bool parallel, smooth;
+        float gain, time, freq;
+    };
     const Band bands[] = {
-        { BandShape::bell, VeskMode::time, false, false, 6.0f, 40.0f, 1000.0f },       // FIR
-        { BandShape::notch, VeskMode::time, false, true, 0.0f, 0.0f, 300.0f },         // smooth
-        { BandShape::lowShelf, VeskMode::time, false, true, 4.0f, -30.0f, 200.0f },    // smooth, moved
-        { BandShape::bell, VeskMode::time, true, false, 5.0f, 20.0f, 2500.0f },        // parallel
-        { BandShape::bell, VeskMode::transient, false, false, 6.0f, 50.0f, 700.0f },   // transient
-        { BandShape::bell, VeskMode::fft, false, false, 6.0f, 50.0f, 3000.0f },        // FFT
-        { BandShape::bell, VeskMode::freqShift, false, false, 6.0f, 50.0f, 900.0f },   // Freq Shift
-        { BandShape::bell, VeskMode::shep, false, false, 6.0f, 50.0f, 1500.0f },       // Shep
-        { BandShape::brownian, VeskMode::time, false, false, 6.0f, 0.0f, 5000.0f },    // Brownian
+        { BandShape::bell, VeskMode::time, false, false, 6.0f, 40.0f, 1000.0f }, // FIR
+        { BandShape::notch, VeskMode::time, false, true, 0.0f, 0.0f, 300.0f }, // smooth
+        { BandShape::lowShelf, VeskMode::time, false, true, 4.0f, -30.0f, 200.0f }, // smooth, moved
+        { BandShape::bell, VeskMode::time, true, false, 5.0f, 20.0f, 2500.0f }, // parallel
+        { BandShape::bell, VeskMode::transient, false, false, 6.0f, 50.0f, 700.0f }, // transient
+        { BandShape::bell, VeskMode::fft, false, false, 6.0f, 50.0f, 3000.0f }, // FFT
+        { BandShape::bell, VeskMode::freqShift, false, false, 6.0f, 50.0f, 900.0f }, // Freq Shift
+        { BandShape::bell, VeskMode::shep, false, false, 6.0f, 50.0f, 1500.0f }, // Shep
+        { BandShape::brownian, VeskMode::time, false, false, 6.0f, 0.0f, 5000.0f }, // Brownian
         { BandShape::runawayRes, VeskMode::time, false, false, 6.0f, 0.0f, 12000.0f }, // Runaway Res
     };
     for (int b = 0; b < (int) std::size (bands); ++b)
@@ -87,8 +92,7 @@ juce::String play (ProcessorHarness& h, double rate, int block)
 } // namespace
 
 class SampleRates : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 TEST_P (SampleRates, PrepareAgainAtEveryRateWithoutRelease)
 {

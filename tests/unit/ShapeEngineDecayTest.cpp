@@ -34,8 +34,8 @@ struct DecayCase
 
     friend std::ostream& operator<< (std::ostream& os, const DecayCase& c)
     {
-        return os << (c.shape == Shape::brownian ? "Brownian " : "Runaway Res ") << c.freq << " Hz Q " << c.q
-                  << " aux " << c.aux1 << "/" << c.aux2 << " at " << c.rate;
+        return os << (c.shape == Shape::brownian ? "Brownian " : "Runaway Res ") << c.freq << " Hz Q " << c.q << " aux " << c.aux1
+                  << "/" << c.aux2 << " at " << c.rate;
     }
 };
 
@@ -53,8 +53,7 @@ std::vector<DecayCase> grid()
 }
 
 class ShapeEngineDecay : public ::testing::TestWithParam<DecayCase>
-{
-};
+{};
 
 TEST_P (ShapeEngineDecay, NoiseThenSilenceStaysFiniteBoundedAndDecays)
 {

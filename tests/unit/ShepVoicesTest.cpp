@@ -67,15 +67,11 @@ struct DirectionCase
     float amount;
     int expectedDriftSign;
 
-    friend std::ostream& operator<< (std::ostream& os, const DirectionCase& c)
-    {
-        return os << "amount " << c.amount;
-    }
+    friend std::ostream& operator<< (std::ostream& os, const DirectionCase& c) { return os << "amount " << c.amount; }
 };
 
 class ShepDirection : public ::testing::TestWithParam<DirectionCase>
-{
-};
+{};
 
 // "A positive amount sweeps downward": at 1 sweep per second across a 1000 Hz width the pattern
 // of voices moves 1000 Hz per second, 7.3 bins between frames two hops apart.
@@ -92,8 +88,7 @@ TEST_P (ShepDirection, SweepMovesTheSpectrumTheWayTheAmountSays)
 }
 
 INSTANTIATE_TEST_SUITE_P (Amounts, ShepDirection,
-                          ::testing::Values (DirectionCase { 1.0f, -1 }, DirectionCase { -1.0f, 1 },
-                                             DirectionCase { 0.5f, -1 }));
+                          ::testing::Values (DirectionCase { 1.0f, -1 }, DirectionCase { -1.0f, 1 }, DirectionCase { 0.5f, -1 }));
 
 // With the sweep stopped each voice holds a constant shift (r - 0.5) x width at level
 // 0.75 x sin^2(pi r); its mirror image stays at least 40 dB below it.

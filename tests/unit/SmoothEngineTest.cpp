@@ -51,9 +51,9 @@ TEST (SmoothEngine, BlocksMatchSampleBySample)
         bool notch;
         float latencyMs;
     };
-    const Case cases[] = { { SmoothEngine::noCut, false, latencyMs }, { SmoothEngine::noCut, true, latencyMs },
-                           { SmoothEngine::noCut, false, 0.0f },     { SmoothEngine::lowShelf, false, latencyMs },
-                           { SmoothEngine::highShelf, false, 0.0f }, { SmoothEngine::tilt, false, latencyMs },
+    const Case cases[] = { { SmoothEngine::noCut, false, latencyMs },  { SmoothEngine::noCut, true, latencyMs },
+                           { SmoothEngine::noCut, false, 0.0f },       { SmoothEngine::lowShelf, false, latencyMs },
+                           { SmoothEngine::highShelf, false, 0.0f },   { SmoothEngine::tilt, false, latencyMs },
                            { SmoothEngine::lowCut, false, latencyMs }, { SmoothEngine::highCut, false, 0.0f } };
     for (const auto& k : cases)
     {
@@ -75,7 +75,8 @@ TEST (SmoothEngine, BlocksMatchSampleBySample)
         }
         for (int c = 0; c < 2; ++c)
             for (size_t n = 0; n < in[0].size(); ++n)
-                ASSERT_EQ (out[0][(size_t) c][n], out[1][(size_t) c][n]) << "cut type " << k.cutType << " channel " << c << " sample " << n;
+                ASSERT_EQ (out[0][(size_t) c][n], out[1][(size_t) c][n])
+                    << "cut type " << k.cutType << " channel " << c << " sample " << n;
     }
 }
 
@@ -126,7 +127,8 @@ TEST (SmoothEngine, TimeMovesTheBandEarlyOrLate)
 
         const auto refBand = bandpassed (in[0], k.measureHz, 2.0);
         const auto outBand = bandpassed (out[0], k.measureHz, 2.0);
-        const int lag = crossCorrelationPeak (refBand, outBand, latency - msToSamples (15.0), latency + msToSamples (15.0), 4800, 40000);
+        const int lag =
+            crossCorrelationPeak (refBand, outBand, latency - msToSamples (15.0), latency + msToSamples (15.0), 4800, 40000);
         const double movedMs = (lag - latency) * 1000.0 / engineRate;
         EXPECT_NEAR (movedMs, k.timeMs, 0.75) << "cut type " << k.cutType << " at " << k.timeMs << " ms";
     }
@@ -140,9 +142,9 @@ TEST (SmoothEngine, TwoZeroDbShelvesInParallelAreFlat)
     {
         int first, second;
     };
-    for (const auto& k : { Case { SmoothEngine::lowShelf, SmoothEngine::highShelf },
-                           Case { SmoothEngine::lowShelf, SmoothEngine::lowShelf },
-                           Case { SmoothEngine::tilt, SmoothEngine::tilt } })
+    for (const auto& k :
+         { Case { SmoothEngine::lowShelf, SmoothEngine::highShelf }, Case { SmoothEngine::lowShelf, SmoothEngine::lowShelf },
+           Case { SmoothEngine::tilt, SmoothEngine::tilt } })
     {
         SmoothBand a, b;
         a.set (k.first, 200.0f, 0.0f, 1.0f, 0.0f, latencyMs);
@@ -150,7 +152,8 @@ TEST (SmoothEngine, TwoZeroDbShelvesInParallelAreFlat)
         const Channels in { impulse (24000, 0.25f) };
         const auto out = renderSmoothParallel ({ &a, &b }, in, latency, 128);
         for (double f = 20.0; f < 20000.0; f *= 1.25)
-            EXPECT_NEAR (dB (dftMagnitude (out[0], f) / 0.25), 0.0, 0.1) << "types " << k.first << "+" << k.second << " at " << f << " Hz";
+            EXPECT_NEAR (dB (dftMagnitude (out[0], f) / 0.25), 0.0, 0.1)
+                << "types " << k.first << "+" << k.second << " at " << f << " Hz";
     }
 }
 
@@ -247,7 +250,8 @@ TEST (SmoothEngine, HandOverFollowsTheCrossfadeWithoutSteps)
         in[0][n] = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) n / engineRate);
 
     // The band fades in toward the smooth engine from block 20 and back out from block 420.
-    auto progress = [&] (int b) {
+    auto progress = [&] (int b)
+    {
         const int start = b < 400 ? 20 : 420;
         band.targets.handOver = b < 400 ? SmoothHandOver::State::fadingIn : SmoothHandOver::State::fadingOut;
         return (float) std::clamp ((b - start) / (double) fadeBlocks, 0.0, 1.0);
@@ -262,7 +266,8 @@ TEST (SmoothEngine, HandOverFollowsTheCrossfadeWithoutSteps)
         maxStep = std::max (maxStep, (double) std::abs (out[0][n] - out[0][n - 1]));
     EXPECT_LE (maxStep, steadyStep * 1.001);
 
-    auto contribution = [&] (size_t begin, size_t end) {
+    auto contribution = [&] (size_t begin, size_t end)
+    {
         Signal d (end - begin);
         for (size_t n = begin; n < end; ++n)
             d[n - begin] = out[0][n] - in[0][n - (size_t) latency];
@@ -297,18 +302,38 @@ TEST (SmoothEngine, NullsAgainstTheEngineItReplaced)
         { "bell at rest, latency", latencyMs, { { bell, 1000.0f, -3.0f, 1.0f, 0.0f } }, -100.0 },
         { "narrow high bell at rest", latencyMs, { { bell, 16000.0f, 12.0f, 6.0f, 0.0f } }, -100.0 },
         { "notch at rest", latencyMs, { { bell, 2000.0f, 0.0f, 2.0f, 0.0f, 0.0f, true } }, -100.0 },
-        { "shelf and cut at rest", latencyMs, { { SmoothEngine::lowShelf, 200.0f, 6.0f, 1.0f, 0.0f }, { SmoothEngine::highCut, 5000.0f, 0.0f, 1.0f, 0.0f } }, -100.0 },
-        { "bell gliding in frequency, gain and Q at rest", latencyMs,
-          { { bell, 1000.0f, 3.0f, 1.0f, 0.0f }, { bell, 3000.0f, -6.0f, 3.0f, 0.0f }, { bell, 300.0f, 9.0f, 0.5f, 0.0f } }, -80.0 },
-        { "bell moving in time and feedback, then at rest again", latencyMs,
-          { { bell, 1000.0f, 3.0f, 1.0f, 0.0f }, { bell, 1000.0f, 3.0f, 1.0f, 5.0f, 0.5f }, { bell, 1000.0f, 3.0f, 1.0f, 5.0f },
-            { bell, 500.0f, -3.0f, 2.0f, 0.0f }, { bell, 500.0f, -3.0f, 2.0f, 0.0f } }, -80.0 },
-        { "bell without latency moving early and back", 0.0f,
-          { { bell, 80.0f, -3.0f, 1.0f, 0.0f }, { bell, 80.0f, -3.0f, 1.0f, -3.0f }, { bell, 80.0f, 6.0f, 1.0f, 0.0f } }, -80.0 },
-        { "shape changes around a bell at rest", latencyMs,
-          { { SmoothEngine::lowCut, 100.0f, 0.0f, 1.0f, 0.0f }, { bell, 100.0f, 6.0f, 1.0f, 0.0f }, { SmoothEngine::tilt, 1000.0f, 6.0f, 1.0f, 0.0f },
-            { bell, 1000.0f, -6.0f, 1.0f, 0.0f } }, -80.0 },
-        { "mono bell at rest, then moving", latencyMs, { { bell, 150.0f, 3.0f, 1.0f, 0.0f }, { bell, 150.0f, 3.0f, 1.0f, 2.0f, 0.3f } }, -80.0, 1 },
+        { "shelf and cut at rest",
+          latencyMs,
+          { { SmoothEngine::lowShelf, 200.0f, 6.0f, 1.0f, 0.0f }, { SmoothEngine::highCut, 5000.0f, 0.0f, 1.0f, 0.0f } },
+          -100.0 },
+        { "bell gliding in frequency, gain and Q at rest",
+          latencyMs,
+          { { bell, 1000.0f, 3.0f, 1.0f, 0.0f }, { bell, 3000.0f, -6.0f, 3.0f, 0.0f }, { bell, 300.0f, 9.0f, 0.5f, 0.0f } },
+          -80.0 },
+        { "bell moving in time and feedback, then at rest again",
+          latencyMs,
+          { { bell, 1000.0f, 3.0f, 1.0f, 0.0f },
+            { bell, 1000.0f, 3.0f, 1.0f, 5.0f, 0.5f },
+            { bell, 1000.0f, 3.0f, 1.0f, 5.0f },
+            { bell, 500.0f, -3.0f, 2.0f, 0.0f },
+            { bell, 500.0f, -3.0f, 2.0f, 0.0f } },
+          -80.0 },
+        { "bell without latency moving early and back",
+          0.0f,
+          { { bell, 80.0f, -3.0f, 1.0f, 0.0f }, { bell, 80.0f, -3.0f, 1.0f, -3.0f }, { bell, 80.0f, 6.0f, 1.0f, 0.0f } },
+          -80.0 },
+        { "shape changes around a bell at rest",
+          latencyMs,
+          { { SmoothEngine::lowCut, 100.0f, 0.0f, 1.0f, 0.0f },
+            { bell, 100.0f, 6.0f, 1.0f, 0.0f },
+            { SmoothEngine::tilt, 1000.0f, 6.0f, 1.0f, 0.0f },
+            { bell, 1000.0f, -6.0f, 1.0f, 0.0f } },
+          -80.0 },
+        { "mono bell at rest, then moving",
+          latencyMs,
+          { { bell, 150.0f, 3.0f, 1.0f, 0.0f }, { bell, 150.0f, 3.0f, 1.0f, 2.0f, 0.3f } },
+          -80.0,
+          1 },
     };
     constexpr size_t segmentLength = 12000;
     using ReferenceBand = SmoothBandOf<reference::SmoothEngine>;
@@ -328,7 +353,8 @@ TEST (SmoothEngine, NullsAgainstTheEngineItReplaced)
                 const auto& t = k.segments[s];
                 Channels part;
                 for (const auto& channel : in)
-                    part.emplace_back (channel.begin() + (long) (s * segmentLength), channel.begin() + (long) ((s + 1) * segmentLength));
+                    part.emplace_back (channel.begin() + (long) (s * segmentLength),
+                                       channel.begin() + (long) ((s + 1) * segmentLength));
                 band.set (t.cutType, t.freq, t.gainDb, t.q, t.timeMs, k.latencyMs, t.feedback, t.notch);
                 referenceBand.set (t.cutType, t.freq, t.gainDb, t.q, t.timeMs, k.latencyMs, t.feedback, t.notch);
                 const Channels rendered[2] { renderSmoothParallel ({ &band }, part, 0, block),

@@ -114,18 +114,24 @@ void editModulation (VeskEQProcessor& p, juce::Random& r, const std::vector<juce
     events.add ("modulation edit " + juce::String (what) + " with " + juce::String (count) + " assignments");
     switch (what)
     {
-        case 0: case 1: case 2:
+        case 0:
+        case 1:
+        case 2:
             if (count < 40)
                 p.addAssignment (r.nextInt (13), anyTarget(), anyAmount());
             break;
-        case 3: case 4: p.removeAssignment (anyIndex()); break;
+        case 3:
+        case 4: p.removeAssignment (anyIndex()); break;
         case 5: p.setAssignmentDepth (anyIndex(), anyAmount()); break;
         case 6: p.setAssignmentAux (anyIndex(), r.nextInt (14) - 2, anyAmount()); break;
         case 7: p.setAssignmentTarget (anyIndex(), anyTarget()); break;
         case 8: p.setAssignmentSource (anyIndex(), r.nextInt (14) - 1); break;
         case 9: p.setLfoWave (r.nextInt (5), r.nextInt (8) - 1); break;
         case 10: p.setLfoRate (r.nextInt (5), 30.0f * std::pow (r.nextFloat(), 3.0f)); break;
-        case 11: p.setLfoSync (r.nextInt (5), r.nextInt (30) - 2); p.setLfoSyncFeel (r.nextInt (5), r.nextInt (4) - 1); break;
+        case 11:
+            p.setLfoSync (r.nextInt (5), r.nextInt (30) - 2);
+            p.setLfoSyncFeel (r.nextInt (5), r.nextInt (4) - 1);
+            break;
         case 12:
         {
             float table[customWaveSize];
@@ -135,8 +141,14 @@ void editModulation (VeskEQProcessor& p, juce::Random& r, const std::vector<juce
             p.setLfoPoints (r.nextInt (5), "0,0.1,0;0.5,0.9,0.3;1,0.2,0");
             break;
         }
-        case 13: p.setEnvAttack (r.nextInt (3), r.nextFloat() * 1.2f); p.setEnvRelease (r.nextInt (3), r.nextFloat() * 6.0f); break;
-        case 14: p.setEnvMode (r.nextInt (3), r.nextInt (2)); p.setEnvSidechain (r.nextInt (3), r.nextBool()); break;
+        case 13:
+            p.setEnvAttack (r.nextInt (3), r.nextFloat() * 1.2f);
+            p.setEnvRelease (r.nextInt (3), r.nextFloat() * 6.0f);
+            break;
+        case 14:
+            p.setEnvMode (r.nextInt (3), r.nextInt (2));
+            p.setEnvSidechain (r.nextInt (3), r.nextBool());
+            break;
         default:
             if (r.nextInt (20) == 0)
                 p.resetModulation();
@@ -253,7 +265,8 @@ TEST (Soak, EveryEngineUnderRandomAutomationAndModulation)
                 const float y = buffer.getSample (c, i);
                 if (! std::isfinite (y) || std::fpclassify (y) == FP_SUBNORMAL || std::abs (y) > maxOutput)
                 {
-                    problems.push_back ({ "output " + juce::String (y) + " on channel " + juce::String (c) + " sample " + juce::String (i) + "\n" + describe (*h),
+                    problems.push_back ({ "output " + juce::String (y) + " on channel " + juce::String (c) + " sample "
+                                              + juce::String (i) + "\n" + describe (*h),
                                           (double) (done + i) / rate, n });
                     break;
                 }
@@ -277,7 +290,10 @@ TEST (Soak, EveryEngineUnderRandomAutomationAndModulation)
         {
             case 0: h->undoManager.undo(); break;
             case 1: h->undoManager.redo(); break;
-            case 2: savedStates.emplace_back(); h->getStateInformation (savedStates.back()); break;
+            case 2:
+                savedStates.emplace_back();
+                h->getStateInformation (savedStates.back());
+                break;
             case 3:
                 if (! savedStates.empty())
                 {
@@ -287,7 +303,10 @@ TEST (Soak, EveryEngineUnderRandomAutomationAndModulation)
                 break;
             case 4: h->setSerialOrder (randomSerialOrder (r)); break;
             case 5: transport.playing = ! transport.playing; break;
-            case 6: transport.seconds = 1000.0 * r.nextDouble(); transport.bpm = 20.0 + 300.0 * r.nextDouble(); break;
+            case 6:
+                transport.seconds = 1000.0 * r.nextDouble();
+                transport.bpm = 20.0 + 300.0 * r.nextDouble();
+                break;
             case 7: h->editorOpen.store (! h->editorOpen.load()); break;
             case 8: h->nodeDragActive.store (! h->nodeDragActive.load()); break;
             case 9: h->prepareToPlay (rate, preparedBlock); break;

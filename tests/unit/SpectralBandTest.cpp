@@ -69,8 +69,7 @@ struct TransparentCase
 };
 
 class SpectralBandTransparent : public ::testing::TestWithParam<TransparentCase>
-{
-};
+{};
 
 // At unity gain and an amount too small to act, the resynthesised band equals the input band,
 // so the engine adds nothing.
@@ -104,8 +103,7 @@ struct DelayCase
 };
 
 class SpectralBandDelay : public ::testing::TestWithParam<DelayCase>
-{
-};
+{};
 
 // Amount 1 keeps every bin of note, so the engine outputs (gain - 1) x the band, late by exactly
 // one frame of 2^order samples; a sample early or late would leave a residual near 0 dB. The
@@ -132,9 +130,8 @@ TEST_P (SpectralBandDelay, AmountOnePassesTheBandExactlyOneFrameLate)
 
 INSTANTIATE_TEST_SUITE_P (Orders, SpectralBandDelay,
                           ::testing::Values (DelayCase { 7, 7, 0 }, DelayCase { 8, 8, 3 }, DelayCase { 9, 9, 0 },
-                                             DelayCase { 10, 10, 1 }, DelayCase { 11, 11, 0 },
-                                             DelayCase { 12, 12, 7 }, DelayCase { 13, 13, 0 },
-                                             DelayCase { 14, 14, 19 }, DelayCase { 3, 7, 0 },
+                                             DelayCase { 10, 10, 1 }, DelayCase { 11, 11, 0 }, DelayCase { 12, 12, 7 },
+                                             DelayCase { 13, 13, 0 }, DelayCase { 14, 14, 19 }, DelayCase { 3, 7, 0 },
                                              DelayCase { 20, 14, 5 }));
 
 struct OrderSequence
@@ -150,8 +147,7 @@ struct OrderSequence
 };
 
 class SpectralBandOrderChange : public ::testing::TestWithParam<OrderSequence>
-{
-};
+{};
 
 // A new order clears the band, and from then on the latency is the new frame length. Going down
 // and up again must not bring back anything the larger frames left in the rings.
@@ -173,7 +169,8 @@ TEST_P (SpectralBandOrderChange, RestartsCleanAtTheNewLatency)
     const size_t change = stretch * (orders.size() - 1);
     EXPECT_EQ (band.getLatencySamples(), last);
     // The first new frames hold almost only the silence the rings were cleared to.
-    EXPECT_LT (test::peakOf (std::vector<float> (out.begin() + (long) change, out.begin() + (long) change + last - last / 4)), 0.01f);
+    EXPECT_LT (test::peakOf (std::vector<float> (out.begin() + (long) change, out.begin() + (long) change + last - last / 4)),
+               0.01f);
     // Once the first full set of overlapping new frames is in, the output is exact.
     EXPECT_LT (delayedResidualDb (out, x, last, 1.0f, change + (size_t) (last + last / 4)), -40.0);
 }

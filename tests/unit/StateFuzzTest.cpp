@@ -48,13 +48,15 @@ struct ModelView
         for (int i = 0; i < numGrandLfos; ++i)
         {
             const auto& lfo = p.lfos[(size_t) i];
-            lfoValues.insert (lfoValues.end(), { (float) lfo.wave.load(), lfo.rate.load(), (float) lfo.sync.load(), (float) lfo.feel.load() });
+            lfoValues.insert (lfoValues.end(),
+                              { (float) lfo.wave.load(), lfo.rate.load(), (float) lfo.sync.load(), (float) lfo.feel.load() });
             for (const auto& v : lfo.table)
                 lfoValues.push_back (v.load());
             lfoPoints.push_back (p.getLfoPoints (i));
         }
         for (const auto& f : p.envFollowers)
-            followerValues.insert (followerValues.end(), { f.attack.load(), f.release.load(), (float) f.mode.load(), f.sidechain.load() ? 1.0f : 0.0f });
+            followerValues.insert (followerValues.end(), { f.attack.load(), f.release.load(), (float) f.mode.load(),
+                                                           f.sidechain.load() ? 1.0f : 0.0f });
     }
 
     bool operator== (const ModelView& o) const
@@ -134,7 +136,8 @@ juce::MemoryBlock randomBytes (juce::Random& r)
     {
         // A real header in front of noise, so the text itself gets read.
         auto* bytes = static_cast<char*> (block.getData());
-        const std::uint32_t magic = 0x21324356, length = (std::uint32_t) (r.nextBool() ? block.getSize() - headerSize : r.nextInt());
+        const std::uint32_t magic = 0x21324356,
+                            length = (std::uint32_t) (r.nextBool() ? block.getSize() - headerSize : r.nextInt());
         for (int i = 0; i < 4; ++i)
         {
             bytes[i] = (char) (magic >> (8 * i));
@@ -166,10 +169,12 @@ juce::MemoryBlock bytesMutated (const juce::MemoryBlock& valid, juce::Random& r)
     markup characters, cut or repeated stretches. */
 juce::MemoryBlock textMutated (const juce::MemoryBlock& valid, juce::Random& r)
 {
-    auto text = juce::String::fromUTF8 (static_cast<const char*> (valid.getData()) + headerSize, (int) valid.getSize() - headerSize);
-    static const char* const numbers[] = { "nan", "inf", "-inf", "1e39", "-1e39", "1e308", "-0", "", "12abc", "0x10",
-                                           "99999999999", "-2147483649", "0.5", "3", "-1", "20", "1000" };
-    static const char* const inserts[] = { "<", ">", "\"", "&", "/", "=", " ", "&amp;", "<x/>", "<ASSIGN lfo=\"3\" param=\"b1_gain\"/>",
+    auto text =
+        juce::String::fromUTF8 (static_cast<const char*> (valid.getData()) + headerSize, (int) valid.getSize() - headerSize);
+    static const char* const numbers[] = { "nan",  "inf",         "-inf",        "1e39", "-1e39", "1e308", "-0", "",    "12abc",
+                                           "0x10", "99999999999", "-2147483649", "0.5",  "3",     "-1",    "20", "1000" };
+    static const char* const inserts[] = { "<",           ">",        "\"",    "&",    "/",
+                                           "=",           " ",        "&amp;", "<x/>", "<ASSIGN lfo=\"3\" param=\"b1_gain\"/>",
                                            "<GRANDMOD/>", "\xc3\xa9", "\xff" };
     for (int k = 1 + r.nextInt (4); --k >= 0;)
     {
@@ -228,7 +233,8 @@ TEST (StateFuzz, DamagedBlocksAreRefusedWholeOrTakenInRange)
         {
             ++failures;
             ADD_FAILURE() << what << " (iteration " << i << ", " << block.getSize() << " bytes: "
-                          << juce::String::fromUTF8 ((const char*) block.getData(), (int) std::min<size_t> (block.getSize(), 400)) << ")";
+                          << juce::String::fromUTF8 ((const char*) block.getData(), (int) std::min<size_t> (block.getSize(), 400))
+                          << ")";
         };
 
         if (! parses && replaced)
@@ -284,8 +290,10 @@ TEST (StateFuzz, ValidBlocksSaveBackByteForByte)
 // release build). Such a block is refused whole.
 TEST (StateFuzz, StrayUtf8ByteInAListProperty)
 {
-    for (const char* text : { "<PARAMS><GRANDMOD table1=\"0.7357,0.7778\xac" "0.8172,0.8536\"/></PARAMS>",
-                              "<PARAMS serialOrder=\"3,1\xac" "19,0\"/>" })
+    for (const char* text : { "<PARAMS><GRANDMOD table1=\"0.7357,0.7778\xac"
+                              "0.8172,0.8536\"/></PARAMS>",
+                              "<PARAMS serialOrder=\"3,1\xac"
+                              "19,0\"/>" })
     {
         SCOPED_TRACE (text);
         ProcessorHarness h;

@@ -51,7 +51,10 @@ struct Outcome
         for (const auto& a : p.getAssignments())
             assignments.push_back (juce::String (a.source) + a.target + juce::String (a.depth) + juce::String (a.auxSource));
     }
-    bool operator== (const Outcome& o) const { return values == o.values && assignments == o.assignments && serialOrder == o.serialOrder; }
+    bool operator== (const Outcome& o) const
+    {
+        return values == o.values && assignments == o.assignments && serialOrder == o.serialOrder;
+    }
 };
 } // namespace
 
@@ -68,8 +71,9 @@ TEST (Threads, TimerAudioAndStateRestoresTogether)
     std::atomic<bool> stopAudio { false }, stopRestores { false };
     std::atomic<int> blocks { 0 }, restores { 0 }, badSamples { 0 };
 
-    std::thread audio ([&]
-    {
+    std::thread audio (
+        [&]
+        {
         juce::AudioBuffer<float> buffer (2, 2 * preparedBlock);
         juce::MidiBuffer midi;
         juce::Random r (1);
@@ -87,8 +91,9 @@ TEST (Threads, TimerAudioAndStateRestoresTogether)
         }
     });
 
-    std::thread restorer ([&]
-    {
+    std::thread restorer (
+        [&]
+        {
         int k = 0;
         while (! stopRestores.load())
         {
@@ -166,13 +171,17 @@ TEST (Threads, PrepareAndReleaseFromAnotherThreadWhileTheTimerDesignsKernels)
 {
     ProcessorHarness h;
     for (int b = 0; b < 6; ++b)
-        h.setBand (b, { { "used", 1.0f }, { "smoothVesk", 0.0f }, { "freq", 200.0f * (float) (b + 1) }, { "gain", b % 2 == 0 ? 4.0f : -4.0f } });
+        h.setBand (b, { { "used", 1.0f },
+                        { "smoothVesk", 0.0f },
+                        { "freq", 200.0f * (float) (b + 1) },
+                        { "gain", b % 2 == 0 ? 4.0f : -4.0f } });
     h->prepareToPlay (rate, preparedBlock);
 
     const int cycles = juce::SystemStats::getEnvironmentVariable ("VESK_PREPARE_CYCLES", "1000").getIntValue();
     std::atomic<int> done { 0 }, badSamples { 0 };
-    std::thread host ([&]
-    {
+    std::thread host (
+        [&]
+        {
         constexpr double rates[] = { 44100.0, 48000.0, 96000.0 };
         constexpr int blockSizes[] = { 512, 173, 1024, 64 };
         juce::AudioBuffer<float> buffer (2, 1024);

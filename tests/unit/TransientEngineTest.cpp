@@ -52,7 +52,8 @@ TEST (TransientEngine, AmountZeroLeavesTheSignalUnchanged)
     for (int character : { (int) TransientEngine::plain, (int) TransientEngine::clip })
     {
         const Channels in { whiteNoise (24000, 0.9f, 21), drumBurst() };
-        const auto out = renderTransientBand ({ in[0], Signal (in[1].begin(), in[1].begin() + 24000) }, 1000.0f, 0.0f, character, 0.0f);
+        const auto out =
+            renderTransientBand ({ in[0], Signal (in[1].begin(), in[1].begin() + 24000) }, 1000.0f, 0.0f, character, 0.0f);
         const int latency = msToSamples (latencyMs);
         for (int c = 0; c < 2; ++c)
             for (size_t n = (size_t) latency; n < 24000; ++n)
@@ -69,9 +70,10 @@ TEST (TransientEngine, LiftsOrSoftensADrumBurst)
         float amount;
         int character;
     };
-    const Case cases[] = { { 1.0f, TransientEngine::plain }, { 0.5f, TransientEngine::plain }, { -0.5f, TransientEngine::plain },
-                           { -1.0f, TransientEngine::plain }, { 1.0f, TransientEngine::smear }, { -1.0f, TransientEngine::smear },
-                           { 1.0f, TransientEngine::clip }, { -1.0f, TransientEngine::saturate } };
+    const Case cases[] = { { 1.0f, TransientEngine::plain },  { 0.5f, TransientEngine::plain },
+                           { -0.5f, TransientEngine::plain }, { -1.0f, TransientEngine::plain },
+                           { 1.0f, TransientEngine::smear },  { -1.0f, TransientEngine::smear },
+                           { 1.0f, TransientEngine::clip },   { -1.0f, TransientEngine::saturate } };
     const Signal in = drumBurst();
     const size_t start = burstStart + (size_t) msToSamples (latencyMs);
     for (const auto& k : cases)

@@ -13,13 +13,12 @@ constexpr double smallestPrevious = 0.000001;
 /** The value a selected band other than the primary one takes, from its own snapshot. A following
     band keeps the whole span of its parameter: holding it to a narrower span would throw a band
     already beyond it back the moment the primary band is nudged. */
-double followingValue (const BandSnapshot& band, const BandSnapshot& primary, const juce::String& suffix,
-                       BandApplyMode mode, double newValue, double previousValue, juce::Range<double> span)
+double followingValue (const BandSnapshot& band, const BandSnapshot& primary, const juce::String& suffix, BandApplyMode mode,
+                       double newValue, double previousValue, juce::Range<double> span)
 {
     switch (mode)
     {
-        case BandApplyMode::Additive:
-            return span.clipValue ((double) band.gain + (newValue - previousValue));
+        case BandApplyMode::Additive: return span.clipValue ((double) band.gain + (newValue - previousValue));
         case BandApplyMode::Ratio:
         {
             const double factor = newValue / std::max (previousValue, smallestPrevious);
@@ -32,14 +31,13 @@ double followingValue (const BandSnapshot& band, const BandSnapshot& primary, co
             return std::clamp ((double) band.time + (newValue - previousValue) / primaryRange * range, -range, range);
         }
         case BandApplyMode::Absolute:
-        default:
-            return newValue;
+        default: return newValue;
     }
 }
 } // namespace
 
-void applyToSelectedBands (VeskEQProcessor& processor, const Selection& selection, const juce::String& suffix,
-                           BandApplyMode mode, double newValue, double previousValue, bool withPrimary)
+void applyToSelectedBands (VeskEQProcessor& processor, const Selection& selection, const juce::String& suffix, BandApplyMode mode,
+                           double newValue, double previousValue, bool withPrimary)
 {
     if (selection.primary < 0 || selection.primary >= numBands)
         return;

@@ -18,8 +18,8 @@ juce::Rectangle<int> bandStripBounds (juce::Rectangle<int> display, int stripWid
     return { x, D.getBottom() - bandStripRise, stripWidth, bandStripHeight };
 }
 
-juce::Rectangle<int> bandPanelBounds (juce::Rectangle<int> display, juce::Point<float> node, int panelHeight,
-                                      int bottomLimit, bool gainAtOrAboveZero) noexcept
+juce::Rectangle<int> bandPanelBounds (juce::Rectangle<int> display, juce::Point<float> node, int panelHeight, int bottomLimit,
+                                      bool gainAtOrAboveZero) noexcept
 {
     const auto& D = display;
     const int h = panelHeight, b = bottomLimit;
@@ -55,7 +55,6 @@ juce::Rectangle<int> bandPanelBounds (juce::Rectangle<int> display, juce::Point<
 BandKnobBounds bandKnobBounds (juce::Rectangle<int> strip) noexcept
 {
     const int x = strip.getX(), y = strip.getY();
-    return { { x + 200, y + 33, 34, 34 }, { x + 248, y + 24, 52, 52 }, { x + 314, y + 24, 52, 52 },
-             { x + 380, y + 33, 34, 34 } };
+    return { { x + 200, y + 33, 34, 34 }, { x + 248, y + 24, 52, 52 }, { x + 314, y + 24, 52, 52 }, { x + 380, y + 33, 34, 34 } };
 }
 } // namespace vesk

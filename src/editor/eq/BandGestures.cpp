@@ -10,7 +10,8 @@ void attachBandDragGestures (juce::Slider& knob, VeskEQProcessor& processor, con
                              std::function<std::vector<int>()> bandsToWrite)
 {
     auto open = std::make_shared<juce::Array<juce::RangedAudioParameter*>>();
-    knob.onDragStart = [&processor, open, suffix, bands = std::move (bandsToWrite)] {
+    knob.onDragStart = [&processor, open, suffix, bands = std::move (bandsToWrite)]
+    {
         // A drag that began without its end (the knob hidden mid-drag) is closed first.
         for (auto* parameter : *open)
             parameter->endChangeGesture();
@@ -24,7 +25,8 @@ void attachBandDragGestures (juce::Slider& knob, VeskEQProcessor& processor, con
             }
         }
     };
-    knob.onDragEnd = [open] {
+    knob.onDragEnd = [open]
+    {
         for (auto* parameter : *open)
             parameter->endChangeGesture();
         open->clear();

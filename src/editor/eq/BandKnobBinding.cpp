@@ -10,15 +10,15 @@ namespace vesk
 {
 namespace
 {
-    /** The float as the double its shortest decimal text means: a table's 0.001 stays 0.001. */
-    double decimal (float value)
-    {
-        char text[32];
-        const auto written = std::to_chars (text, text + sizeof (text), value);
-        double result = value;
-        std::from_chars (text, written.ptr, result);
-        return result;
-    }
+/** The float as the double its shortest decimal text means: a table's 0.001 stays 0.001. */
+double decimal (float value)
+{
+    char text[32];
+    const auto written = std::to_chars (text, text + sizeof (text), value);
+    double result = value;
+    std::from_chars (text, written.ptr, result);
+    return result;
+}
 } // namespace
 
 BandKnobBinding::BandKnobBinding (VeskEQProcessor& p, juce::Slider& k, const char* parameterSuffix, BandApplyMode m,
@@ -41,8 +41,8 @@ void BandKnobBinding::applyTableRange()
     if (auto* parameter = processor.parameters.getParameter (bandParamId (0, suffix)))
     {
         const auto& range = parameter->getNormalisableRange();
-        knob.setNormalisableRange ({ decimal (range.start), decimal (range.end), decimal (range.interval),
-                                     decimal (range.skew) });
+        knob.setNormalisableRange (
+            { decimal (range.start), decimal (range.end), decimal (range.interval), decimal (range.skew) });
     }
 }
 

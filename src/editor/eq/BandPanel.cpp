@@ -90,9 +90,12 @@ BandPanel::BandPanel (VeskEQProcessor& p) : processor (p)
         BandApplyMode mode;
     };
     const KnobWiring wiring[] = {
-        { &freqKnob, "freq", BandApplyMode::Ratio },          { &gainKnob, "gain", BandApplyMode::Additive },
-        { &qKnob, "q", BandApplyMode::Ratio },                { &timeKnob, "time", BandApplyMode::RangeRelative },
-        { &aux1Knob, "aux1", BandApplyMode::Absolute },       { &aux2Knob, "aux2", BandApplyMode::Absolute },
+        { &freqKnob, "freq", BandApplyMode::Ratio },
+        { &gainKnob, "gain", BandApplyMode::Additive },
+        { &qKnob, "q", BandApplyMode::Ratio },
+        { &timeKnob, "time", BandApplyMode::RangeRelative },
+        { &aux1Knob, "aux1", BandApplyMode::Absolute },
+        { &aux2Knob, "aux2", BandApplyMode::Absolute },
         { &feedbackKnob, "fb", BandApplyMode::Absolute },
     };
     for (size_t i = 0; i < std::size (wiring); ++i)
@@ -101,22 +104,23 @@ BandPanel::BandPanel (VeskEQProcessor& p) : processor (p)
         // Range, skew and default from the parameter table; the time knob's range is the band's own.
         // A held main knob keeps all four main rows still: they are one picture of the band.
         const bool mainRow = i < 4;
-        auto heldRule = mainRow ? std::function<bool()> ([this] {
+        auto heldRule = mainRow ? std::function<bool()> (
+                            [this] {
             return isHeldByMouse (freqKnob) || isHeldByMouse (gainKnob) || isHeldByMouse (qKnob) || isHeldByMouse (timeKnob);
         })
-                                : std::function<bool()>();
-        auto& binding = *knobBindings.emplace_back (std::make_unique<BandKnobBinding> (
-            processor, *w.knob, w.suffix, w.mode, w.knob != &timeKnob, std::move (heldRule)));
+            : std::function<bool()>();
+        auto& binding = *knobBindings.emplace_back (
+            std::make_unique<BandKnobBinding> (processor, *w.knob, w.suffix, w.mode, w.knob != &timeKnob, std::move (heldRule)));
         w.knob->onValueChange = [this, w, &binding] { sliderValueChanged (w.suffix, binding); };
         attachGestureCallbacks (*w.knob, w.suffix, i);
     }
 
-    for (auto* child : std::initializer_list<juce::Component*> {
-             &title, &freqCaption, &gainCaption, &qCaption, &veskButton, &onButton, &deleteButton, &shapeButton,
-             &freqKnob, &gainKnob, &qKnob, &timeKnob })
+    for (auto* child :
+         std::initializer_list<juce::Component*> { &title, &freqCaption, &gainCaption, &qCaption, &veskButton, &onButton,
+                                                   &deleteButton, &shapeButton, &freqKnob, &gainKnob, &qKnob, &timeKnob })
         addAndMakeVisible (child);
-    for (auto* child : std::initializer_list<juce::Component*> {
-             &auxCaption1, &auxCaption2, &aux1Knob, &aux2Knob, &feedbackCaption, &feedbackKnob })
+    for (auto* child : std::initializer_list<juce::Component*> { &auxCaption1, &auxCaption2, &aux1Knob, &aux2Knob,
+                                                                 &feedbackCaption, &feedbackKnob })
         addChildComponent (child);
 
     setBounds (getX(), getY(), panelWidth, bandPanelHeight (0, false));

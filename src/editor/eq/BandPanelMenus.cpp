@@ -19,8 +19,8 @@ std::array<const char*, 5> veskRangeItems (int veskMode)
         case VeskMode::shep: return { "0.05 cyc/s", "0.15 cyc/s", "0.4 cyc/s", "1.0 cyc/s", "Custom" };
         case VeskMode::fft: return { "FFT 512", "FFT 1024", "FFT 2048", "FFT 4096", "Custom" };
         case VeskMode::transient: return { "Unlimited", "Hard Clip", "Soft Clip", "Dispersed", nullptr };
-        default: return { VeskRange::names[0], VeskRange::names[1], VeskRange::names[2], VeskRange::names[3],
-                          VeskRange::names[4] };
+        default:
+            return { VeskRange::names[0], VeskRange::names[1], VeskRange::names[2], VeskRange::names[3], VeskRange::names[4] };
     }
 }
 
@@ -31,9 +31,9 @@ void showMenuFor (juce::Component& panel, juce::PopupMenu menu, juce::Component&
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&button),
                         [safePanel = juce::Component::SafePointer<juce::Component> (&panel), handler] (int id)
                         {
-                            if (safePanel != nullptr)
-                                handler (id);
-                        });
+        if (safePanel != nullptr)
+            handler (id);
+    });
 }
 } // namespace
 
@@ -57,8 +57,7 @@ juce::PopupMenu makeVeskRangeMenu (int veskMode, int rangeChoice)
 
 void BandPanel::showShapeMenu()
 {
-    showMenuFor (*this, makeBandShapeMenu (shapeButton.shape), shapeButton,
-                 [this] (int id) { shapeMenuChosen (id); });
+    showMenuFor (*this, makeBandShapeMenu (shapeButton.shape), shapeButton, [this] (int id) { shapeMenuChosen (id); });
 }
 
 void BandPanel::showVeskRangeMenu()

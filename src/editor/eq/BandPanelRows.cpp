@@ -55,8 +55,7 @@ juce::String bandAuxText (int shape, int auxIndex, double value)
     {
         case BandShape::ripple: return juce::String (value * 5.0 + 1.0, 1);
         case BandShape::brownian:
-            return first ? juce::String (value * 4.0, 1) + " oct"
-                         : juce::String (std::pow (400.0, value) * 0.05, 2) + " Hz";
+            return first ? juce::String (value * 4.0, 1) + " oct" : juce::String (std::pow (400.0, value) * 0.05, 2) + " Hz";
         case BandShape::runawayRes:
             return first ? juce::String (std::pow (100.0, value) * 0.1, 1) : formatWholePercent (value * 100.0);
         case BandShape::lowCut:

@@ -7,7 +7,7 @@ namespace vesk
 /** The rows the band panel adds below its four main rows for a band shape. */
 struct BandPanelRows
 {
-    int extraRows = 0;            // 0, 1 or 2
+    int extraRows = 0; // 0, 1 or 2
     bool singleRowOnAux2 = false; // one row that shows the aux2 knob instead of aux1
     const char* caption1 = "";
     const char* caption2 = "";

@@ -90,8 +90,8 @@ void BottomBar::setUpControls()
     engineCaption.setText ("FIR/SMOOTH", juce::dontSendNotification);
     for (auto* l : { &typeCaption, &rangeCaption, &modeCaption, &engineCaption })
         setUpLabel (*l, makeUiFont (11.0f), SkinPalette::textDim, juce::Justification::centredLeft);
-    for (auto* l : { &title, &shapeName, &aux1Readout, &aux2Readout, &status, &typeCaption, &rangeCaption, &modeCaption,
-                     &engineCaption })
+    for (auto* l :
+         { &title, &shapeName, &aux1Readout, &aux2Readout, &status, &typeCaption, &rangeCaption, &modeCaption, &engineCaption })
         addAndMakeVisible (*l);
 
     for (int i = 0; i < (int) std::size (BandShape::names); ++i)
@@ -141,7 +141,8 @@ void BottomBar::setUpControls()
     customRangeField.setFont (makeUiFont (15.0f));
     customRangeField.setJustification (juce::Justification::centredLeft);
     customRangeField.onTextChange = [this] { customRangeTyped = true; };
-    customRangeField.onReturnKey = [this] {
+    customRangeField.onReturnKey = [this]
+    {
         commitCustomRange();
         customRangeField.giveAwayKeyboardFocus();
     };
@@ -301,8 +302,7 @@ void BottomBar::refresh()
     const auto colour = bandColourOf (p);
 
     const int count = selection.count();
-    title.setText (count < 2 ? "BAND " + juce::String (p + 1) : juce::String (count) + " BANDS",
-                   juce::dontSendNotification);
+    title.setText (count < 2 ? "BAND " + juce::String (p + 1) : juce::String (count) + " BANDS", juce::dontSendNotification);
     title.setColour (juce::Label::textColourId, count < 2 ? colour : SkinPalette::text);
 
     refreshCombos (s, mayResyncCombos());

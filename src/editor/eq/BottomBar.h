@@ -20,8 +20,7 @@ class VeskEQProcessor;
     It follows the primary band every 33 ms without ever writing: a refresh only shows. Combos
     catch up only once the user has left them alone (the edit guard and ScrollCombo::isSettled),
     and a knob held with the mouse is not moved under the pointer. */
-class BottomBar : public juce::Component,
-                  public juce::Timer
+class BottomBar : public juce::Component, public juce::Timer
 {
 public:
     explicit BottomBar (VeskEQProcessor&);
@@ -79,8 +78,7 @@ public:
     juce::uint32 editGuardUntil = 0;
 
 private:
-    void writeToSelectedBands (int band, const juce::String& suffix, float value, bool onlyPrimaryShape,
-                               int primaryShape);
+    void writeToSelectedBands (int band, const juce::String& suffix, float value, bool onlyPrimaryShape, int primaryShape);
     void setUpControls();
     bool mayResyncCombos();
     void refreshCombos (const BandSnapshot&, bool resync);

@@ -31,8 +31,7 @@ void BottomBar::applyToSelectedBands (const juce::String& suffix, float value, b
         writeToSelectedBands (band, suffix, value, onlyPrimaryShape, primaryShape);
 }
 
-void BottomBar::writeToSelectedBands (int band, const juce::String& suffix, float value, bool onlyPrimaryShape,
-                                      int primaryShape)
+void BottomBar::writeToSelectedBands (int band, const juce::String& suffix, float value, bool onlyPrimaryShape, int primaryShape)
 {
     if (! selection.selected[(size_t) band])
         return;
@@ -43,7 +42,9 @@ void BottomBar::writeToSelectedBands (int band, const juce::String& suffix, floa
 
 void BottomBar::attachDragGestures (juce::Slider& knob, const juce::String& suffix, bool onlyPrimaryShape)
 {
-    attachBandDragGestures (knob, processor, suffix, [this, onlyPrimaryShape] {
+    attachBandDragGestures (knob, processor, suffix,
+                            [this, onlyPrimaryShape]
+                            {
         std::vector<int> bands;
         const int p = selection.primary;
         if (p < 0 || p >= numBands)
@@ -174,7 +175,9 @@ void BottomBar::toggleEngine()
                                  .withButton ("Great!")
                                  .withButton ("Cancel")
                                  .withAssociatedComponent (this);
-        juce::AlertWindow::showAsync (options, [safe = juce::Component::SafePointer<BottomBar> (this)] (int result) {
+        juce::AlertWindow::showAsync (options,
+                                      [safe = juce::Component::SafePointer<BottomBar> (this)] (int result)
+                                      {
             if (safe != nullptr)
                 safe->firSwitchAnswered (result);
         });

@@ -45,12 +45,9 @@ std::vector<RangeItem> veskRangeItems (int veskMode)
         case VeskMode::freqShift: return { { "+/- 5 Hz", 1 }, { "+/- 20 Hz", 2 }, { "+/- 100 Hz", 3 }, { "Custom", 5 } };
         case VeskMode::shep:
             return { { "0.05 cyc/s", 1 }, { "0.15 cyc/s", 2 }, { "0.4 cyc/s", 3 }, { "1.0 cyc/s", 4 }, { "Custom", 5 } };
-        case VeskMode::fft:
-            return { { "FFT 512", 1 }, { "FFT 1024", 2 }, { "FFT 2048", 3 }, { "FFT 4096", 4 }, { "Custom", 5 } };
-        case VeskMode::transient:
-            return { { "Unlimited", 1 }, { "Hard Clip", 2 }, { "Soft Clip", 3 }, { "Dispersed", 4 } };
-        default:
-            return { { "+/- 5 ms", 1 }, { "+/- 10 ms", 2 }, { "+/- 20 ms", 3 }, { "+/- 100 ms", 4 }, { "Custom", 5 } };
+        case VeskMode::fft: return { { "FFT 512", 1 }, { "FFT 1024", 2 }, { "FFT 2048", 3 }, { "FFT 4096", 4 }, { "Custom", 5 } };
+        case VeskMode::transient: return { { "Unlimited", 1 }, { "Hard Clip", 2 }, { "Soft Clip", 3 }, { "Dispersed", 4 } };
+        default: return { { "+/- 5 ms", 1 }, { "+/- 10 ms", 2 }, { "+/- 20 ms", 3 }, { "+/- 100 ms", 4 }, { "Custom", 5 } };
     }
 }
 

@@ -100,7 +100,7 @@ juce::Point<float> bendCurvePoint (juce::Point<float> point, double shape, float
 bool sameResponse (const ResponseBand& a, const ResponseBand& b) noexcept
 {
     return a.enabled == b.enabled && a.freq == b.freq && a.gain == b.gain && a.q == b.q && a.shape == b.shape
-        && a.rings == b.rings && a.slope == b.slope && a.flatness == b.flatness;
+           && a.rings == b.rings && a.slope == b.slope && a.flatness == b.flatness;
 }
 
 void SummedCurveColumns::update (const ResponseBand* bands, int count)
@@ -124,8 +124,7 @@ void SummedCurveColumns::update (const ResponseBand* bands, int count)
     }
 }
 
-bool SummedCurveColumns::buildPoints (const float* shiftPixels, const juce::Rectangle<float>& plot,
-                                      const DisplayRange& range,
+bool SummedCurveColumns::buildPoints (const float* shiftPixels, const juce::Rectangle<float>& plot, const DisplayRange& range,
                                       std::array<juce::Point<float>, summedCurveSize>& points) const noexcept
 {
     constexpr int last = summedCurveSize - 1;
@@ -151,18 +150,16 @@ bool SummedCurveColumns::buildPoints (const float* shiftPixels, const juce::Rect
     return bent;
 }
 
-bool buildResponsePoints (const ResponseBand* bands, const float* shiftPixels, int count,
-                          const juce::Rectangle<float>& plot, const DisplayRange& range,
-                          std::array<juce::Point<float>, summedCurveSize>& points)
+bool buildResponsePoints (const ResponseBand* bands, const float* shiftPixels, int count, const juce::Rectangle<float>& plot,
+                          const DisplayRange& range, std::array<juce::Point<float>, summedCurveSize>& points)
 {
     SummedCurveColumns columns;
     columns.update (bands, count);
     return columns.buildPoints (shiftPixels, plot, range, points);
 }
 
-void buildBandCurvePoints (const ResponseBand& band, float shiftPixels, bool clampToPlot,
-                           const juce::Rectangle<float>& plot, const DisplayRange& range,
-                           std::array<juce::Point<float>, bandCurveSize>& points) noexcept
+void buildBandCurvePoints (const ResponseBand& band, float shiftPixels, bool clampToPlot, const juce::Rectangle<float>& plot,
+                           const DisplayRange& range, std::array<juce::Point<float>, bandCurveSize>& points) noexcept
 {
     static const auto frequencies = axisFrequencies<bandCurveSize>();
     constexpr int last = bandCurveSize - 1;

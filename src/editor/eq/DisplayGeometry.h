@@ -90,15 +90,13 @@ private:
 };
 
 /** The summed response of `count` bands, as SummedCurveColumns::buildPoints draws it. */
-bool buildResponsePoints (const ResponseBand* bands, const float* shiftPixels, int count,
-                          const juce::Rectangle<float>& plot, const DisplayRange& range,
-                          std::array<juce::Point<float>, summedCurveSize>& points);
+bool buildResponsePoints (const ResponseBand* bands, const float* shiftPixels, int count, const juce::Rectangle<float>& plot,
+                          const DisplayRange& range, std::array<juce::Point<float>, summedCurveSize>& points);
 
 /** One band's own response as 257 points, optionally clamped into the plot vertically and bent by
     the band's shift (0 for none). */
-void buildBandCurvePoints (const ResponseBand& band, float shiftPixels, bool clampToPlot,
-                           const juce::Rectangle<float>& plot, const DisplayRange& range,
-                           std::array<juce::Point<float>, bandCurveSize>& points) noexcept;
+void buildBandCurvePoints (const ResponseBand& band, float shiftPixels, bool clampToPlot, const juce::Rectangle<float>& plot,
+                           const DisplayRange& range, std::array<juce::Point<float>, bandCurveSize>& points) noexcept;
 
 /** Frequencies of the vertical grid lines. */
 inline constexpr std::array<double, 8> gridFrequencies { 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0 };

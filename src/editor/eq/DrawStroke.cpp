@@ -8,15 +8,15 @@ namespace vesk
 namespace
 {
 constexpr float minPointSpacing = 3.0f;
-constexpr float minLoopDepth = 12.0f;  // less backward travel is a shaky pen, not a loop
-constexpr float loopSpanSlack = 4.0f;  // neighbouring points this close to a loop's x range belong to it
+constexpr float minLoopDepth = 12.0f; // less backward travel is a shaky pen, not a loop
+constexpr float loopSpanSlack = 4.0f; // neighbouring points this close to a loop's x range belong to it
 constexpr float loopMergeGap = 8.0f;
 constexpr int isolationColumns = 12;
 constexpr double targetLimitDb = 30.0;
 
 /** The loop spanning points first..last, its x range already known. */
-StrokeLoop describeLoop (const std::vector<juce::Point<float>>& stroke, int first, int last, float minX, float maxX,
-                         float depth, float zeroDbY)
+StrokeLoop describeLoop (const std::vector<juce::Point<float>>& stroke, int first, int last, float minX, float maxX, float depth,
+                         float zeroDbY)
 {
     StrokeLoop loop;
     loop.depth = depth;

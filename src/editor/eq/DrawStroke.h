@@ -13,8 +13,7 @@ inline constexpr int fitPointCount = 256;
 /** Adds a pen position to a stroke: held inside the plot (edges included) and skipped when it lies
     within 3 px of the previous point, so a resting pen adds nothing. Returns whether the point was
     appended (the display repaints then). */
-bool addDrawPoint (std::vector<juce::Point<float>>& stroke, juce::Point<float> point,
-                   const juce::Rectangle<float>& plot);
+bool addDrawPoint (std::vector<juce::Point<float>>& stroke, juce::Point<float> point, const juce::Rectangle<float>& plot);
 
 /** A place where the pen doubled back on itself horizontally: not part of the target curve but a
     band to be moved in time. */
@@ -23,7 +22,7 @@ struct StrokeLoop
     float depth = 0.0f; // largest backward travel, px
     float minX = 0.0f, maxX = 0.0f;
     int orientation = 1; // +1 late, -1 early (tip left of its base)
-    float farY = 0.0f;   // y of the loop point farthest from the 0 dB line
+    float farY = 0.0f; // y of the loop point farthest from the 0 dB line
 };
 
 /** The loops of a stroke, in the order drawn, and which points belong to one. */

@@ -118,10 +118,11 @@ void EqDisplay::showDisplayRangeMenu()
     auto menu = buildDisplayRangeMenu();
     menu.setLookAndFeel (&getLookAndFeel());
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&rangeButton),
-                        [safe = juce::Component::SafePointer<EqDisplay> (this)] (int result) {
-                            if (safe != nullptr)
-                                safe->displayRangeChosen (result);
-                        });
+                        [safe = juce::Component::SafePointer<EqDisplay> (this)] (int result)
+                        {
+        if (safe != nullptr)
+            safe->displayRangeChosen (result);
+    });
 }
 
 void EqDisplay::displayRangeChosen (int result)

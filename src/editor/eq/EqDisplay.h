@@ -19,8 +19,7 @@ class VeskEQProcessor;
 
 /** The interactive EQ curve: band nodes, live spectrum, lasso selection and draw-to-fit. It owns
     the band selection and reports changes to the content through its callbacks. */
-class EqDisplay : public juce::Component,
-                  public juce::Timer
+class EqDisplay : public juce::Component, public juce::Timer
 {
 public:
     static constexpr int spectrumOrder = 12;
@@ -173,7 +172,7 @@ private:
     void notifySelection();
 
     std::array<BandSnapshot, numBands> pressBands {}; // the drag works on the snapshot of its press
-    std::array<bool, numBands> dragSet {};     // bands moved by this press, with start values
+    std::array<bool, numBands> dragSet {}; // bands moved by this press, with start values
     std::array<bool, numBands> gestureOpen {}; // bands whose change gestures this press began
     bool gesturesOnTime = false;
     bool dragFlagRaised = false;
@@ -265,8 +264,8 @@ private:
     LayerInputs layerInputs;
     juce::Image layer; // the band layer at device resolution, over transparent black
     std::vector<PixelRun> layerRuns; // the stretches of its rows holding any pixel
-    bool layerValid = false;   // the image shows what layerInputs and the curves describe
-    bool layerChanged = true;  // the curves changed since the last frame: the image is stale
+    bool layerValid = false; // the image shows what layerInputs and the curves describe
+    bool layerChanged = true; // the curves changed since the last frame: the image is stale
     static constexpr int changesCloseTogether = 4, restBeforeCaching = 8; // in frames
     int framesSinceLayerChange = restBeforeCaching + 1;
     bool layerKeepsChanging = false; // painted directly, not through the image
@@ -285,9 +284,9 @@ private:
     };
     PointerWaker pointerWaker { *this };
     bool fedByModel = false;
-    bool bandsPending = false;            // bands changed since the last frame
+    bool bandsPending = false; // bands changed since the last frame
     SpectrumProfile paintedSpectrum {}; // the spectrum's outline as last repainted
-    double frameCostMs = 0.0;              // what a paint of the display costs, its recent peak
+    double frameCostMs = 0.0; // what a paint of the display costs, its recent peak
 
     // What the pointer shows on the display, as last painted.
     struct PointerView
@@ -299,8 +298,8 @@ private:
         bool operator== (const PointerView& o) const noexcept
         {
             return hover == o.hover && addMarker == o.addMarker && lasso == o.lasso && draw == o.draw
-                && addMarkerPos == o.addMarkerPos && lassoEnd == o.lassoEnd && selection.primary == o.selection.primary
-                && selection.selected == o.selection.selected;
+                   && addMarkerPos == o.addMarkerPos && lassoEnd == o.lassoEnd && selection.primary == o.selection.primary
+                   && selection.selected == o.selection.selected;
         }
     };
     PointerView pointerView() const noexcept;

@@ -123,8 +123,7 @@ void EqDisplay::mouseMove (const juce::MouseEvent& e)
     auto cursor = hoverBand >= 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor;
 
     float curveY = 0.0f;
-    if (hoverBand < 0 && plotArea.contains (e.position) && findFreeBandSlot() >= 0
-        && nearCurve (e.position, curveY))
+    if (hoverBand < 0 && plotArea.contains (e.position) && findFreeBandSlot() >= 0 && nearCurve (e.position, curveY))
     {
         addMarkerVisible = true;
         addMarkerPos = { e.position.x, curveY };
@@ -195,8 +194,8 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
         {
             selection.selected[band] = false;
             if (selection.primary == dragBand)
-                selection.primary = (int) (std::find (selection.selected.begin(), selection.selected.end(), true)
-                                           - selection.selected.begin());
+                selection.primary =
+                    (int) (std::find (selection.selected.begin(), selection.selected.end(), true) - selection.selected.begin());
             notifySelection();
             dragBand = -1;
             pressFinished = true;
@@ -359,10 +358,9 @@ void EqDisplay::finishLasso (const juce::ModifierKeys& mods)
     if (! mods.isCommandDown())
         selection.clear();
     // Left and top edges count, right and bottom do not, whichever way the lasso was drawn.
-    const auto area = juce::Rectangle<float>::leftTopRightBottom (std::min (pressPos.x, lassoEnd.x),
-                                                                  std::min (pressPos.y, lassoEnd.y),
-                                                                  std::max (pressPos.x, lassoEnd.x),
-                                                                  std::max (pressPos.y, lassoEnd.y));
+    const auto area =
+        juce::Rectangle<float>::leftTopRightBottom (std::min (pressPos.x, lassoEnd.x), std::min (pressPos.y, lassoEnd.y),
+                                                    std::max (pressPos.x, lassoEnd.x), std::max (pressPos.y, lassoEnd.y));
     for (int b = 0; b < numBands; ++b)
         if (bands[(size_t) b].used && area.contains (getNodePosition (b)))
         {

@@ -27,11 +27,12 @@ float spectrumHeightAt (float db) noexcept
 /** The Hann window over the transform, computed once for every display. */
 const std::array<float, EqDisplay::spectrumSize>& hannWindow()
 {
-    static const auto window = [] {
+    static const auto window = []
+    {
         std::array<float, EqDisplay::spectrumSize> w {};
         for (int i = 0; i < EqDisplay::spectrumSize; ++i)
-            w[(size_t) i] = (float) (0.5 * (1.0 - std::cos (2.0 * juce::MathConstants<double>::pi * i
-                                                            / (EqDisplay::spectrumSize - 1))));
+            w[(size_t) i] =
+                (float) (0.5 * (1.0 - std::cos (2.0 * juce::MathConstants<double>::pi * i / (EqDisplay::spectrumSize - 1))));
         return w;
     }();
     return window;

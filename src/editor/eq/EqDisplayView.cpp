@@ -40,8 +40,7 @@ juce::Path roundStrokeOutline (const juce::Path& centre, float width, float accu
     return outline;
 }
 
-juce::Path dashedOutline (const juce::Path& centre, const juce::PathStrokeType& type, float dash, float gap,
-                          float accuracy)
+juce::Path dashedOutline (const juce::Path& centre, const juce::PathStrokeType& type, float dash, float gap, float accuracy)
 {
     const float lengths[] = { dash, gap };
     juce::Path outline;
@@ -108,10 +107,9 @@ juce::Point<float> EqDisplay::getNodePosition (int band) const
 
 bool EqDisplay::CurveInputs::operator== (const CurveInputs& o) const noexcept
 {
-    return std::equal (response.begin(), response.end(), o.response.begin(), sameResponse)
-        && effectiveShift == o.effectiveShift && requestedShift == o.requestedShift && modGain == o.modGain
-        && used == o.used && earlyClamped == o.earlyClamped && bump == o.bump && plot == o.plot
-        && range.rangeDb == o.range.rangeDb && accuracy == o.accuracy;
+    return std::equal (response.begin(), response.end(), o.response.begin(), sameResponse) && effectiveShift == o.effectiveShift
+           && requestedShift == o.requestedShift && modGain == o.modGain && used == o.used && earlyClamped == o.earlyClamped
+           && bump == o.bump && plot == o.plot && range.rangeDb == o.range.rangeDb && accuracy == o.accuracy;
 }
 
 EqDisplay::CurveInputs EqDisplay::gatherCurveInputs (float accuracy) const
@@ -179,8 +177,8 @@ void EqDisplay::rebuildCurves (const CurveInputs& in)
         if (bent && band.enabled && in.effectiveShift[i] != 0.0f)
         {
             buildBandCurvePoints (band, 0.0f, false, in.plot, in.range, points);
-            curves.ghosts.push_back ({ b, dashedOutline (pathThrough (points), juce::PathStrokeType (1.5f), 6.0f, 6.0f,
-                                                         accuracy) });
+            curves.ghosts.push_back (
+                { b, dashedOutline (pathThrough (points), juce::PathStrokeType (1.5f), 6.0f, 6.0f, accuracy) });
         }
         if (in.bump[i] != 0)
         {
@@ -246,9 +244,9 @@ bool EqDisplay::paintCachedBackdrop (juce::Graphics& g)
     // backdrop is opaque and can be kept as a plain copy.
     const float inset = std::ceil (cornerRadius * std::max (std::abs (device->mat00), std::abs (device->mat11)));
     const auto clear = outer.reduced (inset);
-    const auto inner = juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (clear.getX()), (int) std::ceil (clear.getY()),
-                                                                (int) std::floor (clear.getRight()),
-                                                                (int) std::floor (clear.getBottom()));
+    const auto inner =
+        juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (clear.getX()), (int) std::ceil (clear.getY()),
+                                                  (int) std::floor (clear.getRight()), (int) std::floor (clear.getBottom()));
     if (inner.isEmpty())
         return false;
 
@@ -303,7 +301,7 @@ EqDisplay::LayerInputs EqDisplay::gatherLayerInputs (const juce::AffineTransform
         in.node[i] = getNodePosition (b);
         in.nodeSize[i] = nodeSizeNow (b);
         in.nodeLook[i] = 1 | (s.on ? 2 : 0) | (selection.selected[i] ? 4 : 0) | (hoverBand == b ? 8 : 0)
-                       | (s.earlyClamped && s.time < 0.0f ? 16 : 0) | (s.veskMode << 5);
+                         | (s.earlyClamped && s.time < 0.0f ? 16 : 0) | (s.veskMode << 5);
     }
     size_t c = 0;
     for (const auto& colour : P::bandColours)
@@ -379,7 +377,8 @@ bool EqDisplay::paintCachedBandLayer (juce::Graphics& g)
     const juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (layer, juce::AffineTransform::translation (area.getPosition().toFloat()).followedBy (device->inverted()));
+    g.drawImageTransformed (layer,
+                            juce::AffineTransform::translation (area.getPosition().toFloat()).followedBy (device->inverted()));
     return true;
 }
 
@@ -400,8 +399,7 @@ void EqDisplay::paintBackground (juce::Graphics& g) const
     const auto dark = juce::Colours::black.withAlpha (0.2f);
     g.setGradientFill (juce::ColourGradient (dark, 0.0f, 0.0f, P::clear, 0.0f, shade, false));
     g.fillRect (0.0f, 0.0f, bounds.getWidth(), shade);
-    g.setGradientFill (juce::ColourGradient (P::clear, 0.0f, bounds.getHeight() - shade, dark, 0.0f,
-                                             bounds.getHeight(), false));
+    g.setGradientFill (juce::ColourGradient (P::clear, 0.0f, bounds.getHeight() - shade, dark, 0.0f, bounds.getHeight(), false));
     g.fillRect (0.0f, bounds.getHeight() - shade, bounds.getWidth(), shade);
 }
 
@@ -524,7 +522,8 @@ void EqDisplay::paintNode (juce::Graphics& g, int band) const
 
     const auto outline = s.on ? colour : colour.withAlpha (0.45f);
     const float width = selected ? 2.8f : 2.2f;
-    const auto glyph = [&] (const juce::Path& path, const juce::PathStrokeType& stroke) {
+    const auto glyph = [&] (const juce::Path& path, const juce::PathStrokeType& stroke)
+    {
         g.setColour (P::windowFill);
         g.fillPath (path);
         g.setColour (outline);
@@ -532,12 +531,8 @@ void EqDisplay::paintNode (juce::Graphics& g, int band) const
     };
     switch (s.veskMode)
     {
-        case VeskMode::freqShift:
-            glyph (diamond (c, 1.3f * z, 0.85f * z), juce::PathStrokeType (width));
-            break;
-        case VeskMode::transient:
-            glyph (diamond (c, 0.85f * z, 1.3f * z), juce::PathStrokeType (width));
-            break;
+        case VeskMode::freqShift: glyph (diamond (c, 1.3f * z, 0.85f * z), juce::PathStrokeType (width)); break;
+        case VeskMode::transient: glyph (diamond (c, 0.85f * z, 1.3f * z), juce::PathStrokeType (width)); break;
         case VeskMode::fft:
             glyph (makeStarPath (c.x, c.y, 1.45f * z),
                    juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
@@ -574,16 +569,15 @@ void EqDisplay::paintDrawOverlay (juce::Graphics& g) const
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
     g.setColour (P::textHint);
     g.setFont (makeUiBoldFont (16.0f));
-    g.drawText ("DRAW anything - loops become vesks - release to fit", 0, 12, getWidth(), 24,
-                juce::Justification::centred, false);
+    g.drawText ("DRAW anything - loops become vesks - release to fit", 0, 12, getWidth(), 24, juce::Justification::centred,
+                false);
     if (drawStroke.empty())
         return;
     juce::Path stroke;
     stroke.startNewSubPath (drawStroke.front());
     for (size_t i = 1; i < drawStroke.size(); ++i)
         stroke.lineTo (drawStroke[i]);
-    g.setGradientFill (juce::ColourGradient (P::accentAlt, plotArea.getX(), 0.0f, P::accent, plotArea.getRight(), 0.0f,
-                                             false));
+    g.setGradientFill (juce::ColourGradient (P::accentAlt, plotArea.getX(), 0.0f, P::accent, plotArea.getRight(), 0.0f, false));
     g.strokePath (stroke, juce::PathStrokeType (2.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 } // namespace vesk

@@ -9,7 +9,7 @@ namespace vesk
 {
 namespace
 {
-constexpr double ridge = 0.02;        // keeps two bands on the same spot from making the system singular
+constexpr double ridge = 0.02; // keeps two bands on the same spot from making the system singular
 constexpr double pivotFloor = 1.0e-9;
 constexpr double noFitError = 1.0e12;
 constexpr double qStep = 1.45;

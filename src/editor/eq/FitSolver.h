@@ -66,6 +66,6 @@ private:
 
     std::array<std::array<double, fitPointCount>, maxBands> basis {};
     std::array<std::array<double, maxBands>, maxBands> gram {}; // basis rows' dot products
-    std::array<double, maxBands> projection {};                  // each basis row against the target
+    std::array<double, maxBands> projection {}; // each basis row against the target
 };
 } // namespace vesk

@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace vesk
@@ -20,10 +20,7 @@ SoftwareState* softwareState (juce::Graphics& g)
 {
     struct Access : juce::LowLevelGraphicsSoftwareRenderer
     {
-        static SoftwareState* stateOf (juce::LowLevelGraphicsSoftwareRenderer& r)
-        {
-            return (r.*&Access::stack).operator->();
-        }
+        static SoftwareState* stateOf (juce::LowLevelGraphicsSoftwareRenderer& r) { return (r.*&Access::stack).operator->(); }
     };
     if (auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()))
         return Access::stateOf (*renderer);
@@ -38,7 +35,8 @@ void blendArgbRow (juce::PixelARGB* dest, const juce::PixelARGB* src, int count)
 #if defined(__SSE2__)
     const auto zero = _mm_setzero_si128();
     const auto full = _mm_set1_epi16 (256);
-    const auto blendHalf = [&] (__m128i s, __m128i d) {
+    const auto blendHalf = [&] (__m128i s, __m128i d)
+    {
         // Each pixel's alpha, in all four of its 16-bit lanes.
         const auto alpha = _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (s, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (3, 3, 3, 3));
         return _mm_add_epi16 (s, _mm_srli_epi16 (_mm_mullo_epi16 (d, _mm_sub_epi16 (full, alpha)), 8));
@@ -81,8 +79,8 @@ void copyRow (juce::uint8* dest, int destStride, const juce::PixelARGB* src, int
 }
 
 template <typename Dest, bool opaque>
-void drawRuns (const juce::Image::BitmapData& dest, const juce::Image::BitmapData& src,
-               const std::vector<PixelRun>& runs, juce::Point<int> origin, const juce::RectangleList<int>& clip)
+void drawRuns (const juce::Image::BitmapData& dest, const juce::Image::BitmapData& src, const std::vector<PixelRun>& runs,
+               juce::Point<int> origin, const juce::RectangleList<int>& clip)
 {
     for (auto area : clip)
     {
@@ -179,8 +177,7 @@ bool blendRunsOver (juce::Graphics& g, const juce::Image& image, const std::vect
     return drawRunsOver<false> (g, image, runs, origin);
 }
 
-bool copyOpaqueRunsOver (juce::Graphics& g, const juce::Image& image, const std::vector<PixelRun>& runs,
-                         juce::Point<int> origin)
+bool copyOpaqueRunsOver (juce::Graphics& g, const juce::Image& image, const std::vector<PixelRun>& runs, juce::Point<int> origin)
 {
     return drawRunsOver<true> (g, image, runs, origin);
 }

@@ -96,9 +96,9 @@ MasterSection::MasterSection (VeskEQProcessor& p) : processor (p)
     }
     setUpLabel (latencyLabel, 14.0f, juce::Justification::centredLeft);
 
-    for (auto* child : std::initializer_list<juce::Component*> {
-             &outKnob, &inKnob, &mixKnob, &lockButton, &autoGainButton, &routingButton, &bypassButton, &clipButton,
-             &zeroLatButton, &linPhaseButton, &outLabel, &inLabel, &mixLabel, &latencyLabel })
+    for (auto* child : std::initializer_list<juce::Component*> { &outKnob, &inKnob, &mixKnob, &lockButton, &autoGainButton,
+                                                                 &routingButton, &bypassButton, &clipButton, &zeroLatButton,
+                                                                 &linPhaseButton, &outLabel, &inLabel, &mixLabel, &latencyLabel })
         addAndMakeVisible (child);
 
     outAttachment = attach<juce::SliderParameterAttachment> (processor, ids::outGain, outKnob);

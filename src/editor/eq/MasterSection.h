@@ -52,8 +52,8 @@ public:
     VeskEQProcessor& processor;
 
     juce::Slider outKnob, inKnob, mixKnob;
-    juce::TextButton lockButton, autoGainButton { "AUTO GAIN" }, routingButton, bypassButton { "BYPASS" },
-        clipButton { "SOFT" }, zeroLatButton { "0-LAT" }, linPhaseButton { "LIN PHASE" };
+    juce::TextButton lockButton, autoGainButton { "AUTO GAIN" }, routingButton, bypassButton { "BYPASS" }, clipButton { "SOFT" },
+        zeroLatButton { "0-LAT" }, linPhaseButton { "LIN PHASE" };
     juce::Label outLabel, inLabel, mixLabel, latencyLabel;
 
 private:
@@ -62,8 +62,8 @@ private:
 
     // Declared after the controls they bind, so they go first.
     std::unique_ptr<juce::SliderParameterAttachment> outAttachment, inAttachment, mixAttachment;
-    std::unique_ptr<juce::ButtonParameterAttachment> autoGainAttachment, routingAttachment, bypassAttachment,
-        zeroLatAttachment, linPhaseAttachment;
+    std::unique_ptr<juce::ButtonParameterAttachment> autoGainAttachment, routingAttachment, bypassAttachment, zeroLatAttachment,
+        linPhaseAttachment;
 
     double dragStartIn = 0.0, dragStartOut = 0.0;
 

@@ -32,7 +32,8 @@ juce::String joinOrder (const std::vector<int>& order)
 
 void strokeModeGlyph (juce::Graphics& g, int veskMode, float x, float y)
 {
-    const auto diamond = [&] (float halfWidth, float halfHeight) {
+    const auto diamond = [&] (float halfWidth, float halfHeight)
+    {
         juce::Path p;
         p.startNewSubPath (x - halfWidth, y);
         p.lineTo (x, y - halfHeight);
@@ -55,7 +56,8 @@ SerialReorderPanel::SerialReorderPanel (VeskEQProcessor& p) : processor (p)
 {
     closeButton.getProperties().set (StyleProperties::danger, true);
     closeButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    closeButton.onClick = [this] {
+    closeButton.onClick = [this]
+    {
         setVisible (false);
         if (onClose)
             onClose();

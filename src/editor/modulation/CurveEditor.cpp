@@ -237,8 +237,7 @@ void CurveEditor::paint (juce::Graphics& g)
 
     g.setFont (makeUiBoldFont (14.0f));
     g.setColour (SkinPalette::textHint);
-    g.drawText ("LFO " + juce::String (lfoIndex + 1)
-                    + " CURVE   dbl-click = add   right-click = delete   drag line = shape",
+    g.drawText ("LFO " + juce::String (lfoIndex + 1) + " CURVE   dbl-click = add   right-click = delete   drag line = shape",
                 juce::Rectangle<int> (14, 6, 340, 19), juce::Justification::centredLeft, true);
 
     const auto plot = plotArea();
@@ -264,11 +263,12 @@ void CurveEditor::paint (juce::Graphics& g)
         else
             curve.lineTo (at);
     }
-    g.setGradientFill (juce::ColourGradient::horizontal (SkinPalette::accentAlt, plot.getX(), SkinPalette::accent,
-                                                         plot.getRight()));
+    g.setGradientFill (
+        juce::ColourGradient::horizontal (SkinPalette::accentAlt, plot.getX(), SkinPalette::accent, plot.getRight()));
     g.strokePath (curve, juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
-    const float playhead = plot.getX() + plot.getWidth() * (float) juce::jlimit (0.0, 1.0, processor.lfos[(size_t) lfoIndex].phase.load());
+    const float playhead =
+        plot.getX() + plot.getWidth() * (float) juce::jlimit (0.0, 1.0, processor.lfos[(size_t) lfoIndex].phase.load());
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 20));
     g.fillRect (playhead - 2.0f, plot.getY(), 4.0f, plot.getHeight());
     g.setColour (juce::Colours::white.withAlpha (0.8f));

@@ -8,7 +8,7 @@ namespace vesk
 namespace
 {
 constexpr float minSegmentWidth = 0.00001f; // narrower segments are vertical edges
-constexpr float minPointGap = 0.01f;        // an inner point never sits on a neighbour
+constexpr float minPointGap = 0.01f; // an inner point never sits on a neighbour
 constexpr float curvaturePerPixel = 0.012f;
 
 /** A number field of a points text; NaN reads 0, like any other text that is not a number. */

@@ -12,8 +12,8 @@ namespace vesk
 /** One point of a Grand LFO's custom curve. */
 struct CurvePoint
 {
-    float x = 0.0f;     // 0..1, position in the LFO cycle
-    float y = 0.0f;     // 0..1, LFO output there (0 bottom, 1 top)
+    float x = 0.0f; // 0..1, position in the LFO cycle
+    float y = 0.0f; // 0..1, LFO output there (0 bottom, 1 top)
     float curve = 0.0f; // -1..1, bend of the segment this point starts; 0 is straight
 };
 

@@ -15,7 +15,7 @@ namespace
 constexpr int tabWidth = 24, tabHeight = 17, tabY = 11;
 constexpr int firstLfoTabX = 2, firstFollowerTabX = 134;
 constexpr int followerTabBase = 100; // "grandTab" values from here on name a follower
-constexpr int syncOnDivision = 7;    // SYNC starts at "1/8"
+constexpr int syncOnDivision = 7; // SYNC starts at "1/8"
 
 int lfoTabX (int i)
 {
@@ -45,8 +45,7 @@ int indexOf (const std::array<juce::TextButton, N>& buttons, const juce::Compone
 
 GrandLFOSection::GrandLFOSection (VeskEQProcessor& p) : processor (p)
 {
-    const auto setUpTab = [this] (juce::TextButton& tab, int index, int count, juce::Colour colour,
-                                  const juce::String& tooltip)
+    const auto setUpTab = [this] (juce::TextButton& tab, int index, int count, juce::Colour colour, const juce::String& tooltip)
     {
         tab.setButtonText (juce::String (index + 1));
         pointingHand (tab);

@@ -19,7 +19,7 @@ class VeskEQProcessor;
 juce::Colour envFollowerColour (int index);
 
 /** The captions of an LFO's sync values 0..11: nothing for the free rate, then "8/1" to "1/128". */
-inline constexpr std::array<const char*, 12> lfoDivisionNames { "",    "8/1",  "4/1",  "2/1",  "1/1",  "1/2",
+inline constexpr std::array<const char*, 12> lfoDivisionNames { "",    "8/1", "4/1",  "2/1",  "1/1",  "1/2",
                                                                 "1/4", "1/8", "1/16", "1/32", "1/64", "1/128" };
 
 /** What the section shows under the rate knob: the free rate with two decimals in Hz, else the

@@ -104,8 +104,9 @@ void GrandLFOSection::timerCallback()
 
     // The map repaints only when what it shows moved by a pixel or more.
     const int mapWidth = juce::jmax (1, miniMap.getWidth() - 6);
-    const int shown = envelopeMode ? juce::roundToInt (1000.0f * juce::jlimit (0.0f, 1.0f, miniMap.getEnvLevel ? miniMap.getEnvLevel() : 0.0f))
-                                   : juce::roundToInt (mapWidth * juce::jlimit (0.0, 1.0, miniMap.getPhase ? miniMap.getPhase() : 0.0));
+    const int shown =
+        envelopeMode ? juce::roundToInt (1000.0f * juce::jlimit (0.0f, 1.0f, miniMap.getEnvLevel ? miniMap.getEnvLevel() : 0.0f))
+                     : juce::roundToInt (mapWidth * juce::jlimit (0.0, 1.0, miniMap.getPhase ? miniMap.getPhase() : 0.0));
     const std::tuple<bool, int, int> map { envelopeMode, currentSource(), shown };
     if (map != paintedMiniMap)
     {
@@ -134,9 +135,7 @@ void GrandLFOSection::paint (juce::Graphics& g)
 {
     const auto backdrop = juce::Colours::black.withAlpha (skinIsDark ? 0.35f : 0.1f);
     const auto rowOf = [] (const juce::Component& first, const juce::Component& last)
-    {
-        return juce::Rectangle<int> (first.getX(), first.getY(), last.getRight() - first.getX(), first.getHeight());
-    };
+    { return juce::Rectangle<int> (first.getX(), first.getY(), last.getRight() - first.getX(), first.getHeight()); };
     const auto lfoRow = rowOf (lfoTabs.front(), lfoTabs.back());
     const auto followerRow = rowOf (envelopeTabs.front(), envelopeTabs.back());
     g.setColour (backdrop);

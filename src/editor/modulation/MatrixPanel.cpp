@@ -93,10 +93,11 @@ void MatrixPanel::showAddMenu()
     menu.setLookAndFeel (&getLookAndFeel());
     // The menu outlives a closed editor by one answer (0 when it is dismissed with its target).
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&addButton).withMousePosition(),
-                        [safe = juce::Component::SafePointer<MatrixPanel> (this)] (int id) {
-                            if (auto* panel = safe.getComponent())
-                                panel->addAssignmentForTarget (id);
-                        });
+                        [safe = juce::Component::SafePointer<MatrixPanel> (this)] (int id)
+                        {
+        if (auto* panel = safe.getComponent())
+            panel->addAssignmentForTarget (id);
+    });
 }
 
 void MatrixPanel::addAssignmentForTarget (ModTargetItemId id)
@@ -122,7 +123,9 @@ void MatrixPanel::postRebuild()
     if (rebuildPosted)
         return;
     rebuildPosted = true;
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MatrixPanel> (this)] {
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<MatrixPanel> (this)]
+        {
         if (auto* panel = safe.getComponent())
         {
             panel->rebuildPosted = false;

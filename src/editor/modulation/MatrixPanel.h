@@ -20,8 +20,7 @@ class VeskEQProcessor;
     aux source and aux amount, remove), and "+ ADD" to assign LFO 1 to a target chosen from a menu.
     While shown, a 100 ms timer keeps the rows in step with the processor. Every edit goes through
     the processor's modulation interface. */
-class MatrixPanel : public juce::Component,
-                    public juce::Timer
+class MatrixPanel : public juce::Component, public juce::Timer
 {
 public:
     /** One line of the matrix, built for one assignment. */

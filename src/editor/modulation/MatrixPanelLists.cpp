@@ -91,7 +91,8 @@ std::unique_ptr<MatrixPanel::Row> MatrixPanel::makeRow (int index, const ModAssi
     row->assignmentIndex = index;
     row->builtFor = a;
     const auto clock = [this] { return (juce::uint32) processor.nowMs(); };
-    const auto makeCombo = [&clock] {
+    const auto makeCombo = [&clock]
+    {
         auto combo = std::make_unique<ScrollCombo>();
         combo->setClock (clock);
         combo->setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -139,9 +140,9 @@ std::unique_ptr<MatrixPanel::Row> MatrixPanel::makeRow (int index, const ModAssi
     row->remove->setMouseCursor (juce::MouseCursor::PointingHandCursor);
     row->remove->onClick = [this, index] { removeClicked (index); };
 
-    for (juce::Component* c : std::initializer_list<juce::Component*> {
-             row->source.get(), row->target.get(), row->amount.get(), row->auxSource.get(), row->auxAmount.get(),
-             row->remove.get() })
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*> { row->source.get(), row->target.get(), row->amount.get(), row->auxSource.get(),
+                                                   row->auxAmount.get(), row->remove.get() })
         rowList.addAndMakeVisible (c);
     return row;
 }
@@ -162,7 +163,8 @@ juce::PopupMenu MatrixPanel::buildAddMenu() const
     juce::PopupMenu menu;
     juce::String group;
     juce::PopupMenu sub;
-    const auto closeGroup = [&] {
+    const auto closeGroup = [&]
+    {
         if (group.isNotEmpty())
             menu.addSubMenu (group, sub);
         sub = {};

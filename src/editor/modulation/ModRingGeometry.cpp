@@ -9,18 +9,18 @@ namespace vesk
 {
 namespace
 {
-    constexpr float ringMargin = 10.0f; // the ring is the knob's bounds grown by this much
-    constexpr float cellStackStep = 5.0f;
+constexpr float ringMargin = 10.0f; // the ring is the knob's bounds grown by this much
+constexpr float cellStackStep = 5.0f;
 
-    float onTravel (float angle, float start, float end) noexcept
-    {
-        return angle < start ? start : std::min (end, angle);
-    }
+float onTravel (float angle, float start, float end) noexcept
+{
+    return angle < start ? start : std::min (end, angle);
+}
 
-    float barX (int width, float proportion) noexcept
-    {
-        return std::clamp (proportion, 0.0f, 1.0f) * ((float) width - 2.0f * ringMargin) + ringMargin;
-    }
+float barX (int width, float proportion) noexcept
+{
+    return std::clamp (proportion, 0.0f, 1.0f) * ((float) width - 2.0f * ringMargin) + ringMargin;
+}
 } // namespace
 
 juce::Point<float> modRingCentre (int width, int height) noexcept

@@ -11,16 +11,16 @@ namespace vesk
 {
 namespace
 {
-    /** The knob's value as a proportion of its travel. */
-    float knobProportion (juce::Slider& knob)
-    {
-        return (float) knob.valueToProportionOfLength (knob.getValue());
-    }
+/** The knob's value as a proportion of its travel. */
+float knobProportion (juce::Slider& knob)
+{
+    return (float) knob.valueToProportionOfLength (knob.getValue());
+}
 
-    juce::PathStrokeType roundStroke (float thickness)
-    {
-        return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
-    }
+juce::PathStrokeType roundStroke (float thickness)
+{
+    return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+}
 } // namespace
 
 ModRingOverlay::ModRingOverlay (VeskEQProcessor& p, juce::Slider* knob, int assignmentIndex)
@@ -125,7 +125,8 @@ void ModRingOverlay::paint (juce::Graphics& g)
     const auto centre = modRingCentre (w, h);
     const float r = modRingRadius (w, h);
     const auto rotary = targetKnob->getRotaryParameters();
-    const auto arc = [&] (float from, float to) {
+    const auto arc = [&] (float from, float to)
+    {
         juce::Path p;
         p.addCentredArc (centre.x, centre.y, r, r, 0.0f, from, to, true);
         return p;
@@ -149,8 +150,8 @@ void ModRingOverlay::paint (juce::Graphics& g)
     const auto p = arc (angles.from, angles.to);
     g.setColour (c.withAlpha (0.28f));
     g.strokePath (p, roundStroke (8.0f));
-    g.setGradientFill (juce::ColourGradient (c.withAlpha (0.95f), centre.x - r, centre.y, l.withAlpha (0.95f),
-                                             centre.x + r, centre.y, false));
+    g.setGradientFill (
+        juce::ColourGradient (c.withAlpha (0.95f), centre.x - r, centre.y, l.withAlpha (0.95f), centre.x + r, centre.y, false));
     g.strokePath (p, roundStroke (4.0f));
     const auto dot = modRingPointAt (w, h, angles.dot);
     g.setColour (juce::Colours::white);

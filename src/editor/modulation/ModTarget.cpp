@@ -57,8 +57,8 @@ int bandOfTarget (const juce::String& targetId, const juce::String& suffix)
     return band < numBands ? band : -1;
 }
 
-std::vector<ModRingEntry> modRingEntries (const std::vector<ModAssignment>& assignments,
-                                          const std::vector<ModTarget>& targets, int highlightedSource)
+std::vector<ModRingEntry> modRingEntries (const std::vector<ModAssignment>& assignments, const std::vector<ModTarget>& targets,
+                                          int highlightedSource)
 {
     std::vector<ModRingEntry> entries;
     for (int i = 0; i < (int) assignments.size(); ++i)

@@ -48,6 +48,6 @@ struct ModRingEntry
 
 /** Every assignment on every showing knob of its parameter, in assignment order and then target
     order; rings of sources other than the highlighted one are passive. */
-std::vector<ModRingEntry> modRingEntries (const std::vector<ModAssignment>& assignments,
-                                          const std::vector<ModTarget>& targets, int highlightedSource);
+std::vector<ModRingEntry> modRingEntries (const std::vector<ModAssignment>& assignments, const std::vector<ModTarget>& targets,
+                                          int highlightedSource);
 } // namespace vesk

@@ -109,8 +109,8 @@ juce::String modTargetLabel (const juce::String& paramId)
     // Feedback is named as in the lists; the other band targets show their suffix.
     using ModTargetItems::feedbackTarget;
     const bool feedback = target.name == ModTargetItems::bandSuffixes[(size_t) feedbackTarget];
-    const auto name = feedback ? juce::String (ModTargetItems::bandItemNames[(size_t) feedbackTarget])
-                               : target.name.toUpperCase();
+    const auto name =
+        feedback ? juce::String (ModTargetItems::bandItemNames[(size_t) feedbackTarget]) : target.name.toUpperCase();
     return "BAND " + juce::String (target.band + 1) + "  " + name;
 }
 } // namespace vesk

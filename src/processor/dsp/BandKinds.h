@@ -9,32 +9,71 @@ namespace vesk
 // Choice lists; a choice parameter's raw value is read truncated to an integer.
 namespace BandShape
 {
-enum : int { bell, flatBell, ripple, lowShelf, highShelf, tilt, brownian, runawayRes, lowCut, highCut, notch };
-inline constexpr const char* names[] = { "Bell",  "Flat Bell",   "Ripple",  "Low Shelf", "High Shelf", "Tilt",
-                                         "Brownian", "Runaway Res", "Low Cut", "High Cut", "Notch" };
+enum : int
+{
+    bell,
+    flatBell,
+    ripple,
+    lowShelf,
+    highShelf,
+    tilt,
+    brownian,
+    runawayRes,
+    lowCut,
+    highCut,
+    notch
+};
+inline constexpr const char* names[] = { "Bell",     "Flat Bell",   "Ripple",  "Low Shelf", "High Shelf", "Tilt",
+                                         "Brownian", "Runaway Res", "Low Cut", "High Cut",  "Notch" };
 } // namespace BandShape
 
 namespace VeskRange
 {
-enum : int { ms5, ms10, ms20, ms100, custom };
+enum : int
+{
+    ms5,
+    ms10,
+    ms20,
+    ms100,
+    custom
+};
 inline constexpr const char* names[] = { "+/- 5 ms", "+/- 10 ms", "+/- 20 ms", "+/- 100 ms", "Custom" };
 } // namespace VeskRange
 
 namespace LfoWave
 {
-enum : int { sine, triangle, sawUp, sawDown, square, custom };
+enum : int
+{
+    sine,
+    triangle,
+    sawUp,
+    sawDown,
+    square,
+    custom
+};
 inline constexpr const char* names[] = { "Sine", "Triangle", "Saw Up", "Saw Down", "Square" };
 } // namespace LfoWave
 
 namespace VeskMode
 {
-enum : int { time, freqShift, shep, fft, transient };
+enum : int
+{
+    time,
+    freqShift,
+    shep,
+    fft,
+    transient
+};
 inline constexpr const char* names[] = { "Time", "Freq Shift", "Shep", "FFT", "Transient" };
 } // namespace VeskMode
 
 namespace ClipMode
 {
-enum : int { soft, hard };
+enum : int
+{
+    soft,
+    hard
+};
 inline constexpr const char* names[] = { "Soft", "Hard" };
 } // namespace ClipMode
 

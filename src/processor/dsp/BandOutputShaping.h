@@ -23,8 +23,18 @@ template <typename T>
 inline T tanhRatio (T x, T y) noexcept
 {
     const auto c = constant<T>;
-    const T num = c (1.0f) + y * (c (1.0f / 7.0f) + y * (c (4.0f / 855.0f) + y * (c (1.0f / 20349.0f) + y * (c (1.0f / 6409935.0f) + y * c (1.0f / 13749310575.0f)))));
-    const T den = c (1.0f) + y * (c (10.0f / 21.0f) + y * (c (4.0f / 133.0f) + y * (c (8.0f / 14535.0f) + y * (c (1.0f / 305235.0f) + y * c (2.0f / 416645775.0f)))));
+    const T num = c (1.0f)
+                  + y
+                        * (c (1.0f / 7.0f)
+                           + y
+                                 * (c (4.0f / 855.0f)
+                                    + y * (c (1.0f / 20349.0f) + y * (c (1.0f / 6409935.0f) + y * c (1.0f / 13749310575.0f)))));
+    const T den = c (1.0f)
+                  + y
+                        * (c (10.0f / 21.0f)
+                           + y
+                                 * (c (4.0f / 133.0f)
+                                    + y * (c (8.0f / 14535.0f) + y * (c (1.0f / 305235.0f) + y * c (2.0f / 416645775.0f)))));
     return x * num / den;
 }
 } // namespace detail

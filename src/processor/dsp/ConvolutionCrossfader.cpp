@@ -88,8 +88,9 @@ void ConvolutionCrossfader::clearHistory() noexcept
 void ConvolutionCrossfader::submitKernel (juce::AudioBuffer<float>&& kernel, double kernelRate, int fade)
 {
     const int tick = PartitionedKernel::tickFor (preparedBlockSize.load());
-    auto built = forPlayback (std::make_unique<PartitionedKernel> (kernel.getReadPointer (0), kernel.getNumSamples(), kernelRate, tick),
-                              preparedRate.load(), tick);
+    auto built =
+        forPlayback (std::make_unique<PartitionedKernel> (kernel.getReadPointer (0), kernel.getNumSamples(), kernelRate, tick),
+                     preparedRate.load(), tick);
     kernel = {};
     // It may land in either slot: it brings its own room unless both have enough.
     auto convolver = built->getLength() > std::min (slotRoom[0].load(), slotRoom[1].load()) ? convolverFor (*built) : nullptr;

@@ -59,7 +59,7 @@ public:
 private:
     enum class Stage
     {
-        idle,    // no kernel on its way
+        idle, // no kernel on its way
         priming, // in the idle slot, which is fed until its history is complete
         fading
     };
@@ -67,7 +67,7 @@ private:
     enum HandOverState
     {
         free,
-        filled,  // in the mailbox, or being taken by the audio thread
+        filled, // in the mailbox, or being taken by the audio thread
         returned // holds the kernel the audio thread replaced, to be freed on the message thread
     };
 

@@ -90,7 +90,8 @@ struct DelayStorage
         {
             const int now = fresh + i < length ? fresh + i : length;
             const int newer = (writePos + i + length - whole) & mask;
-            output[i * stride] = (1.0f - fraction) * (whole <= now ? buf[newer] : 0.0f) + fraction * (whole < now ? buf[(newer - 1) & mask] : 0.0f);
+            output[i * stride] = (1.0f - fraction) * (whole <= now ? buf[newer] : 0.0f)
+                                 + fraction * (whole < now ? buf[(newer - 1) & mask] : 0.0f);
         }
     }
 

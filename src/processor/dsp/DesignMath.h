@@ -18,8 +18,14 @@ inline constexpr double ln2Hi = 6.93147180369123816490e-01; // trailing zeros: k
 inline constexpr double ln2Lo = 1.90821492927058770002e-10;
 inline constexpr double log2e = 1.4426950408889634074;
 
-VESK_DESIGN_INLINE std::int64_t bitsOf (double x) noexcept { return std::bit_cast<std::int64_t> (x); }
-VESK_DESIGN_INLINE double fromBits (std::int64_t b) noexcept { return std::bit_cast<double> (b); }
+VESK_DESIGN_INLINE std::int64_t bitsOf (double x) noexcept
+{
+    return std::bit_cast<std::int64_t> (x);
+}
+VESK_DESIGN_INLINE double fromBits (std::int64_t b) noexcept
+{
+    return std::bit_cast<double> (b);
+}
 
 /** e^x; results below e^−700 (about 1e−304) are flushed to zero, x above 700 is taken as 700. */
 VESK_DESIGN_INLINE double exp (double x) noexcept

@@ -5,8 +5,8 @@
 
 namespace vesk
 {
-float EnvelopeDetector::process (const float* a, const float* b, int n, float rate, float attackSeconds,
-                                 float releaseSeconds, int mode) noexcept
+float EnvelopeDetector::process (const float* a, const float* b, int n, float rate, float attackSeconds, float releaseSeconds,
+                                 int mode) noexcept
 {
     const float fa = std::exp (-1.0f / (rate * attackSeconds));
     const float fr = std::exp (-1.0f / (rate * releaseSeconds));

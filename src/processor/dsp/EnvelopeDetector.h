@@ -7,7 +7,11 @@ namespace vesk
 class EnvelopeDetector
 {
 public:
-    enum Mode : int { level = 0, transient = 1 };
+    enum Mode : int
+    {
+        level = 0,
+        transient = 1
+    };
 
     /** Follows max(|a[i]|, |b[i]|) over n samples and returns the level 0..1. Samples that are not
         finite are skipped, so one bad sample cannot stick the envelope for good. */

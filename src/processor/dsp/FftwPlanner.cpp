@@ -20,8 +20,14 @@ namespace
 constexpr unsigned planFlags = FFTW_ESTIMATE | FFTW_NO_BUFFERING;
 constexpr int maxLog2 = 24;
 
-void lockPlanner() { FftwPlanner::lock().lock(); }
-void unlockPlanner() { FftwPlanner::lock().unlock(); }
+void lockPlanner()
+{
+    FftwPlanner::lock().lock();
+}
+void unlockPlanner()
+{
+    FftwPlanner::lock().unlock();
+}
 
 struct PlannerHooks
 {

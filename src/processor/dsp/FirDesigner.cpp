@@ -2,7 +2,7 @@
 // vectorises) those selects only when floating-point exceptions need not be kept exact, and
 // nothing here reads the exception flags.
 #if defined(__GNUC__) && ! defined(__clang__)
-    #pragma GCC optimize ("no-trapping-math")
+#pragma GCC optimize("no-trapping-math")
 #endif
 
 #include "processor/dsp/FirDesigner.h"
@@ -58,11 +58,11 @@ private:
 /** Per-thread design scratch, kept between designs and freed when the thread ends. */
 struct DesignScratch
 {
-    FftwArray<double> signal;          // N real samples: cepstrum, then the kernel
-    FftwArray<fftw_complex> spectrum;  // N/2 + 1 bins
-    std::vector<double> logFrequency;  // log2 of each bin's frequency
-    std::vector<double> logMagnitude;  // natural log of the target magnitude per bin
-    std::vector<double> offsetMs;      // time move per bin, then the bin's phase
+    FftwArray<double> signal; // N real samples: cepstrum, then the kernel
+    FftwArray<fftw_complex> spectrum; // N/2 + 1 bins
+    std::vector<double> logFrequency; // log2 of each bin's frequency
+    std::vector<double> logMagnitude; // natural log of the target magnitude per bin
+    std::vector<double> offsetMs; // time move per bin, then the bin's phase
 };
 
 DesignScratch& designScratch()
@@ -236,16 +236,16 @@ VESK_DESIGN_INLINE void addBand (const ResponseBand& band, int bins, double binH
                 case formulas::CutKind::higherOrder: addCut<formulas::CutKind::higherOrder> (band, bins, binHz, dB); break;
             }
             break;
-        case BandShape::notch:
-            addNotch (band, bins, binHz, dB);
-            break;
+        case BandShape::notch: addNotch (band, bins, binHz, dB); break;
         case BandShape::flatBell:
-            addShaped (band, gain, bellReach, 0.0, 0.0, bins, logFrequency, dB, offsetMs, FlatBell { formulas::flatBellExponent (band.flatness) });
+            addShaped (band, gain, bellReach, 0.0, 0.0, bins, logFrequency, dB, offsetMs,
+                       FlatBell { formulas::flatBellExponent (band.flatness) });
             return;
         case BandShape::ripple:
         {
             const double rings = std::clamp (band.rings, 1.0, 6.0);
-            addShaped (band, gain, bellReach * ((rings - 1.0) * 0.5 + 1.0), 0.0, 0.0, bins, logFrequency, dB, offsetMs, Ripple { rings });
+            addShaped (band, gain, bellReach * ((rings - 1.0) * 0.5 + 1.0), 0.0, 0.0, bins, logFrequency, dB, offsetMs,
+                       Ripple { rings });
             return;
         }
         case BandShape::lowShelf:
@@ -254,12 +254,8 @@ VESK_DESIGN_INLINE void addBand (const ResponseBand& band, int bins, double binH
         case BandShape::highShelf:
             addShaped (band, gain, shelfReach, 0.0, 1.0, bins, logFrequency, dB, offsetMs, HighShelf {});
             return;
-        case BandShape::tilt:
-            addShaped (band, gain, shelfReach, -1.0, 1.0, bins, logFrequency, dB, offsetMs, Tilt {});
-            return;
-        default:
-            addShaped (band, gain, bellReach, 0.0, 0.0, bins, logFrequency, dB, offsetMs, Gaussian {});
-            return;
+        case BandShape::tilt: addShaped (band, gain, shelfReach, -1.0, 1.0, bins, logFrequency, dB, offsetMs, Tilt {}); return;
+        default: addShaped (band, gain, bellReach, 0.0, 0.0, bins, logFrequency, dB, offsetMs, Gaussian {}); return;
     }
 
     // Cuts and notches have their own dB curves; their time move is weighted by the bell shape.
@@ -269,8 +265,8 @@ VESK_DESIGN_INLINE void addBand (const ResponseBand& band, int bins, double binH
 
 /** Target log magnitude and time move for bins 0..N/2. Built for AVX2 where the processor has it. */
 __attribute__ ((target_clones ("avx2", "default"))) void evaluateBins (const ResponseBand* bands, int count, double binHz,
-                                                                      int half, double latencyMs, double shiftLimitMs,
-                                                                      double* logFrequency, double* dB, double* offsetMs)
+                                                                       int half, double latencyMs, double shiftLimitMs,
+                                                                       double* logFrequency, double* dB, double* offsetMs)
 {
     const int bins = half + 1;
     for (int i = 0; i < bins; ++i)
@@ -306,7 +302,7 @@ VESK_DESIGN_INLINE void setBin (fftw_complex& bin, double logMagnitude, double a
 /** Bins 0..N/2 from log magnitude and phase (plus, for minimum phase, the angle already in the
     bins' imaginary parts). */
 __attribute__ ((target_clones ("avx2", "default"))) void setBins (int half, const double* logMagnitude, const double* phase,
-                                                                 bool addAngle, fftw_complex* spectrum)
+                                                                  bool addAngle, fftw_complex* spectrum)
 {
     if (addAngle)
         for (int i = 0; i <= half; ++i)
@@ -321,8 +317,7 @@ __attribute__ ((target_clones ("avx2", "default"))) void setBins (int half, cons
 #undef VESK_DESIGN_INLINE
 
 /** Phase of the minimum-phase filter with the given log magnitude, via the folded real cepstrum. */
-void minimumPhaseAngles (int n, const double* logMagnitude, double* signal, fftw_complex* spectrum,
-                         const RealFftPlans& plans)
+void minimumPhaseAngles (int n, const double* logMagnitude, double* signal, fftw_complex* spectrum, const RealFftPlans& plans)
 {
     const int half = n / 2;
     for (int i = 0; i <= half; ++i)
@@ -344,9 +339,8 @@ void minimumPhaseAngles (int n, const double* logMagnitude, double* signal, fftw
 }
 } // namespace
 
-juce::AudioBuffer<float> FirDesigner::designKernel (const ResponseBand* bands, int count, double sampleRate,
-                                                    double latencyMs, double shiftLimitMs, int designSize,
-                                                    int kernelLength, bool minimumPhase)
+juce::AudioBuffer<float> FirDesigner::designKernel (const ResponseBand* bands, int count, double sampleRate, double latencyMs,
+                                                    double shiftLimitMs, int designSize, int kernelLength, bool minimumPhase)
 {
     const int n = designSize;
     const int half = n / 2;
@@ -402,8 +396,8 @@ juce::AudioBuffer<float> FirDesigner::designKernel (const ResponseBand* bands, i
 bool FirDesigner::isMember (const FirBandInput& slot, bool serialRouting) noexcept
 {
     return slot.used && slot.on
-           && isFirKernelMember (slot.shape, slot.veskMode, slot.parallel, slot.smoothVesk || slot.smoothNow,
-                                 serialRouting, slot.fb);
+           && isFirKernelMember (slot.shape, slot.veskMode, slot.parallel, slot.smoothVesk || slot.smoothNow, serialRouting,
+                                 slot.fb);
 }
 
 double FirDesigner::ringTimeMs (const ResponseBand& band) noexcept
@@ -435,13 +429,11 @@ void FirDesigner::reset()
 
 bool FirDesigner::sameInputs (const DesignInputs& a, const DesignInputs& b) noexcept
 {
-    const auto band = [] (const ResponseBand& r) {
-        return std::tie (r.enabled, r.freq, r.gain, r.q, r.time, r.shape, r.rings, r.slope, r.flatness);
-    };
+    const auto band = [] (const ResponseBand& r)
+    { return std::tie (r.enabled, r.freq, r.gain, r.q, r.time, r.shape, r.rings, r.slope, r.flatness); };
     // Whether the smooth flags changed is a request to design, not an input of the kernel.
-    const auto global = [] (const FirDesignSettings& s) {
-        return std::tie (s.sampleRate, s.latencyMs, s.maxVeskRangeMs, s.linearPhase, s.serialRouting);
-    };
+    const auto global = [] (const FirDesignSettings& s)
+    { return std::tie (s.sampleRate, s.latencyMs, s.maxVeskRangeMs, s.linearPhase, s.serialRouting); };
     if (a.count != b.count || global (a.settings) != global (b.settings))
         return false;
     for (int i = 0; i < a.count; ++i)
@@ -483,9 +475,9 @@ FirDesign FirDesigner::rebuild (std::span<const FirBandInput> slots, const FirDe
             g.initialised = true;
         }
 
-        const double move = std::max ({ std::abs (slot.timeMs - g.time) / std::max (slot.rangeMs, 1.0),
-                                        std::abs (slot.gain - g.gain) / 15.0,
-                                        std::abs (std::log2 (std::max (slot.freq, 20.0) / std::max (g.freq, 20.0))) / 1.5 });
+        const double move =
+            std::max ({ std::abs (slot.timeMs - g.time) / std::max (slot.rangeMs, 1.0), std::abs (slot.gain - g.gain) / 15.0,
+                        std::abs (std::log2 (std::max (slot.freq, 20.0) / std::max (g.freq, 20.0))) / 1.5 });
         motion = std::max (motion, move);
 
         // A target that has stopped moving is reached at once; a moving one is followed partly,
@@ -541,8 +533,8 @@ FirDesign FirDesigner::rebuild (std::span<const FirBandInput> slots, const FirDe
     // A linear-phase kernel rings as much before its centre as after; without that much latency
     // (zero latency included) its causal half alone has the wrong magnitude.
     design.minimumPhase = ! settings.linearPhase || latency <= 0.0 || latency < ring;
-    design.kernel = designKernel (members.data(), count, rate, latency, design.shiftLimitMs,
-                                  designSizeFor (design.kernelLength), design.kernelLength, design.minimumPhase);
+    design.kernel = designKernel (members.data(), count, rate, latency, design.shiftLimitMs, designSizeFor (design.kernelLength),
+                                  design.kernelLength, design.minimumPhase);
 
     design.crossfadeSeconds = settings.smoothFlagsChanged ? 0.045 : std::clamp (0.045 - motion * 0.03, 0.022, 0.045);
     design.fadeLength = std::max (256, (int) (rate * design.crossfadeSeconds));

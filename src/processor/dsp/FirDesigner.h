@@ -14,7 +14,7 @@ struct FirBandInput
 {
     bool used = false;
     bool on = false;
-    int shape = 0;    // BandShape
+    int shape = 0; // BandShape
     int veskMode = 0; // VeskMode
     bool parallel = false;
     bool smoothVesk = false;
@@ -27,8 +27,8 @@ struct FirBandInput
     double q = 1.0;
     double timeMs = 0.0;
     double rangeMs = 5.0; // the slot's time range, scales how far a time move counts as motion
-    double aux1 = 0.0;    // modulated
-    double aux2 = 0.0;    // modulated
+    double aux1 = 0.0; // modulated
+    double aux2 = 0.0; // modulated
     double aux2Raw = 0.0; // the cut slope follows the unmodulated value
 };
 
@@ -46,16 +46,16 @@ struct FirDesignSettings
 /** What the designer decided on one call. */
 struct FirDesign
 {
-    bool changed = false;      // a new kernel was designed and should be loaded
-    bool empty = true;         // no band is a member: the audio path uses the aligned dry signal
-    bool keepGliding = false;  // glided values are still away from their targets: call again
+    bool changed = false; // a new kernel was designed and should be loaded
+    bool empty = true; // no band is a member: the audio path uses the aligned dry signal
+    bool keepGliding = false; // glided values are still away from their targets: call again
     int kernelLength = 0;
     bool minimumPhase = false;
     double shiftLimitMs = 0.0;
     double ringTimeMs = 0.0;
     double crossfadeSeconds = 0.045;
-    int fadeLength = 0;               // samples of the slot crossfade
-    juce::AudioBuffer<float> kernel;  // one channel of kernelLength samples when changed
+    int fadeLength = 0; // samples of the slot crossfade
+    juce::AudioBuffer<float> kernel; // one channel of kernelLength samples when changed
 };
 
 /** Turns the bands on the FIR engine into one kernel: their summed magnitude response, each
@@ -91,9 +91,8 @@ public:
     static int designSizeFor (int kernelLength) noexcept;
 
     /** The kernel for a set of bands: K samples designed on an N-point grid. */
-    static juce::AudioBuffer<float> designKernel (const ResponseBand* bands, int count, double sampleRate,
-                                                  double latencyMs, double shiftLimitMs, int designSize,
-                                                  int kernelLength, bool minimumPhase);
+    static juce::AudioBuffer<float> designKernel (const ResponseBand* bands, int count, double sampleRate, double latencyMs,
+                                                  double shiftLimitMs, int designSize, int kernelLength, bool minimumPhase);
 
 private:
     struct Glide

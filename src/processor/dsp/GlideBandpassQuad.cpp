@@ -58,7 +58,8 @@ bool GlideBandpassQuad::tracks (const GlideBandpassQuad& other) const noexcept
     {
         const auto& a = state[c];
         const auto& b = other.state[c];
-        for (const auto& [x, y] : { std::pair { a.x1, b.x1 }, std::pair { a.x2, b.x2 }, std::pair { a.y1, b.y1 }, std::pair { a.y2, b.y2 } })
+        for (const auto& [x, y] :
+             { std::pair { a.x1, b.x1 }, std::pair { a.x2, b.x2 }, std::pair { a.y1, b.y1 }, std::pair { a.y2, b.y2 } })
         {
             const Lane4 d = x - y;
             difference = difference + lane4Max (d, -d);

@@ -51,7 +51,10 @@ public:
     /** write() of n samples of a channel with advances between them, for audio no tap reads soon
         (DelayStorage::writeStretchForLater) and taps that do not glide; then advanceStretch (n)
         once for all channels. */
-    void writeStretchForLater (int channel, const float* input, int n) noexcept { storage.writeStretchForLater (channel, input, n); }
+    void writeStretchForLater (int channel, const float* input, int n) noexcept
+    {
+        storage.writeStretchForLater (channel, input, n);
+    }
 
     /** advance() n times, for taps that do not glide. */
     void advanceStretch (int n) noexcept { storage.advanceBy (n); }

@@ -15,7 +15,8 @@ namespace
 /** y[i] += sum over k < numTaps of taps[k] * x[i - k], x pointing at the chunk's first sample
     with the numTaps - 1 samples before it in place. Tap by tap, so the inner loop vectorises. */
 __attribute__ ((target_clones ("arch=x86-64-v3", "default"))) void convolveHead (const float* __restrict taps, int numTaps,
-                                                                                 const float* __restrict x, float* __restrict y, int n) noexcept
+                                                                                 const float* __restrict x, float* __restrict y,
+                                                                                 int n) noexcept
 {
     for (int k = 0; k < numTaps; ++k)
     {
@@ -35,7 +36,8 @@ using Indices8 = int __attribute__ ((vector_size (32)));
 __attribute__ ((target_clones ("arch=x86-64-v3", "default"))) void multiplyAdd (float* __restrict acc, const float* const* a,
                                                                                 const float* const* b, int count, int n) noexcept
 {
-    const Indices8 realParts { 0, 0, 2, 2, 4, 4, 6, 6 }, imaginaryParts { 1, 1, 3, 3, 5, 5, 7, 7 }, swapped { 1, 0, 3, 2, 5, 4, 7, 6 };
+    const Indices8 realParts { 0, 0, 2, 2, 4, 4, 6, 6 }, imaginaryParts { 1, 1, 3, 3, 5, 5, 7, 7 },
+        swapped { 1, 0, 3, 2, 5, 4, 7, 6 };
     const Floats8 signs { -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f };
     for (int i = 0; i < 2 * n; i += 16)
     {
@@ -60,7 +62,10 @@ __attribute__ ((target_clones ("arch=x86-64-v3", "default"))) void multiplyAdd (
     }
 }
 
-void clear (FftwBuffer& b) noexcept { std::fill_n (b.get(), b.size(), 0.0f); }
+void clear (FftwBuffer& b) noexcept
+{
+    std::fill_n (b.get(), b.size(), 0.0f);
+}
 } // namespace
 
 void PartitionedConvolver::prepare (int numChannels, int maxKernelLength, int maxBlockSize)
@@ -296,7 +301,8 @@ void PartitionedConvolver::processChunk (Channel& channel, float* samples, int n
     {
         const int size = stages[(size_t) s].size;
         if (stages[(size_t) s].capacity > 0)
-            std::memcpy (channel.stages[(size_t) s].frame.get() + size + (position & (size - 1)), samples, sizeof (float) * (size_t) n);
+            std::memcpy (channel.stages[(size_t) s].frame.get() + size + (position & (size - 1)), samples,
+                         sizeof (float) * (size_t) n);
     }
 
     if (kernel == nullptr)

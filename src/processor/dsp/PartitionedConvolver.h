@@ -64,10 +64,10 @@ private:
 
     struct StageChannel
     {
-        FftwBuffer frame;       // the last two input blocks
-        FftwBuffer output;      // this block's output
+        FftwBuffer frame; // the last two input blocks
+        FftwBuffer output; // this block's output
         FftwBuffer accumulator; // next block's spectrum
-        FftwBuffer spectra;     // ring of past input blocks' spectra
+        FftwBuffer spectra; // ring of past input blocks' spectra
     };
 
     struct Channel
@@ -77,11 +77,11 @@ private:
 
     struct Stage
     {
-        int size = 0;     // partition size
+        int size = 0; // partition size
         int capacity = 0; // spectra the ring holds; 0: the stage holds nothing
-        int newest = 0;   // ring index of the latest spectrum
-        int valid = 0;    // spectra computed since the last reset
-        int summed = 0;   // partitions of the next output summed so far
+        int newest = 0; // ring index of the latest spectrum
+        int valid = 0; // spectra computed since the last reset
+        int summed = 0; // partitions of the next output summed so far
         FftwBuffer scratch;
         fftwf_plan forward = nullptr, inverse = nullptr;
     };
@@ -113,7 +113,7 @@ private:
     FftwBuffer spare; // one tick of silence for channels the caller does not pass
     const PartitionedKernel* kernel = nullptr;
     int tick = PartitionedKernel::shortestTick;
-    int position = 0;           // samples into the longest partition's block
+    int position = 0; // samples into the longest partition's block
     bool tickTransformed = false; // the first stage's spectrum of this tick is taken already
     int preparedLength = 0;
     int heard = 0;

@@ -86,7 +86,7 @@ enum class CutKind
 {
     firstOrder,
     secondOrder, // one resonant second-order section
-    higherOrder  // the section, then plain first-order roll-off for the rest
+    higherOrder // the section, then plain first-order roll-off for the rest
 };
 
 inline CutKind cutKind (double order) noexcept

@@ -25,8 +25,10 @@ double bandResponseDb (double frequency, const ResponseBand& band) noexcept
             const double order = formulas::cutOrder (band.slope);
             switch (formulas::cutKind (order))
             {
-                case formulas::CutKind::firstOrder: return formulas::cutDb<Math, formulas::CutKind::firstOrder> (c * c, band.q, order);
-                case formulas::CutKind::secondOrder: return formulas::cutDb<Math, formulas::CutKind::secondOrder> (c * c, band.q, order);
+                case formulas::CutKind::firstOrder:
+                    return formulas::cutDb<Math, formulas::CutKind::firstOrder> (c * c, band.q, order);
+                case formulas::CutKind::secondOrder:
+                    return formulas::cutDb<Math, formulas::CutKind::secondOrder> (c * c, band.q, order);
                 case formulas::CutKind::higherOrder: break;
             }
             return formulas::cutDb<Math, formulas::CutKind::higherOrder> (c * c, band.q, order);
@@ -36,8 +38,7 @@ double bandResponseDb (double frequency, const ResponseBand& band) noexcept
             const double ratio = f / band.freq;
             return formulas::notchDb<Math> (ratio * ratio, band.q);
         }
-        default:
-            return band.gain * shapeResponse (f, band);
+        default: return band.gain * shapeResponse (f, band);
     }
 }
 } // namespace
@@ -66,18 +67,12 @@ double shapeResponse (double frequency, const ResponseBand& band) noexcept
     const double x = std::log2 (std::max (frequency, 1.0) / band.freq) * octaveScale (band);
     switch (band.shape)
     {
-        case BandShape::flatBell:
-            return formulas::flatBell<Math> (x, formulas::flatBellExponent (band.flatness));
-        case BandShape::ripple:
-            return formulas::ripple<Math> (x, band.rings);
-        case BandShape::lowShelf:
-            return formulas::lowShelf<Math> (x);
-        case BandShape::highShelf:
-            return formulas::highShelf<Math> (x);
-        case BandShape::tilt:
-            return formulas::tilt<Math> (x);
-        default:
-            return formulas::gaussian<Math> (x);
+        case BandShape::flatBell: return formulas::flatBell<Math> (x, formulas::flatBellExponent (band.flatness));
+        case BandShape::ripple: return formulas::ripple<Math> (x, band.rings);
+        case BandShape::lowShelf: return formulas::lowShelf<Math> (x);
+        case BandShape::highShelf: return formulas::highShelf<Math> (x);
+        case BandShape::tilt: return formulas::tilt<Math> (x);
+        default: return formulas::gaussian<Math> (x);
     }
 }
 

@@ -8,12 +8,12 @@ struct ResponseBand
 {
     bool enabled = false; // used and on
     double freq = 1000.0; // centre or corner, Hz
-    double gain = 0.0;    // dB
+    double gain = 0.0; // dB
     double q = 1.0;
-    double time = 0.0;    // ms; only the FIR designer reads it
-    int shape = 0;        // BandShape
-    double rings = 1.0;   // Ripple: aux 1 × 5 + 1
-    double slope = 24.0;  // Low Cut / High Cut, dB per octave
+    double time = 0.0; // ms; only the FIR designer reads it
+    int shape = 0; // BandShape
+    double rings = 1.0; // Ripple: aux 1 × 5 + 1
+    double slope = 24.0; // Low Cut / High Cut, dB per octave
     double flatness = 0.5; // Flat Bell: aux 2
 };
 

@@ -34,16 +34,13 @@ void setShelfErrorStage (GlideBiquad& stage, float frequencyHz, double rate, flo
     const float e0 = std::sqrt (lowGain) - 1.0f;
     const float norm = 1.0f / (1.0f + alpha);
     const float hi = e2 * (1.0f + c) * 0.5f, lo = e0 * (1.0f - c) * 0.5f, mid = e1 * sn * 0.5f;
-    stage.setTargetCoefficients ((hi + mid + lo) * norm,
-                                 2.0f * (lo - hi) * norm,
-                                 (hi - mid + lo) * norm,
-                                 -2.0f * c * norm,
+    stage.setTargetCoefficients ((hi + mid + lo) * norm, 2.0f * (lo - hi) * norm, (hi - mid + lo) * norm, -2.0f * c * norm,
                                  (1.0f - alpha) * norm);
 }
 
 struct TapSums
 {
-    Lane4 band;       // tapSumScale times the sum of the four sub-bands
+    Lane4 band; // tapSumScale times the sum of the four sub-bands
     Lane4 difference; // tapSumScale times the sum over them of gain * sub-band - its dry twin
 };
 
@@ -207,7 +204,8 @@ void SmoothEngine::setUpSections (const Targets& t) noexcept
     }
 }
 
-void SmoothEngine::beginBlock (const Targets& t, bool entering, float fadeProgress, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
+void SmoothEngine::beginBlock (const Targets& t, bool entering, float fadeProgress, FracDelayLine& lineB,
+                               FracDelayLine& lineC) noexcept
 {
     cutType = std::clamp (t.cutType, (int) noCut, (int) highCut);
     cutOrder = std::clamp (t.cutOrder, 1, 4);
@@ -421,7 +419,8 @@ bool SmoothEngine::bellAtRest (const FracDelayLine& lineC) noexcept
     return true;
 }
 
-void SmoothEngine::runBellAtRest (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineC) noexcept
+void SmoothEngine::runBellAtRest (const float* const* input, float* const* output, int channels, int numSamples,
+                                  FracDelayLine& lineC) noexcept
 {
     constexpr int S = restStretchLength;
     constexpr int T = numTaps;
@@ -477,7 +476,8 @@ void SmoothEngine::runBellAtRest (const float* const* input, float* const* outpu
 }
 
 template <int type>
-void SmoothEngine::run (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
+void SmoothEngine::run (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB,
+                        FracDelayLine& lineC) noexcept
 {
     float x[numChannels] {}, out[numChannels] {};
     for (int n = 0; n < numSamples; ++n)
@@ -493,7 +493,8 @@ void SmoothEngine::run (const float* const* input, float* const* output, int cha
     }
 }
 
-void SmoothEngine::runBellStretch (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineC) noexcept
+void SmoothEngine::runBellStretch (const float* const* input, float* const* output, int channels, int numSamples,
+                                   FracDelayLine& lineC) noexcept
 {
     constexpr int S = stretchLength;
     constexpr int T = numTaps;
@@ -589,7 +590,8 @@ void SmoothEngine::runBellStretch (const float* const* input, float* const* outp
     }
 }
 
-void SmoothEngine::process (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
+void SmoothEngine::process (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB,
+                            FracDelayLine& lineC) noexcept
 {
     channels = std::min (channels, (int) numChannels);
     if (cutType == noCut)

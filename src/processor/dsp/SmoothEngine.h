@@ -44,7 +44,7 @@ public:
         float tapMs[numTaps] {};
         float tapQ = 3.0f;
         float wetLevel = -1.0f; // < 0: the engine replaces the band; 0..1: adds the delayed band
-        float feedback = 0.0f;  // 0..0.98
+        float feedback = 0.0f; // 0..0.98
         SmoothHandOver::State handOver = SmoothHandOver::State::none;
 
         /** The four taps of a bell-family band: sub-bands spread around the band frequency, the
@@ -82,14 +82,16 @@ public:
         (B, C and the taps) then jump to their targets and the smoothers to theirs.
         fadeProgress: the FIR crossfade's progress 0..1, followed by the output while the band is
         handed over between the FIR and this engine. */
-    void beginBlock (const Targets& targets, bool entering, float fadeProgress, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
+    void beginBlock (const Targets& targets, bool entering, float fadeProgress, FracDelayLine& lineB,
+                     FracDelayLine& lineC) noexcept;
 
     /** One sample of every channel: reads x[c] and adds the band's shaped difference to out[c].
         x and out may be the same array (serial routing). */
     void processFrame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
 
     /** processFrame over a block. input and output may be the same channels (serial routing). */
-    void process (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
+    void process (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB,
+                  FracDelayLine& lineC) noexcept;
 
     float getTransitionGain() const noexcept { return transitionGain; }
 
@@ -101,13 +103,16 @@ private:
     float tapDifference (int channel, float y, float G, float& s) noexcept;
     template <int type>
     void frame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
-    void runBellStretch (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineC) noexcept;
+    void runBellStretch (const float* const* input, float* const* output, int channels, int numSamples,
+                         FracDelayLine& lineC) noexcept;
     bool bellAtRest (const FracDelayLine& lineC) noexcept;
-    void runBellAtRest (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineC) noexcept;
+    void runBellAtRest (const float* const* input, float* const* output, int channels, int numSamples,
+                        FracDelayLine& lineC) noexcept;
     void stopFollowingTwins() noexcept;
     void countWrittenTaps (int numSamples) noexcept;
     template <int type>
-    void run (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
+    void run (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB,
+              FracDelayLine& lineC) noexcept;
 
     // Bell-family bands whose taps are all at least this long run a stretch of samples stage by
     // stage rather than sample by sample; the results are the same.
@@ -120,7 +125,7 @@ private:
     float g4 = 0.0f, g5 = 0.0f;
 
     MultiTapDelay taps;
-    GlideBandpassQuad tapBands;  // one sub-band per tap
+    GlideBandpassQuad tapBands; // one sub-band per tap
     GlideBandpassQuad dryTwins; // the same sub-bands on the dry reference
     GlideBiquad cuts[9];
     GlideBiquad shelfError[2]; // shelves and tilts: the static response minus the dry, in two stages

@@ -15,11 +15,11 @@ class SmoothHandOver
 public:
     enum class State : std::uint8_t
     {
-        none,      // no hand-over: the smooth engine, if it runs the band, plays it in full
-        silent,    // the kernel still renders the band: the engine runs it silent, ready
-        full,      // no kernel renders the band yet: the engine plays it in full meanwhile
-        fadingIn,  // the kernel without the band is fading in: the engine fades in with it
-        fadingOut  // the kernel with the band is fading in: the engine fades out with it
+        none, // no hand-over: the smooth engine, if it runs the band, plays it in full
+        silent, // the kernel still renders the band: the engine runs it silent, ready
+        full, // no kernel renders the band yet: the engine plays it in full meanwhile
+        fadingIn, // the kernel without the band is fading in: the engine fades in with it
+        fadingOut // the kernel with the band is fading in: the engine fades out with it
     };
 
     /** What to do with the motion watch's request that the next kernel leave the band out. */
@@ -34,13 +34,13 @@ public:
     struct Tick
     {
         EngineKind kind = EngineKind::fir; // the engine the band's settings choose
-        bool watched = false;              // the motion watch looks at this band
-        bool moving = false;               // ...and saw it move lately
-        bool dragActive = false;           // a node is being dragged in the editor
-        bool handsOver = false;            // the band is rendered by exactly one of kernel and engine
-        bool inKernel = false;             // the latest kernel renders the band
-        bool smoothApplied = false;        // the latest kernel left the band out on request
-        bool fadePending = false;          // a kernel crossfade is under way
+        bool watched = false; // the motion watch looks at this band
+        bool moving = false; // ...and saw it move lately
+        bool dragActive = false; // a node is being dragged in the editor
+        bool handsOver = false; // the band is rendered by exactly one of kernel and engine
+        bool inKernel = false; // the latest kernel renders the band
+        bool smoothApplied = false; // the latest kernel left the band out on request
+        bool fadePending = false; // a kernel crossfade is under way
     };
 
     struct Step

@@ -23,8 +23,7 @@ struct HannTables
 {
     std::vector<float> analysis, synthesis;
 
-    HannTables()
-        : analysis ((size_t) (2 * maxN)), synthesis ((size_t) (2 * maxN))
+    HannTables() : analysis ((size_t) (2 * maxN)), synthesis ((size_t) (2 * maxN))
     {
         for (int order = SpectralBand::minOrder; order <= SpectralBand::maxOrder; ++order)
         {
@@ -58,7 +57,9 @@ float fastAtan2 (float y, float x) noexcept
         return 0.0f;
     const float t = std::min (ax, ay) / big;
     const float t2 = t * t;
-    float a = t * (0.99997726f + t2 * (-0.33262347f + t2 * (0.19354346f + t2 * (-0.11643287f + t2 * (0.05265332f + t2 * -0.01172120f)))));
+    float a =
+        t
+        * (0.99997726f + t2 * (-0.33262347f + t2 * (0.19354346f + t2 * (-0.11643287f + t2 * (0.05265332f + t2 * -0.01172120f)))));
     if (ay > ax)
         a = 0.5f * pi - a;
     if (x < 0.0f)

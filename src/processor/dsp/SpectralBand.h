@@ -95,8 +95,8 @@ private:
 
     // Each order's transforms, planned once for the program, executed without allocating.
     std::array<fftwf_plan, maxOrder - minOrder + 1> forwardPlans {}, inversePlans {};
-    FftwBuffer frame;              // N floats: the windowed frame, then the resynthesised one
-    FftwBuffer spectrum;           // N/2 + 1 interleaved complex bins
+    FftwBuffer frame; // N floats: the windowed frame, then the resynthesised one
+    FftwBuffer spectrum; // N/2 + 1 interleaved complex bins
     std::vector<float> magnitudes; // ranking scratch
     std::array<Channel, numChannels> channels;
 };

@@ -71,12 +71,8 @@ float TransientEngine::processSample (float x, int channel) noexcept
     float d = gn * s;
     switch (character)
     {
-        case clip:
-            d = std::clamp (d, -1.0f, 1.0f);
-            break;
-        case saturate:
-            d = std::tanh (d);
-            break;
+        case clip: d = std::clamp (d, -1.0f, 1.0f); break;
+        case saturate: d = std::tanh (d); break;
         case smear:
             if (channel == 0)
             {
@@ -93,8 +89,7 @@ float TransientEngine::processSample (float x, int channel) noexcept
                 d = y;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     return d * makeup - s;
 }

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Builds everything (plug-in, tests, benchmark) and runs every test under CTest; then builds the
-# unit and editor tests a second time with AddressSanitizer and UndefinedBehaviorSanitizer
-# (build/asan) and runs them again under CTest.
+# Checks the sources' format, builds everything (plug-in, tests, benchmark) and runs every test under
+# CTest; then builds the unit and editor tests a second time with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build/asan) and runs them again under CTest.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 mkdir -p "$root/build"
+
+# Sources keep the repository's format (.clang-format); a file that does not fails the run, after
+# the tests have had their say.
+status=0
+"$root/scripts/format.sh" --check || status=$?
 
 # Every test tree runs on its own virtual display. Without a window manager the X atoms JUCE only
 # looks up do not exist, so a helper interns them first; -noreset keeps them when it disconnects.
@@ -17,7 +22,6 @@ run_ctest() {
 }
 
 "$root/scripts/build.sh" "$root/build/test"
-status=0
 run_ctest "$root/build/test" || status=$?
 
 # GCC's flow analysis on sanitizer-instrumented code reports uninitialised uses that are not there.

@@ -240,6 +240,16 @@ public:
     PresetManager presetManager { processor, presetStore, *this };
 
 private:
+    /** Places the band controls again once their fade-in is over (the fade holds the bounds it
+        began with). Owned here, so it goes with the content and never fires after it. */
+    struct PlaceAfterFadeIn : juce::Timer
+    {
+        explicit PlaceAfterFadeIn (VeskEQContent& c) : content (c) {}
+        void timerCallback() override;
+        VeskEQContent& content;
+    };
+    PlaceAfterFadeIn placeAfterFadeIn { *this };
+
     void buildMacroStrip();
     void layoutMacroStrip();
     void setupBandKnobs();

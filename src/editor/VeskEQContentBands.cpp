@@ -78,12 +78,13 @@ void VeskEQContent::showBandControls()
     placeBandPanel();
     fadeInToFront (bandPanel);
     // The fade holds the bounds it began with; whatever moved meanwhile is placed once it is over.
-    juce::Timer::callAfterDelay (fadeInMs + 20,
-                                 [safe = juce::Component::SafePointer<VeskEQContent> (this)]
-                                 {
-        if (safe != nullptr)
-            safe->refreshFromModel (0);
-    });
+    placeAfterFadeIn.startTimer (fadeInMs + 20);
+}
+
+void VeskEQContent::PlaceAfterFadeIn::timerCallback()
+{
+    stopTimer();
+    content.refreshFromModel (0);
 }
 
 void VeskEQContent::hideBandControls()

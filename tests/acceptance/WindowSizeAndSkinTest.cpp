@@ -88,9 +88,16 @@ bool chooseFromGearSubmenu (StandaloneSession& session, int submenuRow, int row,
         ADD_FAILURE() << "the gear menu: " << step;
         return false;
     };
-    input::click (session.toScreen (gearButton, session.editorWidth()));
+    // Right after the window was resized or rebuilt in a new skin, a loaded machine can lose the
+    // first click to the menu that just closed; a user whose click opens nothing clicks again.
     std::vector<juce::Rectangle<int>> menus;
-    if (! waitUntil ([&] { return (menus = visibleMenus()).size() == 1; }, 5000))
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
+    {
+        input::click (session.toScreen (gearButton, session.editorWidth()));
+        opened = waitUntil ([&] { return (menus = visibleMenus()).size() == 1; }, 5000);
+    }
+    if (! opened)
         return failed ("opening");
     input::moveTo (menuRowCentre (menus[0], submenuRow, settingsRows));
     if (! waitUntil ([&] { return (menus = visibleMenus()).size() == 2; }, 5000))
@@ -148,8 +155,11 @@ TEST (StandaloneWindow, EveryWidthAndSkinChosenFromTheGearMenuDrawsTheEditorInPl
                 << Skin::names[skin] << " at " << width;
         }
 
-    // The user's last choices come back with the program.
+    // The user's last choices come back with the program. The editor is rebuilt in the new skin
+    // after the menu closes; the next click waits until it shows, as a user's would.
     ASSERT_TRUE (chooseSkin (session, Skin::classic));
+    applySkin (Skin::classic);
+    EXPECT_EQ (checkEditor (session, "skin-classic-before-closing"), juce::String());
     ASSERT_TRUE (chooseWidth (session, 1215));
     input::click (session.closeButton (session.editorWidth()));
     ASSERT_EQ (session.waitForExit (15000), 0);

@@ -1,5 +1,6 @@
 #include "processor/ModulationModel.h"
 #include "processor/VeskEQProcessor.h"
+#include "processor/ValueText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,17 +17,6 @@ const juce::Identifier assignType { "ASSIGN" };
 juce::Identifier indexed (const char* name, int index)
 {
     return juce::Identifier (name + juce::String (index));
-}
-
-/** The float as the double its shortest decimal text means, so the tree (and every preset written
-    from it) reads 0.01 rather than 0.009999999776482582. */
-double asDecimalDouble (float value)
-{
-    char text[32];
-    const auto written = std::to_chars (text, text + sizeof (text), value);
-    double result = value;
-    std::from_chars (text, written.ptr, result);
-    return result;
 }
 
 /** A stored number, or fallback when it is missing or not finite. A tree read from a state block

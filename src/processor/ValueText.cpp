@@ -3,6 +3,7 @@
 #include "processor/ParameterLayout.h"
 #include "processor/RangeFunctions.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -175,5 +176,14 @@ std::optional<double> textToValue (ValueTextKind kind, const juce::String& text,
         case ValueTextKind::fraction: break;
     }
     return parse (text, { { "", 1.0 } });
+}
+
+double asDecimalDouble (float value) noexcept
+{
+    char text[32];
+    const auto written = std::to_chars (text, text + sizeof (text), value);
+    double result = value;
+    std::from_chars (text, written.ptr, result);
+    return result;
 }
 } // namespace vesk

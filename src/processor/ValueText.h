@@ -44,4 +44,7 @@ juce::String valueToText (ValueTextKind kind, double value, int veskMode);
 /** The value of a typed text, or nothing when it holds no number or a unit that does not fit:
     "1k", "1 kHz" and "1000" are all 1000 Hz, "-3 dB" is -3, "45 %" in FFT mode is 0.45. */
 std::optional<double> textToValue (ValueTextKind kind, const juce::String& text, int veskMode);
+/** The float as the double its shortest decimal text means, so a stored 0.01 reads 0.01 rather
+    than 0.009999999776482582. */
+double asDecimalDouble (float value) noexcept;
 } // namespace vesk

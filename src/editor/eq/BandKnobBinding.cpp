@@ -1,26 +1,13 @@
 #include "editor/eq/BandKnobBinding.h"
 
 #include "editor/PointerGlow.h"
+#include "processor/ValueText.h"
 #include "processor/VeskEQProcessor.h"
 
-#include <charconv>
 #include <utility>
 
 namespace vesk
 {
-namespace
-{
-/** The float as the double its shortest decimal text means: a table's 0.001 stays 0.001. */
-double decimal (float value)
-{
-    char text[32];
-    const auto written = std::to_chars (text, text + sizeof (text), value);
-    double result = value;
-    std::from_chars (text, written.ptr, result);
-    return result;
-}
-} // namespace
-
 BandKnobBinding::BandKnobBinding (VeskEQProcessor& p, juce::Slider& k, const char* parameterSuffix, BandApplyMode m,
                                   bool rangeFromTable, std::function<bool()> isHeld)
     : processor (p), knob (k), suffix (parameterSuffix), mode (m), held (std::move (isHeld))
@@ -31,7 +18,7 @@ BandKnobBinding::BandKnobBinding (VeskEQProcessor& p, juce::Slider& k, const cha
         applyTableRange();
     if (auto* parameter = processor.parameters.getParameter (bandParamId (0, suffix)))
         knob.setDoubleClickReturnValue (
-            true, decimal (parameter->getNormalisableRange().convertFrom0to1 (parameter->getDefaultValue())),
+            true, asDecimalDouble (parameter->getNormalisableRange().convertFrom0to1 (parameter->getDefaultValue())),
             juce::ModifierKeys::altModifier);
 }
 
@@ -41,8 +28,8 @@ void BandKnobBinding::applyTableRange()
     if (auto* parameter = processor.parameters.getParameter (bandParamId (0, suffix)))
     {
         const auto& range = parameter->getNormalisableRange();
-        knob.setNormalisableRange (
-            { decimal (range.start), decimal (range.end), decimal (range.interval), decimal (range.skew) });
+        knob.setNormalisableRange ({ asDecimalDouble (range.start), asDecimalDouble (range.end), asDecimalDouble (range.interval),
+                                     asDecimalDouble (range.skew) });
     }
 }
 

@@ -139,7 +139,6 @@ void VeskEQProcessor::renderOffline (juce::AudioBuffer<float>& buffer, int mainC
         samplesToNextOfflineTick -= n;
         start += n;
     }
-    hostTimeSeconds.store (blockStartSeconds);
 }
 
 void VeskEQProcessor::captureTransport()

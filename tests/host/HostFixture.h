@@ -74,20 +74,7 @@ public:
     }
 };
 
-/** Sets a parameter by its name as a host's automation does, inside a gesture. */
-inline void setParam (juce::AudioPluginInstance& plugin, const juce::String& name, float normalised)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (100) == name)
-        {
-            p->beginChangeGesture();
-            p->setValueNotifyingHost (normalised);
-            p->endChangeGesture();
-            return;
-        }
-    ADD_FAILURE() << "no parameter " << name;
-}
-
+/** A parameter by the name a host shows; a test failure when there is none. */
 inline juce::AudioProcessorParameter* findParam (juce::AudioPluginInstance& plugin, const juce::String& name)
 {
     for (auto* p : plugin.getParameters())
@@ -95,6 +82,17 @@ inline juce::AudioProcessorParameter* findParam (juce::AudioPluginInstance& plug
             return p;
     ADD_FAILURE() << "no parameter " << name;
     return nullptr;
+}
+
+/** Sets a parameter by its name as a host's automation does, inside a gesture. */
+inline void setParam (juce::AudioPluginInstance& plugin, const juce::String& name, float normalised)
+{
+    if (auto* p = findParam (plugin, name))
+    {
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (normalised);
+        p->endChangeGesture();
+    }
 }
 
 /** Our own state block inside a host's saved state: the component chunk starts with it (binary

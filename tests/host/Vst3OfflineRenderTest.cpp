@@ -356,3 +356,45 @@ TEST (OfflineModulation, SwitchingRealTimeOfflineRealTimeKeepsAutomationLanding)
     }
 }
 } // namespace vesk::host
+
+namespace vesk::host
+{
+// Once the bands have settled, an export of a session sounds exactly as its playback does: a band
+// on the FIR engine, a Bell moved 3 ms late on the smooth engine and one on the parallel engine,
+// rendered live (the module's timer ticking between blocks) and offline by two fresh instances.
+TEST (OfflineModulation, AnExportSoundsAsPlaybackOnceTheBandsHaveSettled)
+{
+    const auto render = [] (bool offline)
+    {
+        auto plugin = HostedPlugin::instantiate (rate, 512);
+        setParam (*plugin, "Band 1 used", 1.0f);
+        setParam (*plugin, "Band 1 vesk range", 0.0f);
+        setParam (*plugin, "Band 1 smooth vesk", 0.0f);
+        setParam (*plugin, "Band 1 gain", normalisedFor (*plugin, "Band 1 gain", "6 dB"));
+        setParam (*plugin, "Band 2 used", 1.0f);
+        setParam (*plugin, "Band 2 vesk range", 0.0f);
+        setParam (*plugin, "Band 2 freq", normalisedFor (*plugin, "Band 2 freq", "800 Hz"));
+        setParam (*plugin, "Band 2 gain", normalisedFor (*plugin, "Band 2 gain", "-4 dB"));
+        setParam (*plugin, "Band 2 time", normalisedFor (*plugin, "Band 2 time", "3 ms"));
+        setParam (*plugin, "Band 3 used", 1.0f);
+        setParam (*plugin, "Band 3 vesk range", 0.0f);
+        setParam (*plugin, "Band 3 parallel vesk", 1.0f);
+        setParam (*plugin, "Band 3 freq", normalisedFor (*plugin, "Band 3 freq", "1.2 kHz"));
+        plugin->setNonRealtime (offline);
+        EXPECT_TRUE (HostedPlugin::prepareAndAwaitLatency (*plugin, rate, 512, latency));
+        Renderer renderer (*plugin);
+        return renderer.run (2 * (int) rate, 512, ! offline);
+    };
+    const auto live = render (false);
+    const auto exported = render (true);
+    ASSERT_EQ (live.size(), exported.size());
+    double error = 0.0, signal = 0.0;
+    for (size_t i = live.size() / 2; i < live.size(); ++i)
+    {
+        error += (double) (live[i] - exported[i]) * (live[i] - exported[i]);
+        signal += (double) live[i] * live[i];
+    }
+    EXPECT_GT (signal, 0.0);
+    EXPECT_LT (10.0 * std::log10 (error / signal + 1e-30), -100.0) << "the export differs from playback";
+}
+} // namespace vesk::host

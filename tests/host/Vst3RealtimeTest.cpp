@@ -66,16 +66,8 @@ void setBand (juce::AudioPluginInstance& plugin, int band, const std::vector<Ban
 {
     const juce::String prefix = "Band " + juce::String (band + 1) + " ";
     for (const auto& setting : settings)
-    {
-        bool found = false;
-        for (auto* p : plugin.getParameters())
-            if (p->getName (100) == prefix + setting.name)
-            {
-                p->setValueNotifyingHost (setting.normalised);
-                found = true;
-            }
-        ASSERT_TRUE (found) << prefix << setting.name;
-    }
+        if (auto* p = findParam (plugin, prefix + setting.name))
+            p->setValueNotifyingHost (setting.normalised);
 }
 
 /** Runs blocks of noise for about two seconds while the module's timer designs and swaps kernels

@@ -1,12 +1,12 @@
 #include "editor/VeskEQContent.h"
 
-#include "editor/EditorPaths.h"
+#include "editor/look/EditorPaths.h"
 #include "processor/EditorStateProperties.h"
-#include "editor/PopInAnimation.h"
-#include "editor/ShadowedText.h"
-#include "editor/SkinPalette.h"
-#include "editor/StyleProperties.h"
-#include "editor/UiFont.h"
+#include "editor/look/PopInAnimation.h"
+#include "editor/look/ShadowedText.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/StyleProperties.h"
+#include "editor/look/UiFont.h"
 #include "processor/ModulationModel.h"
 #include "processor/VeskEQProcessor.h"
 

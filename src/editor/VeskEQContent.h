@@ -1,11 +1,11 @@
 #pragma once
 
 #include "editor/EditorModel.h"
-#include "editor/NamePrompt.h"
-#include "editor/PresetManager.h"
-#include "editor/PresetStore.h"
-#include "editor/PresetView.h"
-#include "editor/VeskLNF.h"
+#include "editor/presets/NamePrompt.h"
+#include "editor/presets/PresetManager.h"
+#include "editor/presets/PresetStore.h"
+#include "editor/presets/PresetView.h"
+#include "editor/look/VeskLNF.h"
 #include "editor/eq/BandKnobBinding.h"
 #include "editor/eq/BandPanel.h"
 #include "editor/eq/BottomBar.h"

@@ -2,7 +2,7 @@
 // removing assignments over the selected bands, the macro labels, the rings and their depth drag,
 // and dragging a source onto a knob.
 #include "processor/EditorStateProperties.h"
-#include "editor/SkinPalette.h"
+#include "editor/look/SkinPalette.h"
 #include "editor/VeskEQContent.h"
 #include "editor/modulation/ModTarget.h"
 #include "processor/ModulationModel.h"

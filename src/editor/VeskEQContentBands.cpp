@@ -1,7 +1,7 @@
 // The content's band controls: its copy of the selection, the band panel and the strip beside the
 // primary band's node, and the four band knobs on the strip.
-#include "editor/PointerGlow.h"
-#include "editor/SkinPalette.h"
+#include "editor/look/PointerGlow.h"
+#include "editor/look/SkinPalette.h"
 #include "editor/VeskEQContent.h"
 #include "editor/eq/BandApply.h"
 #include "editor/eq/BandControlPlacement.h"

@@ -1,8 +1,8 @@
 #include "editor/VeskEQContent.h"
 
-#include "editor/EditorPaths.h"
-#include "editor/SkinPalette.h"
-#include "editor/StyleProperties.h"
+#include "editor/look/EditorPaths.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/StyleProperties.h"
 #include "processor/ModulationModel.h"
 
 #include <utility>

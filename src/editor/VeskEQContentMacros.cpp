@@ -1,8 +1,8 @@
 // The footer's four macros: knobs bound to "macro1".."macro4", renamable labels and the chips
 // that drag a macro onto a knob.
 #include "processor/EditorStateProperties.h"
-#include "editor/SkinPalette.h"
-#include "editor/UiFont.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/UiFont.h"
 #include "editor/VeskEQContent.h"
 #include "processor/ModulationModel.h"
 #include "processor/VeskEQProcessor.h"

@@ -1,4 +1,4 @@
-#include "editor/PopInAnimation.h"
+#include "editor/look/PopInAnimation.h"
 #include "editor/VeskEQContent.h"
 
 namespace vesk

@@ -2,10 +2,10 @@
 #include "editor/VeskEQContent.h"
 
 #include "processor/EditorStateProperties.h"
-#include "editor/PopInAnimation.h"
-#include "editor/PopupMenuShow.h"
-#include "editor/PresetDialogs.h"
-#include "editor/SkinPalette.h"
+#include "editor/look/PopInAnimation.h"
+#include "editor/look/PopupMenuShow.h"
+#include "editor/presets/PresetDialogs.h"
+#include "editor/look/SkinPalette.h"
 #include "editor/WindowSizing.h"
 #include "processor/VeskEQProcessor.h"
 

@@ -1,10 +1,10 @@
 // The help and about overlays, and the content's tooltips.
 #include "editor/VeskEQContent.h"
 
-#include "editor/EditorPaths.h"
-#include "editor/LookHelpers.h"
-#include "editor/SkinPalette.h"
-#include "editor/UiFont.h"
+#include "editor/look/EditorPaths.h"
+#include "editor/look/LookHelpers.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/UiFont.h"
 
 namespace vesk
 {

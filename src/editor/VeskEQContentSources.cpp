@@ -1,7 +1,7 @@
 // The content's side of the modulation source section: opening the custom-curve editor.
 #include "editor/VeskEQContent.h"
 
-#include "editor/PopInAnimation.h"
+#include "editor/look/PopInAnimation.h"
 
 namespace vesk
 {

@@ -1,5 +1,5 @@
-#include "editor/PointerGlow.h"
-#include "editor/StyleProperties.h"
+#include "editor/look/PointerGlow.h"
+#include "editor/look/StyleProperties.h"
 #include "editor/VeskEQContent.h"
 #include "processor/VeskEQProcessor.h"
 

@@ -1,7 +1,7 @@
 #include "editor/VeskEQEditor.h"
 
 #include "processor/EditorStateProperties.h"
-#include "editor/SkinPalette.h"
+#include "editor/look/SkinPalette.h"
 #include "editor/WindowSizing.h"
 #include "processor/VeskEQProcessor.h"
 

@@ -1,6 +1,6 @@
 #include "StandaloneSession.h"
 
-#include "editor/SkinPalette.h"
+#include "editor/look/SkinPalette.h"
 #include "editor/WindowSizing.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "StandaloneSession.h"
 
-#include "editor/SkinPalette.h"
+#include "editor/look/SkinPalette.h"
 #include "editor/eq/BandControlPlacement.h"
 #include "editor/eq/BandPanelRows.h"
 #include "editor/eq/DisplayGeometry.h"

@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
 
-#include "editor/SkinPalette.h"
-#include "editor/StyleProperties.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/StyleProperties.h"
 #include "editor/eq/BandApply.h"
 #include "editor/eq/BandPanel.h"
 #include "support/ProcessorFixture.h"

@@ -2,7 +2,7 @@
 #include "GuiTestSupport.h"
 
 #include "editor/eq/BottomBar.h"
-#include "editor/SkinPalette.h"
+#include "editor/look/SkinPalette.h"
 #include "editor/eq/BottomBarText.h"
 
 #include <gtest/gtest.h>

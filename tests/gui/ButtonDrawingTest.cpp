@@ -1,8 +1,8 @@
 #include "GuiTestSupport.h"
 
-#include "editor/SkinPalette.h"
-#include "editor/StyleProperties.h"
-#include "editor/VeskLNF.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/StyleProperties.h"
+#include "editor/look/VeskLNF.h"
 
 #include <gtest/gtest.h>
 

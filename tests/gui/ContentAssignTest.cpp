@@ -1,7 +1,7 @@
 #include "EditorTestSupport.h"
 #include "GuiTestSupport.h"
 
-#include "editor/SkinPalette.h"
+#include "editor/look/SkinPalette.h"
 #include "editor/VeskEQContent.h"
 #include "processor/dsp/BandKinds.h"
 

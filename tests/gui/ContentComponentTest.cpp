@@ -1,8 +1,8 @@
 #include "EditorTestSupport.h"
 #include "GuiTestSupport.h"
 
-#include "editor/PointerGlow.h"
-#include "editor/StyleProperties.h"
+#include "editor/look/PointerGlow.h"
+#include "editor/look/StyleProperties.h"
 #include "editor/VeskEQContent.h"
 
 #include <gtest/gtest.h>

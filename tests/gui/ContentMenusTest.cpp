@@ -3,7 +3,7 @@
 #include "GuiTestSupport.h"
 #include "support/PresetFixture.h"
 
-#include "editor/SkinPalette.h"
+#include "editor/look/SkinPalette.h"
 #include "editor/WindowSizing.h"
 
 #include <gtest/gtest.h>

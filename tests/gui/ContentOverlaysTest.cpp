@@ -1,8 +1,8 @@
 #include "EditorTestSupport.h"
 #include "GuiTestSupport.h"
 
-#include "editor/EditorPaths.h"
-#include "editor/SkinPalette.h"
+#include "editor/look/EditorPaths.h"
+#include "editor/look/SkinPalette.h"
 #include "editor/VeskEQContent.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "editor/CurveBands.h"
-#include "editor/EditorPaths.h"
+#include "editor/eq/CurveBands.h"
+#include "editor/look/EditorPaths.h"
 
 #include "processor/ParameterLayout.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processor/EditorStateProperties.h"
-#include "editor/SkinPalette.h"
+#include "editor/look/SkinPalette.h"
 #include "editor/VeskEQEditor.h"
 #include "support/ProcessorFixture.h"
 

@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
 #include "support/ProcessorFixture.h"
 
-#include "editor/CurveBands.h"
+#include "editor/eq/CurveBands.h"
 #include "editor/eq/DisplayGeometry.h"
 #include "editor/eq/EqDisplay.h"
 

@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
 #include "support/ProcessorFixture.h"
 
-#include "editor/SkinPalette.h"
+#include "editor/look/SkinPalette.h"
 #include "editor/eq/EqDisplay.h"
 
 #include <gtest/gtest.h>

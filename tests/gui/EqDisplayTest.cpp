@@ -2,7 +2,7 @@
 #include "support/ProcessorFixture.h"
 
 #include "processor/EditorStateProperties.h"
-#include "editor/SkinPalette.h"
+#include "editor/look/SkinPalette.h"
 #include "editor/eq/DisplayGeometry.h"
 #include "editor/eq/EqDisplay.h"
 #include "processor/dsp/BandKinds.h"

@@ -2,8 +2,8 @@
 #include "GuiTestSupport.h"
 
 #include "processor/EditorStateProperties.h"
-#include "editor/SkinPalette.h"
-#include "editor/VeskLNF.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/VeskLNF.h"
 #include "editor/modulation/GrandLFOSection.h"
 #include "support/ProcessorFixture.h"
 

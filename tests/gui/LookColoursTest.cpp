@@ -1,6 +1,6 @@
-#include "editor/SkinPalette.h"
-#include "editor/UiFont.h"
-#include "editor/VeskLNF.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/UiFont.h"
+#include "editor/look/VeskLNF.h"
 
 #include <gtest/gtest.h>
 

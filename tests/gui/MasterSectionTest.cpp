@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include "processor/EditorStateProperties.h"
-#include "editor/SkinPalette.h"
+#include "editor/look/SkinPalette.h"
 #include "editor/eq/MasterSection.h"
 #include "support/ProcessorFixture.h"
 

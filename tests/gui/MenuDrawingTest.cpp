@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
 
-#include "editor/SkinPalette.h"
-#include "editor/VeskLNF.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/VeskLNF.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "EditorTestSupport.h"
 #include "GuiTestSupport.h"
 
-#include "editor/SkinPalette.h"
-#include "editor/StyleProperties.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/StyleProperties.h"
 #include "editor/modulation/ModRingGeometry.h"
 #include "editor/modulation/ModRingOverlay.h"
 #include "editor/modulation/ModTarget.h"

@@ -1,8 +1,8 @@
 #include "GuiTestSupport.h"
 
-#include "editor/NamePrompt.h"
-#include "editor/SkinPalette.h"
-#include "editor/UiFont.h"
+#include "editor/presets/NamePrompt.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/UiFont.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "GuiTestSupport.h"
 
-#include "editor/PopInAnimation.h"
+#include "editor/look/PopInAnimation.h"
 
 #include <gtest/gtest.h>
 

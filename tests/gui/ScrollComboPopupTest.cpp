@@ -1,6 +1,6 @@
 #include "GuiTestSupport.h"
 
-#include "editor/ScrollCombo.h"
+#include "editor/look/ScrollCombo.h"
 
 #include <gtest/gtest.h>
 

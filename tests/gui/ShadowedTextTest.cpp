@@ -1,6 +1,6 @@
-#include "editor/ShadowedText.h"
-#include "editor/SkinPalette.h"
-#include "editor/UiFont.h"
+#include "editor/look/ShadowedText.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/UiFont.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/SkinPalette.h"
+#include "editor/look/SkinPalette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "GuiTestSupport.h"
 #include "acceptance/DesktopTools.h"
 
-#include "editor/UiFont.h"
-#include "editor/VeskLNF.h"
-#include "editor/WidgetGeometry.h"
+#include "editor/look/UiFont.h"
+#include "editor/look/VeskLNF.h"
+#include "editor/look/WidgetGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/UiFont.h"
+#include "editor/look/UiFont.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
 
-#include "editor/ScrollCombo.h"
-#include "editor/ShapeIconButton.h"
+#include "editor/look/ScrollCombo.h"
+#include "editor/look/ShapeIconButton.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editor/PresetManager.h"
-#include "editor/PresetStore.h"
-#include "editor/PresetView.h"
+#include "editor/presets/PresetManager.h"
+#include "editor/presets/PresetStore.h"
+#include "editor/presets/PresetView.h"
 #include "support/EngineScene.h"
 #include "support/ProcessorFixture.h"
 

@@ -1,6 +1,6 @@
 #include "editor/eq/BandKnobBinding.h"
 
-#include "editor/PointerGlow.h"
+#include "editor/look/PointerGlow.h"
 #include "processor/ValueText.h"
 #include "processor/VeskEQProcessor.h"
 

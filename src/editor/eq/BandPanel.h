@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "editor/ShapeIconButton.h"
+#include "editor/look/ShapeIconButton.h"
 #include "editor/eq/BandApply.h"
 #include "editor/eq/BandKnobBinding.h"
 #include "editor/eq/BandPanelRows.h"

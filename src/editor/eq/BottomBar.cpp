@@ -1,9 +1,9 @@
 #include "editor/eq/BottomBar.h"
 
-#include "editor/PointerGlow.h"
-#include "editor/LookHelpers.h"
-#include "editor/SkinPalette.h"
-#include "editor/UiFont.h"
+#include "editor/look/PointerGlow.h"
+#include "editor/look/LookHelpers.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/UiFont.h"
 #include "editor/eq/BottomBarText.h"
 #include "processor/ValueText.h"
 #include "processor/VeskEQProcessor.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <functional>
 
-#include "editor/ScrollCombo.h"
+#include "editor/look/ScrollCombo.h"
 #include "editor/eq/Selection.h"
 #include "processor/BandSnapshot.h"
 #include "processor/ParameterLayout.h"

@@ -2,7 +2,7 @@
 
 #include "editor/EditorModel.h"
 #include "processor/EditorStateProperties.h"
-#include "editor/StyleProperties.h"
+#include "editor/look/StyleProperties.h"
 #include "processor/VeskEQProcessor.h"
 
 #include <algorithm>

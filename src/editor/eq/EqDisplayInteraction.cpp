@@ -3,7 +3,7 @@
 // wheel, Alt to switch a band, double-click resets and deleting.
 #include "editor/eq/EqDisplay.h"
 
-#include "editor/CurveBands.h"
+#include "editor/eq/CurveBands.h"
 #include "processor/EditorStateProperties.h"
 #include "editor/eq/BandApply.h"
 #include "editor/eq/DrawFit.h"

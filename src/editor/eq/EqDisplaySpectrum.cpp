@@ -1,6 +1,6 @@
 #include "editor/eq/EqDisplay.h"
 
-#include "editor/SkinPalette.h"
+#include "editor/look/SkinPalette.h"
 #include "processor/VeskEQProcessor.h"
 
 #include <algorithm>

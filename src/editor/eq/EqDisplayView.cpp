@@ -1,9 +1,9 @@
 #include "editor/eq/EqDisplay.h"
 
-#include "editor/CurveBands.h"
-#include "editor/EditorPaths.h"
-#include "editor/SkinPalette.h"
-#include "editor/UiFont.h"
+#include "editor/eq/CurveBands.h"
+#include "editor/look/EditorPaths.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/UiFont.h"
 #include "processor/VeskEQProcessor.h"
 #include "processor/dsp/BandKinds.h"
 

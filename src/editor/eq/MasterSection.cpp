@@ -1,10 +1,10 @@
 #include "editor/eq/MasterSection.h"
 
 #include "processor/EditorStateProperties.h"
-#include "editor/PointerGlow.h"
-#include "editor/SkinPalette.h"
-#include "editor/StyleProperties.h"
-#include "editor/UiFont.h"
+#include "editor/look/PointerGlow.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/StyleProperties.h"
+#include "editor/look/UiFont.h"
 #include "processor/ParameterLayout.h"
 #include "processor/VeskEQProcessor.h"
 

@@ -1,8 +1,8 @@
 #include "editor/modulation/GrandLFOSection.h"
 
 #include "processor/EditorStateProperties.h"
-#include "editor/SkinPalette.h"
-#include "editor/StyleProperties.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/StyleProperties.h"
 #include "processor/VeskEQProcessor.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/ScrollCombo.h"
+#include "editor/look/ScrollCombo.h"
 
 #include "editor/modulation/SourceDragGate.h"
 

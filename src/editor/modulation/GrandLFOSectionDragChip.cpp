@@ -1,6 +1,6 @@
 #include "editor/modulation/GrandLFOSection.h"
 
-#include "editor/SkinPalette.h"
+#include "editor/look/SkinPalette.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "editor/modulation/GrandLFOSection.h"
 
-#include "editor/SkinPalette.h"
-#include "editor/UiFont.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/UiFont.h"
 
 #include <algorithm>
 

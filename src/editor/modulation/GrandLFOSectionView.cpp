@@ -1,9 +1,9 @@
 // The section's refresh from the processor and its own painting.
 #include "editor/modulation/GrandLFOSection.h"
 
-#include "editor/PointerGlow.h"
-#include "editor/SkinPalette.h"
-#include "editor/UiFont.h"
+#include "editor/look/PointerGlow.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/UiFont.h"
 #include "processor/VeskEQProcessor.h"
 
 #include <algorithm>

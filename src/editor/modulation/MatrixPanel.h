@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/ScrollCombo.h"
+#include "editor/look/ScrollCombo.h"
 #include "editor/modulation/ModTargetItemId.h"
 #include "processor/ModulationTypes.h"
 #include "processor/ParameterLayout.h"

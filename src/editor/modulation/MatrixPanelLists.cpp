@@ -1,8 +1,8 @@
 // The matrix's rows and the lists they and the "+ ADD" menu offer.
 #include "editor/modulation/MatrixPanel.h"
 
-#include "editor/SkinPalette.h"
-#include "editor/StyleProperties.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/StyleProperties.h"
 #include "processor/ModulationModel.h"
 #include "processor/VeskEQProcessor.h"
 

@@ -1,6 +1,6 @@
 #include "editor/modulation/ModRingOverlay.h"
 
-#include "editor/StyleProperties.h"
+#include "editor/look/StyleProperties.h"
 #include "editor/modulation/ModRingGeometry.h"
 #include "editor/modulation/ModTarget.h"
 #include "processor/VeskEQProcessor.h"

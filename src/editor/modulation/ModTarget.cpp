@@ -2,7 +2,7 @@
 
 #include "editor/modulation/GrandLFOSection.h"
 
-#include "editor/SkinPalette.h"
+#include "editor/look/SkinPalette.h"
 #include "processor/ModulationModel.h"
 #include "processor/ParameterLayout.h"
 #include "processor/dsp/BandKinds.h"

@@ -1,7 +1,7 @@
-#include "editor/ShapeIconButton.h"
+#include "editor/look/ShapeIconButton.h"
 
-#include "editor/EditorPaths.h"
-#include "editor/SkinPalette.h"
+#include "editor/look/EditorPaths.h"
+#include "editor/look/SkinPalette.h"
 
 namespace vesk
 {

@@ -1,4 +1,4 @@
-#include "editor/StyleProperties.h"
+#include "editor/look/StyleProperties.h"
 
 namespace vesk
 {

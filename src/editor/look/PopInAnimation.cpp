@@ -1,4 +1,4 @@
-#include "editor/PopInAnimation.h"
+#include "editor/look/PopInAnimation.h"
 
 namespace vesk
 {

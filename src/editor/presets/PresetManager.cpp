@@ -1,5 +1,5 @@
-#include "editor/PresetManager.h"
-#include "editor/PopupMenuShow.h"
+#include "editor/presets/PresetManager.h"
+#include "editor/look/PopupMenuShow.h"
 #include "processor/PluginState.h"
 #include "processor/VeskEQProcessor.h"
 

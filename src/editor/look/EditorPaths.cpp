@@ -1,4 +1,4 @@
-#include "editor/EditorPaths.h"
+#include "editor/look/EditorPaths.h"
 
 #include "processor/ParameterLayout.h"
 #include "processor/dsp/ResponseModel.h"

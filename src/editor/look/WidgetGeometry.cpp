@@ -1,4 +1,4 @@
-#include "editor/WidgetGeometry.h"
+#include "editor/look/WidgetGeometry.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/WheelStep.h"
+#include "editor/look/WheelStep.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

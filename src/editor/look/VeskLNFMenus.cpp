@@ -1,7 +1,7 @@
-#include "editor/EditorPaths.h"
-#include "editor/LookHelpers.h"
-#include "editor/SkinPalette.h"
-#include "editor/VeskLNF.h"
+#include "editor/look/EditorPaths.h"
+#include "editor/look/LookHelpers.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/VeskLNF.h"
 
 #include "processor/ParameterLayout.h"
 

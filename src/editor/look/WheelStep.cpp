@@ -1,4 +1,4 @@
-#include "editor/WheelStep.h"
+#include "editor/look/WheelStep.h"
 
 #include <cmath>
 

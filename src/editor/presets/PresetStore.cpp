@@ -1,4 +1,4 @@
-#include "editor/PresetStore.h"
+#include "editor/presets/PresetStore.h"
 #include "processor/PluginState.h"
 
 #include <algorithm>

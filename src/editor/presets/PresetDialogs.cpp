@@ -1,4 +1,4 @@
-#include "editor/PresetDialogs.h"
+#include "editor/presets/PresetDialogs.h"
 
 namespace vesk
 {

@@ -1,4 +1,4 @@
-#include "editor/CurveBands.h"
+#include "editor/eq/CurveBands.h"
 
 #include "processor/ParameterLayout.h"
 

@@ -1,9 +1,9 @@
-#include "editor/LookHelpers.h"
-#include "editor/SkinPalette.h"
-#include "editor/StyleProperties.h"
-#include "editor/UiFont.h"
-#include "editor/VeskLNF.h"
-#include "editor/WidgetGeometry.h"
+#include "editor/look/LookHelpers.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/StyleProperties.h"
+#include "editor/look/UiFont.h"
+#include "editor/look/VeskLNF.h"
+#include "editor/look/WidgetGeometry.h"
 
 namespace vesk
 {

@@ -1,9 +1,9 @@
-#include "editor/NamePrompt.h"
+#include "editor/presets/NamePrompt.h"
 
-#include "editor/PopInAnimation.h"
-#include "editor/LookHelpers.h"
-#include "editor/SkinPalette.h"
-#include "editor/UiFont.h"
+#include "editor/look/PopInAnimation.h"
+#include "editor/look/LookHelpers.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/UiFont.h"
 
 namespace vesk
 {

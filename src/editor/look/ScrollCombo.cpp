@@ -1,4 +1,4 @@
-#include "editor/ScrollCombo.h"
+#include "editor/look/ScrollCombo.h"
 
 namespace vesk
 {

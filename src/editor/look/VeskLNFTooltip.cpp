@@ -1,6 +1,6 @@
-#include "editor/UiFont.h"
-#include "editor/VeskLNF.h"
-#include "editor/WidgetGeometry.h"
+#include "editor/look/UiFont.h"
+#include "editor/look/VeskLNF.h"
+#include "editor/look/WidgetGeometry.h"
 
 namespace vesk
 {

@@ -1,6 +1,6 @@
-#include "editor/ShadowedText.h"
+#include "editor/look/ShadowedText.h"
 
-#include "editor/SkinPalette.h"
+#include "editor/look/SkinPalette.h"
 
 namespace vesk
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/PresetStore.h"
-#include "editor/PresetView.h"
+#include "editor/presets/PresetStore.h"
+#include "editor/presets/PresetView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
-#include "editor/PointerGlow.h"
+#include "editor/look/PointerGlow.h"
 
-#include "editor/StyleProperties.h"
+#include "editor/look/StyleProperties.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/SkinPalette.h"
+#include "editor/look/SkinPalette.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,7 +1,7 @@
-#include "editor/VeskLNF.h"
+#include "editor/look/VeskLNF.h"
 
-#include "editor/SkinPalette.h"
-#include "editor/UiFont.h"
+#include "editor/look/SkinPalette.h"
+#include "editor/look/UiFont.h"
 
 namespace vesk
 {

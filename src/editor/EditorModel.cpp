@@ -113,7 +113,7 @@ void EditorModel::handleAsyncUpdate()
 void EditorModel::followStateTree()
 {
     // A state or preset load replaces the parameter state's tree: the listener moves to the new one.
-    const juce::ScopedLock sl (processor.modelLock);
+    const juce::ScopedLock sl (processor.getModelLock());
     if (stateTree == processor.parameters.state)
         return;
     stateTree.removeListener (this);

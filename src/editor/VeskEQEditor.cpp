@@ -104,7 +104,7 @@ void VeskEQEditor::beginUndoStep()
     // only on its own timer. Flushing them first keeps a drag's tail in the drag's step and two
     // quick clicks in two steps.
     {
-        const juce::ScopedLock sl (veskProcessor.modelLock);
+        const juce::ScopedLock sl (veskProcessor.getModelLock());
         veskProcessor.parameters.copyState();
     }
     veskProcessor.undoManager.beginNewTransaction();

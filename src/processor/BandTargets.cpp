@@ -58,6 +58,30 @@ void VeskEQProcessor::switchSmoothVeskOn (int band)
     p->endChangeGesture();
 }
 
+namespace
+{
+/** Band slot of a band id ending in "_freq" or "_time", whose modulation the FIR engine cannot
+    follow; -1 for any other target. */
+int smoothRuleBand (const juce::String& target)
+{
+    if (! (target.endsWith ("_freq") || target.endsWith ("_time")) || ! target.startsWithChar ('b'))
+        return -1;
+    const auto number = target.substring (1).upToFirstOccurrenceOf ("_", false, false);
+    if (number.isEmpty() || ! number.containsOnly ("0123456789"))
+        return -1;
+    const int band = number.getIntValue();
+    return band < numBands ? band : -1;
+}
+} // namespace
+
+void VeskEQProcessor::applySmoothRule (const juce::String& target)
+{
+    const int band = smoothRuleBand (target);
+    if (band < 0 || getBandParam (band, Slot::veskMode) >= 0.5f || getBandParam (band, Slot::smoothVesk) >= 0.5f)
+        return;
+    switchSmoothVeskOn (band);
+}
+
 VeskEQProcessor::BandSettings VeskEQProcessor::readBandSettings (int b) const noexcept
 {
     const auto raw = [this, b] (int slot) { return getBandParam (b, slot); };

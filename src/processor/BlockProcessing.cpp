@@ -227,33 +227,9 @@ void VeskEQProcessor::measureEnvelopeFollowers (juce::AudioBuffer<float>& buffer
 {
     // The sidechain is read from its own bus; the main source has the main bus's channels only.
     const auto side = getBusBuffer (buffer, true, 1);
-    for (auto& f : envFollowers)
-    {
-        if (! f.active.load())
-        {
-            f.level.store (f.detector.idle());
-            continue;
-        }
-        const float* a;
-        const float* b;
-        if (f.sidechain.load() && side.getNumChannels() > 0)
-        {
-            a = side.getReadPointer (0);
-            b = side.getReadPointer (side.getNumChannels() > 1 ? 1 : 0);
-        }
-        else if (C > 0)
-        {
-            a = buffer.getReadPointer (0);
-            b = buffer.getReadPointer (C > 1 ? 1 : 0);
-        }
-        else
-        {
-            f.level.store (f.detector.idle());
-            continue;
-        }
-        f.level.store (
-            f.detector.process (a, b, N, (float) rate, f.effectiveAttack.load(), f.effectiveRelease.load(), f.mode.load()));
-    }
+    const int S = side.getNumChannels();
+    modulation.measureFollowers (C > 0 ? buffer.getReadPointer (0) : nullptr, C > 1 ? buffer.getReadPointer (1) : nullptr,
+                                 S > 0 ? side.getReadPointer (0) : nullptr, S > 1 ? side.getReadPointer (1) : nullptr, N, rate);
 }
 
 void VeskEQProcessor::runBypass (juce::AudioBuffer<float>& buffer, int C, int N, int latency)
@@ -431,7 +407,7 @@ void VeskEQProcessor::runMasterStage (juce::AudioBuffer<float>& buffer, int C, i
         agcDb = (float) std::clamp (10.0 * std::log10 (autoGainInPower / autoGainOutPower), -12.0, 12.0);
     autoGainSmoother.setTargetValue (gainFactor (agcDb));
 
-    float outFactor = gainFactor (raw.outGain->load() + outGainModDb.load());
+    float outFactor = gainFactor (raw.outGain->load() + modulation.getOutGainModDb());
     if (raw.polarity->load() > 0.5f)
         outFactor = -outFactor;
     outputGainSmoother.setTargetValue (outFactor);
@@ -452,7 +428,7 @@ void VeskEQProcessor::runMasterStage (juce::AudioBuffer<float>& buffer, int C, i
         }
     }
 
-    const float wetTarget = std::clamp (raw.mix->load() / 100.0f + mixMod.load(), 0.0f, 1.0f);
+    const float wetTarget = std::clamp (raw.mix->load() / 100.0f + modulation.getMixMod(), 0.0f, 1.0f);
     mixSmoother.setTargetValue (wetTarget);
     if (mixSmoother.isSmoothing() || wetTarget < 0.9995f)
     {

@@ -114,7 +114,7 @@ void VeskEQProcessor::handControlBackToTimer()
 
 void VeskEQProcessor::timerCallback()
 {
-    watchStateTree();
+    modulation.watchStateTree();
     // During an export the rendering thread ticks on audio time; the timer leaves it alone.
     if (isNonRealtime())
         return;
@@ -141,9 +141,11 @@ void VeskEQProcessor::runControlTick()
     updateProcessingOrder();
 
     tick.motion = hasActiveAssignment();
-    advanceGrandLfos (tick.mod);
-    updateMasterModulation();
-    updateEnvelopeFollowers();
+    // The band LFOs follow the transport as the Grand LFOs do: a start resets their phase too.
+    if (modulation.advanceGrandLfos (tick.mod, hostBpm.load()))
+        bandLfoPhase.fill (0.0);
+    modulation.updateMasterModulation();
+    modulation.updateEnvelopeFollowers (editorOpen.load());
 
     tick.modulated = hasAssignments();
     for (int b = 0; b < numBands; ++b)

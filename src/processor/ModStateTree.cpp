@@ -1,5 +1,5 @@
 #include "processor/ModulationModel.h"
-#include "processor/VeskEQProcessor.h"
+#include "processor/ParameterLayout.h"
 #include "processor/ValueText.h"
 
 #include <algorithm>
@@ -78,9 +78,9 @@ juce::String tableText (const CustomWaveTable& table)
 }
 } // namespace
 
-void VeskEQProcessor::saveModState (juce::UndoManager* undo)
+void ModulationModel::saveModState (juce::UndoManager* undo)
 {
-    const juce::ScopedLock sl (modelLock);
+    const juce::ScopedLock sl (lock);
     // The tree listener must not reload the model while the model itself is being written.
     const juce::ScopedValueSetter<bool> writing (modStateWriting, true);
 
@@ -102,7 +102,7 @@ void VeskEQProcessor::saveModState (juce::UndoManager* undo)
 
     for (int i = 0; i < numEnvFollowers; ++i)
     {
-        const auto& follower = envFollowers[(size_t) i];
+        const auto& follower = followers[(size_t) i];
         mod.setProperty (indexed ("envAtk", i), asDecimalDouble (follower.attack.load()), nullptr);
         mod.setProperty (indexed ("envRel", i), asDecimalDouble (follower.release.load()), nullptr);
         mod.setProperty (indexed ("envMode", i), follower.mode.load(), nullptr);
@@ -121,9 +121,9 @@ void VeskEQProcessor::saveModState (juce::UndoManager* undo)
     }
 }
 
-void VeskEQProcessor::loadModState()
+void ModulationModel::loadModState()
 {
-    const juce::ScopedLock sl (modelLock);
+    const juce::ScopedLock sl (lock);
     // Missing, the child reads as an invalid tree whose every property is void: the defaults.
     const auto mod = parameters.state.getChildWithName (grandModType);
 
@@ -135,7 +135,7 @@ void VeskEQProcessor::loadModState()
 
     for (int i = 0; i < numEnvFollowers; ++i)
     {
-        auto& follower = envFollowers[(size_t) i];
+        auto& follower = followers[(size_t) i];
         follower.attack.store ((float) attackLimitsSeconds.clamp (readNumber (mod[indexed ("envAtk", i)], 0.01)));
         follower.release.store ((float) releaseLimitsSeconds.clamp (readNumber (mod[indexed ("envRel", i)], 0.2)));
         follower.mode.store (std::clamp (readInt (mod[indexed ("envMode", i)], 0), 0, 1));
@@ -155,7 +155,7 @@ void VeskEQProcessor::loadModState()
 
     // A kernel designed with the previous assignments must not outlive them (an undone assignment
     // would otherwise keep shaping the FIR response).
-    needsRebuild.store (true);
+    kernelStale();
 }
 
 //==============================================================================
@@ -166,33 +166,44 @@ bool touchesModTree (const juce::ValueTree& tree)
     return tree.hasType (grandModType) || tree.hasType (assignType) || tree.getParent().hasType (grandModType);
 }
 
-/** A change made through the tree by anybody but saveModState (undo, redo, an editor writing the
-    tree) is taken into the model at once. */
-void reloadUnlessWriting (VeskEQProcessor& processor)
-{
-    const juce::ScopedLock sl (processor.modelLock);
-    if (! processor.modStateWriting)
-        processor.loadModState();
-}
 } // namespace
+
+void ModulationModel::reloadUnlessWriting()
+{
+    const juce::ScopedLock sl (lock);
+    if (! modStateWriting)
+        loadModState();
+}
+
+void ModulationModel::watchStateTree()
+{
+    const juce::ScopedLock sl (lock);
+    if (watchedState == parameters.state)
+        return;
+    // Our own handle on the tree carries the listener, so replacing the parameter state (state or
+    // preset load) leaves it on the old tree until this step moves it.
+    watchedState.removeListener (this);
+    watchedState = parameters.state;
+    watchedState.addListener (this);
+}
 
 // The type checks come before the lock: the parameter state changes its own children under its
 // lock many times a second, and those changes never concern the modulation model.
-void VeskEQProcessor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
+void ModulationModel::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
 {
     if (touchesModTree (tree))
-        reloadUnlessWriting (*this);
+        reloadUnlessWriting();
 }
 
-void VeskEQProcessor::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
+void ModulationModel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
 {
     if (parent.hasType (grandModType))
-        reloadUnlessWriting (*this);
+        reloadUnlessWriting();
 }
 
-void VeskEQProcessor::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
+void ModulationModel::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
 {
     if (parent.hasType (grandModType))
-        reloadUnlessWriting (*this);
+        reloadUnlessWriting();
 }
 } // namespace vesk

@@ -1,5 +1,5 @@
 #include "processor/ModulationModel.h"
-#include "processor/VeskEQProcessor.h"
+#include "processor/ParameterLayout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,19 +9,6 @@ namespace vesk
 namespace
 {
 constexpr const char* bandTargetSuffixes[] = { "freq", "gain", "q", "time", "fb", "aux1", "aux2", "lfoRate", "lfoDepth" };
-
-/** Band slot of a band id ending in "_freq" or "_time", whose modulation the FIR engine cannot
-    follow; -1 for any other target. */
-int smoothRuleBand (const juce::String& target)
-{
-    if (! (target.endsWith ("_freq") || target.endsWith ("_time")) || ! target.startsWithChar ('b'))
-        return -1;
-    const auto number = target.substring (1).upToFirstOccurrenceOf ("_", false, false);
-    if (number.isEmpty() || ! number.containsOnly ("0123456789"))
-        return -1;
-    const int band = number.getIntValue();
-    return band < numBands ? band : -1;
-}
 
 float lfoUnipolar (const GrandLFO& lfo) noexcept
 {
@@ -88,9 +75,32 @@ bool isAuxAllowed (const ModAssignment& a, int auxSource)
 }
 
 //==============================================================================
-float VeskEQProcessor::getModSourceValue (int source) const
+ModulationModel::ModulationModel (juce::AudioProcessorValueTreeState& parametersToUse, juce::UndoManager& undoManagerToUse,
+                                  std::function<void()> kernelStaleCallback,
+                                  std::function<void (const juce::String&)> targetAssignedCallback)
+    : parameters (parametersToUse),
+      undoManager (undoManagerToUse),
+      onKernelStale (std::move (kernelStaleCallback)),
+      onTargetAssigned (std::move (targetAssignedCallback))
 {
-    const juce::ScopedLock sl (modelLock);
+    for (int i = 0; i < numMacros; ++i)
+        macroValues[(size_t) i] = parameters.getRawParameterValue ("macro" + juce::String (i + 1));
+}
+
+ModulationModel::~ModulationModel()
+{
+    watchedState.removeListener (this);
+}
+
+void ModulationModel::kernelStale()
+{
+    if (onKernelStale != nullptr)
+        onKernelStale();
+}
+
+float ModulationModel::getModSourceValue (int source) const
+{
+    const juce::ScopedLock sl (lock);
     if (isLfoSource (source))
         return lfoUnipolar (lfos[(size_t) source]);
     if (isMacroSource (source))
@@ -104,13 +114,13 @@ float VeskEQProcessor::getModSourceValue (int source) const
         return std::clamp (value, 0.0f, 1.0f);
     }
     if (isFollowerSource (source))
-        return envFollowers[(size_t) (source - firstFollowerSource)].level.load();
+        return followers[(size_t) (source - firstFollowerSource)].level.load();
     return 0.0f;
 }
 
-float VeskEQProcessor::getModSourceDisplayValue (int source) const
+float ModulationModel::getModSourceDisplayValue (int source) const
 {
-    const juce::ScopedLock sl (modelLock);
+    const juce::ScopedLock sl (lock);
     if (isLfoSource (source))
         return lfos[(size_t) source].output.load();
     if (isMacroSource (source))
@@ -124,20 +134,20 @@ float VeskEQProcessor::getModSourceDisplayValue (int source) const
         return std::clamp (value, 0.0f, 1.0f);
     }
     if (isFollowerSource (source))
-        return envFollowers[(size_t) (source - firstFollowerSource)].level.load();
+        return followers[(size_t) (source - firstFollowerSource)].level.load();
     return 0.0f;
 }
 
-float VeskEQProcessor::getEffectiveDepth (const ModAssignment& a) const
+float ModulationModel::getEffectiveDepth (const ModAssignment& a) const
 {
     if (! isModSource (a.auxSource) || a.auxAmount == 0.0f || ! isAuxAllowed (a, a.auxSource))
         return a.depth;
     return std::clamp (a.depth + a.auxAmount * getModSourceValue (a.auxSource), -1.0f, 1.0f);
 }
 
-float VeskEQProcessor::getModulationFor (const juce::String& targetId) const
+float ModulationModel::getModulationFor (const juce::String& targetId) const
 {
-    const juce::ScopedLock sl (modelLock);
+    const juce::ScopedLock sl (lock);
     float sum = 0.0f;
     for (const auto& a : assignments)
     {
@@ -149,7 +159,7 @@ float VeskEQProcessor::getModulationFor (const juce::String& targetId) const
     return sum;
 }
 
-float VeskEQProcessor::applyBandModulation (int band, const juce::String& suffix, float value) const
+float ModulationModel::applyBandModulation (int band, const juce::String& suffix, float value) const
 {
     if (! hasAssignments())
         return value;
@@ -165,46 +175,31 @@ float VeskEQProcessor::applyBandModulation (int band, const juce::String& suffix
     return range.snapToLegalValue (range.convertFrom0to1 (std::clamp (normalised + sum, 0.0f, 1.0f)));
 }
 
-bool VeskEQProcessor::hasAssignments() const
+bool ModulationModel::hasAssignments() const
 {
-    const juce::ScopedLock sl (modelLock);
+    const juce::ScopedLock sl (lock);
     return ! assignments.empty();
 }
 
-bool VeskEQProcessor::hasActiveAssignment() const
+bool ModulationModel::hasActiveAssignment() const
 {
-    const juce::ScopedLock sl (modelLock);
+    const juce::ScopedLock sl (lock);
     return std::any_of (assignments.begin(), assignments.end(), [] (const auto& a) { return isActive (a); });
 }
 
-std::vector<ModAssignment> VeskEQProcessor::getAssignments() const
+std::vector<ModAssignment> ModulationModel::getAssignments() const
 {
-    const juce::ScopedLock sl (modelLock);
+    const juce::ScopedLock sl (lock);
     return assignments;
 }
 
 //==============================================================================
-namespace
-{
-/** Switches a Time-mode band whose frequency or time becomes a modulation target to the smooth
-    engine, which follows a moving band where a FIR kernel cannot. */
-void applySmoothRule (VeskEQProcessor& processor, const juce::String& target)
-{
-    using Slot = BandParameterIds::Slot;
-    const int band = smoothRuleBand (target);
-    if (band < 0 || processor.getBandParam (band, Slot::veskMode) >= 0.5f
-        || processor.getBandParam (band, Slot::smoothVesk) >= 0.5f)
-        return;
-    processor.switchSmoothVeskOn (band);
-}
-} // namespace
-
-void VeskEQProcessor::addAssignment (int source, const juce::String& targetId, float depth)
+void ModulationModel::addAssignment (int source, const juce::String& targetId, float depth)
 {
     source = std::clamp (source, 0, numModSources - 1);
     depth = std::clamp (depth, -1.0f, 1.0f);
     {
-        const juce::ScopedLock sl (modelLock);
+        const juce::ScopedLock sl (lock);
         if (! isSourceAllowed (source, targetId))
             return;
         // A pair that exists keeps the depth the user tuned: assigning it again, by a second drop,
@@ -214,26 +209,27 @@ void VeskEQProcessor::addAssignment (int source, const juce::String& targetId, f
                 return;
         assignments.push_back ({ source, targetId, depth, -1, 0.0f });
         saveModState (&undoManager);
-        needsRebuild.store (true);
+        kernelStale();
     }
     // Outside the lock: writing a parameter notifies the host.
-    applySmoothRule (*this, targetId);
+    if (onTargetAssigned != nullptr)
+        onTargetAssigned (targetId);
 }
 
-void VeskEQProcessor::removeAssignment (int index)
+void ModulationModel::removeAssignment (int index)
 {
-    const juce::ScopedLock sl (modelLock);
+    const juce::ScopedLock sl (lock);
     if (index < 0 || index >= (int) assignments.size())
         return;
     assignments.erase (assignments.begin() + index);
     saveModState (&undoManager);
-    needsRebuild.store (true);
+    kernelStale();
 }
 
-void VeskEQProcessor::setAssignmentTarget (int index, const juce::String& targetId)
+void ModulationModel::setAssignmentTarget (int index, const juce::String& targetId)
 {
     {
-        const juce::ScopedLock sl (modelLock);
+        const juce::ScopedLock sl (lock);
         if (index < 0 || index >= (int) assignments.size() || targetId.isEmpty()
             || assignments[(size_t) index].target == targetId)
             return;
@@ -247,14 +243,15 @@ void VeskEQProcessor::setAssignmentTarget (int index, const juce::String& target
             a.auxAmount = 0.0f;
         }
         saveModState (&undoManager);
-        needsRebuild.store (true);
+        kernelStale();
     }
-    applySmoothRule (*this, targetId);
+    if (onTargetAssigned != nullptr)
+        onTargetAssigned (targetId);
 }
 
-void VeskEQProcessor::setAssignmentSource (int index, int source)
+void ModulationModel::setAssignmentSource (int index, int source)
 {
-    const juce::ScopedLock sl (modelLock);
+    const juce::ScopedLock sl (lock);
     if (index < 0 || index >= (int) assignments.size())
         return;
     source = std::clamp (source, 0, numModSources - 1);
@@ -270,15 +267,15 @@ void VeskEQProcessor::setAssignmentSource (int index, int source)
     saveModState (&undoManager);
 }
 
-void VeskEQProcessor::setAssignmentDepth (int index, float depth)
+void ModulationModel::setAssignmentDepth (int index, float depth)
 {
     const std::pair<int, float> one[] { { index, depth } };
     setAssignmentDepths (one);
 }
 
-void VeskEQProcessor::setAssignmentDepths (std::span<const std::pair<int, float>> depths)
+void ModulationModel::setAssignmentDepths (std::span<const std::pair<int, float>> depths)
 {
-    const juce::ScopedLock sl (modelLock);
+    const juce::ScopedLock sl (lock);
     bool changed = false;
     for (const auto& [index, depth] : depths)
     {
@@ -292,9 +289,9 @@ void VeskEQProcessor::setAssignmentDepths (std::span<const std::pair<int, float>
         saveModState (nullptr);
 }
 
-void VeskEQProcessor::setAssignmentAux (int index, int auxSource, float amount)
+void ModulationModel::setAssignmentAux (int index, int auxSource, float amount)
 {
-    const juce::ScopedLock sl (modelLock);
+    const juce::ScopedLock sl (lock);
     if (index < 0 || index >= (int) assignments.size())
         return;
     auto& a = assignments[(size_t) index];
@@ -309,41 +306,36 @@ void VeskEQProcessor::setAssignmentAux (int index, int auxSource, float amount)
 }
 
 //==============================================================================
-namespace
-{
-/** Writes one LFO's or follower's settings (ignoring an index out of range) and saves them
-    without undo: source settings never enter the undo history. */
 template <typename Record, size_t N, typename Write>
-void editSource (VeskEQProcessor& processor, std::array<Record, N>& records, int index, Write&& write)
+void ModulationModel::editSource (std::array<Record, N>& records, int index, Write&& write)
 {
     if (index < 0 || index >= (int) N)
         return;
     {
-        const juce::ScopedLock sl (processor.modelLock);
+        const juce::ScopedLock sl (lock);
         write (records[(size_t) index]);
     }
-    processor.saveModState (nullptr);
-}
-} // namespace
-
-void VeskEQProcessor::setLfoWave (int lfo, int wave)
-{
-    editSource (*this, lfos, lfo, [wave] (GrandLFO& l) { l.wave.store (std::clamp (wave, 0, (int) LfoWave::custom)); });
+    saveModState (nullptr);
 }
 
-void VeskEQProcessor::setLfoRate (int lfo, float hz)
+void ModulationModel::setLfoWave (int lfo, int wave)
 {
-    editSource (*this, lfos, lfo, [hz] (GrandLFO& l) { l.rate.store ((float) lfoRateLimitsHz.clamp (hz)); });
+    editSource (lfos, lfo, [wave] (GrandLFO& l) { l.wave.store (std::clamp (wave, 0, (int) LfoWave::custom)); });
 }
 
-void VeskEQProcessor::setLfoSync (int lfo, int sync)
+void ModulationModel::setLfoRate (int lfo, float hz)
 {
-    editSource (*this, lfos, lfo, [sync] (GrandLFO& l) { l.sync.store (std::clamp (sync, 0, (int) syncBeatsPerCycle.size())); });
+    editSource (lfos, lfo, [hz] (GrandLFO& l) { l.rate.store ((float) lfoRateLimitsHz.clamp (hz)); });
 }
 
-void VeskEQProcessor::setLfoSyncFeel (int lfo, int feel)
+void ModulationModel::setLfoSync (int lfo, int sync)
 {
-    editSource (*this, lfos, lfo, [feel] (GrandLFO& l) { l.feel.store (std::clamp (feel, 0, 2)); });
+    editSource (lfos, lfo, [sync] (GrandLFO& l) { l.sync.store (std::clamp (sync, 0, (int) syncBeatsPerCycle.size())); });
+}
+
+void ModulationModel::setLfoSyncFeel (int lfo, int feel)
+{
+    editSource (lfos, lfo, [feel] (GrandLFO& l) { l.feel.store (std::clamp (feel, 0, 2)); });
 }
 
 namespace
@@ -355,15 +347,15 @@ void storeTable (GrandLFO& lfo, std::span<const float> values)
 }
 } // namespace
 
-void VeskEQProcessor::setLfoTable (int lfo, std::span<const float> values)
+void ModulationModel::setLfoTable (int lfo, std::span<const float> values)
 {
-    editSource (*this, lfos, lfo, [values] (GrandLFO& l) { storeTable (l, values); });
+    editSource (lfos, lfo, [values] (GrandLFO& l) { storeTable (l, values); });
 }
 
-void VeskEQProcessor::setLfoCurve (int lfo, std::span<const float> values, const juce::String& pointsText)
+void ModulationModel::setLfoCurve (int lfo, std::span<const float> values, const juce::String& pointsText)
 {
     // A curve drag edits on every mouse event; one save instead of three keeps it light.
-    editSource (*this, lfos, lfo,
+    editSource (lfos, lfo,
                 [values, &pointsText] (GrandLFO& l)
                 {
         storeTable (l, values);
@@ -372,44 +364,44 @@ void VeskEQProcessor::setLfoCurve (int lfo, std::span<const float> values, const
     });
 }
 
-void VeskEQProcessor::setLfoPoints (int lfo, const juce::String& text)
+void ModulationModel::setLfoPoints (int lfo, const juce::String& text)
 {
-    editSource (*this, lfos, lfo, [&text] (GrandLFO& l) { l.points = text; });
+    editSource (lfos, lfo, [&text] (GrandLFO& l) { l.points = text; });
 }
 
-juce::String VeskEQProcessor::getLfoPoints (int lfo) const
+juce::String ModulationModel::getLfoPoints (int lfo) const
 {
     if (lfo < 0 || lfo >= numGrandLfos)
         return {};
-    const juce::ScopedLock sl (modelLock);
+    const juce::ScopedLock sl (lock);
     return lfos[(size_t) lfo].points;
 }
 
-void VeskEQProcessor::setEnvAttack (int follower, float seconds)
+void ModulationModel::setEnvAttack (int follower, float seconds)
 {
-    editSource (*this, envFollowers, follower,
+    editSource (followers, follower,
                 [seconds] (EnvFollower& f) { f.attack.store ((float) attackLimitsSeconds.clamp (seconds)); });
 }
 
-void VeskEQProcessor::setEnvRelease (int follower, float seconds)
+void ModulationModel::setEnvRelease (int follower, float seconds)
 {
-    editSource (*this, envFollowers, follower,
+    editSource (followers, follower,
                 [seconds] (EnvFollower& f) { f.release.store ((float) releaseLimitsSeconds.clamp (seconds)); });
 }
 
-void VeskEQProcessor::setEnvMode (int follower, int mode)
+void ModulationModel::setEnvMode (int follower, int mode)
 {
-    editSource (*this, envFollowers, follower, [mode] (EnvFollower& f) { f.mode.store (std::clamp (mode, 0, 1)); });
+    editSource (followers, follower, [mode] (EnvFollower& f) { f.mode.store (std::clamp (mode, 0, 1)); });
 }
 
-void VeskEQProcessor::setEnvSidechain (int follower, bool on)
+void ModulationModel::setEnvSidechain (int follower, bool on)
 {
-    editSource (*this, envFollowers, follower, [on] (EnvFollower& f) { f.sidechain.store (on); });
+    editSource (followers, follower, [on] (EnvFollower& f) { f.sidechain.store (on); });
 }
 
-void VeskEQProcessor::resetModulation()
+void ModulationModel::resetModulation()
 {
-    const juce::ScopedLock sl (modelLock);
+    const juce::ScopedLock sl (lock);
     assignments.clear();
     for (auto& lfo : lfos)
     {
@@ -424,6 +416,110 @@ void VeskEQProcessor::resetModulation()
     }
     saveModState (nullptr);
     // A kernel designed with the old assignments must not outlive them.
-    needsRebuild.store (true);
+    kernelStale();
+}
+
+//==============================================================================
+namespace
+{
+template <size_t N>
+std::array<juce::String, N> numberedIds (const char* prefix)
+{
+    std::array<juce::String, N> ids;
+    for (size_t i = 0; i < N; ++i)
+        ids[i] = prefix + juce::String ((int) i);
+    return ids;
+}
+} // namespace
+
+bool ModulationModel::advanceGrandLfos (const ModTick& tick, double bpm)
+{
+    static const auto rateIds = numberedIds<numGrandLfos> ("grate");
+    const juce::ScopedLock sl (lock);
+
+    const bool started = tick.playing && ! wasPlaying;
+    if (started)
+        for (auto& lfo : lfos)
+            lfo.phase = 0.0;
+    wasPlaying = tick.playing;
+
+    for (size_t j = 0; j < lfos.size(); ++j)
+    {
+        auto& lfo = lfos[j];
+        const bool rateModulated = std::any_of (assignments.begin(), assignments.end(),
+                                                [&] (const auto& a) { return isActive (a) && a.target == rateIds[j]; });
+        const double m = rateModulated ? std::clamp ((double) getModulationFor (rateIds[j]), -1.0, 1.0) : 0.0;
+        const double rate = grandLfoRate (lfo.rate.load(), lfo.sync.load(), lfo.feel.load(), bpm, rateModulated, m);
+        // A modulated rate has no fixed place on the host's timeline, so it runs free.
+        lfo.phase = nextLfoPhase (lfo.phase, rate, tick, ! rateModulated);
+        lfo.output.store (lfoWaveValue (lfo.wave.load(), lfo.phase, &lfo.table));
+    }
+    return started;
+}
+
+void ModulationModel::updateMasterModulation()
+{
+    if (! hasAssignments())
+    {
+        outGainModDb.store (0.0f);
+        mixMod.store (0.0f);
+        return;
+    }
+    outGainModDb.store (std::clamp (24.0f * getModulationFor (GlobalParameterIds::outGain), -18.0f, 18.0f));
+    // The audio thread adds this to the mix fraction and clamps the sum.
+    mixMod.store (getModulationFor (GlobalParameterIds::mix));
+}
+
+void ModulationModel::updateEnvelopeFollowers (bool editorOpen)
+{
+    static const auto attackIds = numberedIds<numEnvFollowers> ("envatk");
+    static const auto releaseIds = numberedIds<numEnvFollowers> ("envrel");
+    const juce::ScopedLock sl (lock);
+    const bool anyAssignment = ! assignments.empty();
+
+    for (size_t i = 0; i < followers.size(); ++i)
+    {
+        auto& f = followers[i];
+        double attack = f.attack.load(), release = f.release.load();
+        if (anyAssignment)
+        {
+            if (const double m = getModulationFor (attackIds[i]); m != 0.0)
+                attack = logSweep (attack, m, attackLimitsSeconds.lo, attackLimitsSeconds.hi);
+            if (const double m = getModulationFor (releaseIds[i]); m != 0.0)
+                release = logSweep (release, m, releaseLimitsSeconds.lo, releaseLimitsSeconds.hi);
+        }
+        f.effectiveAttack.store ((float) attackLimitsSeconds.clamp (attack));
+        f.effectiveRelease.store ((float) releaseLimitsSeconds.clamp (release));
+
+        const int source = firstFollowerSource + (int) i;
+        const bool used = std::any_of (assignments.begin(), assignments.end(),
+                                       [source] (const auto& a) {
+            return (a.source == source && a.depth != 0.0f) || (a.auxSource == source && a.auxAmount != 0.0f);
+        });
+        f.active.store (editorOpen || used);
+    }
+}
+
+void ModulationModel::measureFollowers (const float* mainLeft, const float* mainRight, const float* sideLeft,
+                                        const float* sideRight, int numSamples, double sampleRate) noexcept
+{
+    for (auto& f : followers)
+    {
+        if (! f.active.load())
+        {
+            f.level.store (f.detector.idle());
+            continue;
+        }
+        const bool fromSide = f.sidechain.load() && sideLeft != nullptr;
+        const float* a = fromSide ? sideLeft : mainLeft;
+        const float* b = fromSide ? sideRight : mainRight;
+        if (a == nullptr)
+        {
+            f.level.store (f.detector.idle());
+            continue;
+        }
+        f.level.store (f.detector.process (a, b != nullptr ? b : a, numSamples, (float) sampleRate, f.effectiveAttack.load(),
+                                           f.effectiveRelease.load(), f.mode.load()));
+    }
 }
 } // namespace vesk

@@ -1,5 +1,4 @@
 #include "processor/ModulationSources.h"
-#include "processor/ModulationModel.h"
 #include "processor/VeskEQProcessor.h"
 
 #include <algorithm>
@@ -17,15 +16,6 @@ double wrapPhase (double x) noexcept
 {
     const double p = x - std::floor (x);
     return p < 1.0 ? p : 0.0;
-}
-
-template <size_t N>
-std::array<juce::String, N> numberedIds (const char* prefix)
-{
-    std::array<juce::String, N> ids;
-    for (size_t i = 0; i < N; ++i)
-        ids[i] = prefix + juce::String ((int) i);
-    return ids;
 }
 } // namespace
 
@@ -103,88 +93,6 @@ float lfoWaveValue (int wave, double p, const CustomWaveTable* table) noexcept
 }
 
 //==============================================================================
-void VeskEQProcessor::watchStateTree()
-{
-    const juce::ScopedLock sl (modelLock);
-    if (watchedState == parameters.state)
-        return;
-    // Our own handle on the tree carries the listener, so replacing the parameter state (state or
-    // preset load) leaves it on the old tree until this step moves it.
-    watchedState.removeListener (this);
-    watchedState = parameters.state;
-    watchedState.addListener (this);
-}
-
-void VeskEQProcessor::advanceGrandLfos (const ModTick& tick)
-{
-    static const auto rateIds = numberedIds<numGrandLfos> ("grate");
-    const juce::ScopedLock sl (modelLock);
-
-    if (tick.playing && ! wasPlaying)
-    {
-        for (auto& lfo : lfos)
-            lfo.phase = 0.0;
-        bandLfoPhase.fill (0.0);
-    }
-    wasPlaying = tick.playing;
-
-    const double bpm = hostBpm.load();
-    for (size_t j = 0; j < lfos.size(); ++j)
-    {
-        auto& lfo = lfos[j];
-        const bool rateModulated = std::any_of (assignments.begin(), assignments.end(),
-                                                [&] (const auto& a) { return isActive (a) && a.target == rateIds[j]; });
-        const double m = rateModulated ? std::clamp ((double) getModulationFor (rateIds[j]), -1.0, 1.0) : 0.0;
-        const double rate = grandLfoRate (lfo.rate.load(), lfo.sync.load(), lfo.feel.load(), bpm, rateModulated, m);
-        // A modulated rate has no fixed place on the host's timeline, so it runs free.
-        lfo.phase = nextLfoPhase (lfo.phase, rate, tick, ! rateModulated);
-        lfo.output.store (lfoWaveValue (lfo.wave.load(), lfo.phase, &lfo.table));
-    }
-}
-
-void VeskEQProcessor::updateMasterModulation()
-{
-    if (! hasAssignments())
-    {
-        outGainModDb.store (0.0f);
-        mixMod.store (0.0f);
-        return;
-    }
-    outGainModDb.store (std::clamp (24.0f * getModulationFor (GlobalParameterIds::outGain), -18.0f, 18.0f));
-    // The audio thread adds this to the mix fraction and clamps the sum.
-    mixMod.store (getModulationFor (GlobalParameterIds::mix));
-}
-
-void VeskEQProcessor::updateEnvelopeFollowers()
-{
-    static const auto attackIds = numberedIds<numEnvFollowers> ("envatk");
-    static const auto releaseIds = numberedIds<numEnvFollowers> ("envrel");
-    const juce::ScopedLock sl (modelLock);
-    const bool anyAssignment = ! assignments.empty();
-
-    for (size_t i = 0; i < envFollowers.size(); ++i)
-    {
-        auto& follower = envFollowers[i];
-        double attack = follower.attack.load(), release = follower.release.load();
-        if (anyAssignment)
-        {
-            if (const double m = getModulationFor (attackIds[i]); m != 0.0)
-                attack = logSweep (attack, m, attackLimitsSeconds.lo, attackLimitsSeconds.hi);
-            if (const double m = getModulationFor (releaseIds[i]); m != 0.0)
-                release = logSweep (release, m, releaseLimitsSeconds.lo, releaseLimitsSeconds.hi);
-        }
-        follower.effectiveAttack.store ((float) attackLimitsSeconds.clamp (attack));
-        follower.effectiveRelease.store ((float) releaseLimitsSeconds.clamp (release));
-
-        const int source = firstFollowerSource + (int) i;
-        const bool used = std::any_of (assignments.begin(), assignments.end(),
-                                       [source] (const auto& a) {
-            return (a.source == source && a.depth != 0.0f) || (a.auxSource == source && a.auxAmount != 0.0f);
-        });
-        follower.active.store (editorOpen.load() || used);
-    }
-}
-
 bool VeskEQProcessor::advanceBandLfo (int band, double rangeValue, const ModTick& tick)
 {
     using Slot = BandParameterIds::Slot;

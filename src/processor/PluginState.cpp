@@ -285,7 +285,7 @@ constexpr int defaultPresetWidth = 1080;
 
 /** The step a host's state restore and a preset load share: the tree, with every non-finite
     parameter value replaced, becomes the parameter state (which clears the undo history), and the
-    modulation model is read from it. The caller holds modelLock. */
+    modulation model is read from it. The caller holds the model's lock. */
 void replaceStateAndModel (VeskEQProcessor& processor, juce::ValueTree state)
 {
     {
@@ -316,7 +316,7 @@ bool loadPresetState (VeskEQProcessor& processor, const void* text, std::size_t 
     if (! incoming.isValid())
         return false;
 
-    const juce::ScopedLock sl (processor.modelLock);
+    const juce::ScopedLock sl (processor.getModelLock());
     // Stepping through presets is no host automation: counted, a few quick loads would switch the
     // bands that move between them to the smooth engine.
     const VeskEQProcessor::ScopedStateRestore restoring (processor);
@@ -352,7 +352,7 @@ void VeskEQProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ValueTree state;
     {
-        const juce::ScopedLock sl (modelLock);
+        const juce::ScopedLock sl (getModelLock());
         state = parameters.copyState();
     }
     if (auto xml = state.createXml())
@@ -361,7 +361,7 @@ void VeskEQProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VeskEQProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const juce::ScopedLock sl (modelLock);
+    const juce::ScopedLock sl (getModelLock());
     if (auto xml = parseStateBlock (data, sizeInBytes))
         replaceStateAndModel (*this, juce::ValueTree::fromXml (*xml));
     else
@@ -372,13 +372,13 @@ void VeskEQProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 juce::String VeskEQProcessor::getSerialOrder() const
 {
-    const juce::ScopedLock sl (modelLock);
+    const juce::ScopedLock sl (getModelLock());
     return parameters.state.getProperty ("serialOrder").toString();
 }
 
 void VeskEQProcessor::setSerialOrder (const juce::String& text)
 {
-    const juce::ScopedLock sl (modelLock);
+    const juce::ScopedLock sl (getModelLock());
     if (parameters.state.isValid())
         parameters.state.setProperty ("serialOrder", text, &undoManager);
 }

@@ -20,6 +20,10 @@ VeskEQProcessor::VeskEQProcessor (MillisecondClock clockToUse)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)),
       parameters (*this, &undoManager, "PARAMS", createParameterLayout()),
+      // Writing a parameter notifies the host, so the model asks for the smooth rule outside its lock.
+      modulation (
+          parameters, undoManager, [this] { needsRebuild.store (true); },
+          [this] (const juce::String& targetId) { applySmoothRule (targetId); }),
       clock (clockToUse ? std::move (clockToUse) : MillisecondClock ([] { return juce::Time::getMillisecondCounter(); }))
 {
     auto* ring = static_cast<float*> (::operator new (sizeof (float) * analyserSize, analyserAlignment));
@@ -54,9 +58,6 @@ VeskEQProcessor::VeskEQProcessor (MillisecondClock clockToUse)
             }
         }
     }
-
-    for (int i = 0; i < numMacros; ++i)
-        macroValues[(size_t) i] = parameters.getRawParameterValue ("macro" + juce::String (i + 1));
 
     raw.outGain = parameters.getRawParameterValue (GlobalParameterIds::outGain);
     raw.inGain = parameters.getRawParameterValue (GlobalParameterIds::inGain);

@@ -2,7 +2,7 @@
 
 #include "processor/BandDspState.h"
 #include "processor/BandSnapshot.h"
-#include "processor/ModulationSources.h"
+#include "processor/ModulationModel.h"
 #include "processor/ModulationTypes.h"
 #include "processor/ParameterLayout.h"
 #include "processor/ProcessingOrder.h"
@@ -41,7 +41,6 @@ ProcessingOrder::Order parseSerialOrder (const juce::String& text);
 class VeskEQProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
                         public juce::AudioProcessorParameter::Listener,
-                        public juce::ValueTree::Listener,
                         public juce::Timer
 {
 public:
@@ -147,57 +146,58 @@ public:
     };
 
     //==============================================================================
-    // Modulation model. Each function takes modelLock itself; out-of-range indices are ignored and
-    // values clamped.
-    void addAssignment (int source, const juce::String& targetId, float depth);
-    void removeAssignment (int index);
-    void setAssignmentTarget (int index, const juce::String& targetId);
-    void setAssignmentSource (int index, int source);
-    void setAssignmentDepth (int index, float depth);
-    /** Sets several depths (index, depth) and saves the modulation tree once, without undo. */
-    void setAssignmentDepths (std::span<const std::pair<int, float>> depths);
-    void setAssignmentAux (int index, int auxSource, float amount);
+    // The modulation model, which the processor owns. Each function takes the model's lock itself;
+    // out-of-range indices are ignored and values clamped.
+    ModulationModel& modulationModel() noexcept { return modulation; }
+    const ModulationModel& modulationModel() const noexcept { return modulation; }
+    /** The model's lock, which also guards every read or write of the state tree made by the state
+        functions. Lock order: controlLock, then this lock, then the parameter state's lock. */
+    juce::CriticalSection& getModelLock() const noexcept { return modulation.getLock(); }
 
-    float getModSourceValue (int source) const;
-    float getModSourceDisplayValue (int source) const;
-    float getEffectiveDepth (const ModAssignment& assignment) const;
-    float getModulationFor (const juce::String& targetId) const;
-    float applyBandModulation (int band, const juce::String& suffix, float value) const;
-    bool hasAssignments() const;
-    bool hasActiveAssignment() const;
-    /** A copy of the assignment list, for readers outside the message thread's own calls. */
-    std::vector<ModAssignment> getAssignments() const;
+    void addAssignment (int source, const juce::String& targetId, float depth) { modulation.addAssignment (source, targetId, depth); }
+    void removeAssignment (int index) { modulation.removeAssignment (index); }
+    void setAssignmentTarget (int index, const juce::String& targetId) { modulation.setAssignmentTarget (index, targetId); }
+    void setAssignmentSource (int index, int source) { modulation.setAssignmentSource (index, source); }
+    void setAssignmentDepth (int index, float depth) { modulation.setAssignmentDepth (index, depth); }
+    void setAssignmentDepths (std::span<const std::pair<int, float>> depths) { modulation.setAssignmentDepths (depths); }
+    void setAssignmentAux (int index, int auxSource, float amount) { modulation.setAssignmentAux (index, auxSource, amount); }
 
-    void setLfoWave (int lfo, int wave);
-    void setLfoRate (int lfo, float hz);
-    void setLfoSync (int lfo, int sync);
-    void setLfoSyncFeel (int lfo, int feel);
-    void setLfoTable (int lfo, std::span<const float> values);
-    void setLfoPoints (int lfo, const juce::String& text);
-    juce::String getLfoPoints (int lfo) const;
-    /** One edit of a custom curve with a single save: the table's values, the wave switched to
-        Custom and the points text it was sampled from. */
-    void setLfoCurve (int lfo, std::span<const float> values, const juce::String& pointsText);
-    void setEnvAttack (int follower, float seconds);
-    void setEnvRelease (int follower, float seconds);
-    void setEnvMode (int follower, int mode);
-    void setEnvSidechain (int follower, bool on);
-    void resetModulation();
+    float getModSourceValue (int source) const { return modulation.getModSourceValue (source); }
+    float getModSourceDisplayValue (int source) const { return modulation.getModSourceDisplayValue (source); }
+    float getEffectiveDepth (const ModAssignment& assignment) const { return modulation.getEffectiveDepth (assignment); }
+    float getModulationFor (const juce::String& targetId) const { return modulation.getModulationFor (targetId); }
+    float applyBandModulation (int band, const juce::String& suffix, float value) const
+    {
+        return modulation.applyBandModulation (band, suffix, value);
+    }
+    bool hasAssignments() const { return modulation.hasAssignments(); }
+    bool hasActiveAssignment() const { return modulation.hasActiveAssignment(); }
+    std::vector<ModAssignment> getAssignments() const { return modulation.getAssignments(); }
+    const GrandLFO& getGrandLfo (int lfo) const noexcept { return modulation.grandLfo (lfo); }
+    const EnvFollower& getEnvFollower (int follower) const noexcept { return modulation.follower (follower); }
+
+    void setLfoWave (int lfo, int wave) { modulation.setLfoWave (lfo, wave); }
+    void setLfoRate (int lfo, float hz) { modulation.setLfoRate (lfo, hz); }
+    void setLfoSync (int lfo, int sync) { modulation.setLfoSync (lfo, sync); }
+    void setLfoSyncFeel (int lfo, int feel) { modulation.setLfoSyncFeel (lfo, feel); }
+    void setLfoTable (int lfo, std::span<const float> values) { modulation.setLfoTable (lfo, values); }
+    void setLfoPoints (int lfo, const juce::String& text) { modulation.setLfoPoints (lfo, text); }
+    juce::String getLfoPoints (int lfo) const { return modulation.getLfoPoints (lfo); }
+    void setLfoCurve (int lfo, std::span<const float> values, const juce::String& pointsText)
+    {
+        modulation.setLfoCurve (lfo, values, pointsText);
+    }
+    void setEnvAttack (int follower, float seconds) { modulation.setEnvAttack (follower, seconds); }
+    void setEnvRelease (int follower, float seconds) { modulation.setEnvRelease (follower, seconds); }
+    void setEnvMode (int follower, int mode) { modulation.setEnvMode (follower, mode); }
+    void setEnvSidechain (int follower, bool on) { modulation.setEnvSidechain (follower, on); }
+    void resetModulation() { modulation.resetModulation(); }
 
     // Modulation state tree ("GRANDMOD").
-    void saveModState (juce::UndoManager* undo);
-    void loadModState();
+    void saveModState (juce::UndoManager* undo) { modulation.saveModState (undo); }
+    void loadModState() { modulation.loadModState(); }
 
     //==============================================================================
-    // Modulation sources, advanced by the control timer.
-    /** Attaches the tree listener to the current state tree when a state or preset load replaced it. */
-    void watchStateTree();
-    /** Transport-start reset, then the five Grand LFOs. */
-    void advanceGrandLfos (const ModTick& tick);
-    /** outGainModDb and mixMod from the assignments. */
-    void updateMasterModulation();
-    /** Effective attack and release and the active flag of each envelope follower. */
-    void updateEnvelopeFollowers();
     /** Advances band b's own LFO and publishes bandLfoOffset[b]; rangeValue is the band's range in
         the unit of its mode. Returns true when the running LFO counts as motion for the tick. */
     bool advanceBandLfo (int band, double rangeValue, const ModTick& tick);
@@ -207,9 +207,6 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
-    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
-    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
-    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     void timerCallback() override;
 
     /** Samples processed so far, counted by the audio thread: the modulation sources advance by
@@ -228,8 +225,12 @@ public:
     // dry copies, gain smoothers and analyser ring.
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
-    std::array<EnvFollower, numEnvFollowers> envFollowers;
-    std::array<std::atomic<float>*, numMacros> macroValues {};
+
+private:
+    // After the parameters it reads, before anything that listens to it.
+    ModulationModel modulation;
+
+public:
     std::atomic<bool> editorOpen { false };
     /** Bumped by the control tick whenever something the editor shows moved inside the processor
         (modulated values, followers, band LFOs), so an editor need not poll for it. */
@@ -272,17 +273,11 @@ public:
     std::array<std::atomic<float>, numBands> bandLfoOffset {};
     std::array<double, numBands> bandLfoPhase {};
     int rebuildTickCounter = 0;
-    bool wasPlaying = false;
     std::atomic<bool> serialRouting { false };
     ProcessingOrder processingOrder;
     // A one-character text no stored order equals, so the first tick always parses the order.
     juce::String lastSerialOrderText = juce::String::charToString ((juce::juce_wchar) 1);
     bool lastSerialRouting = false;
-    std::array<GrandLFO, numGrandLfos> lfos;
-    std::vector<ModAssignment> assignments;
-    std::atomic<float> outGainModDb { 0.0f };
-    bool modStateWriting = false;
-    juce::ValueTree watchedState;
     std::atomic<double> hostTimeSeconds { 0.0 };
     std::atomic<bool> hostPlaying { false };
     std::atomic<double> hostBpm { 120.0 };
@@ -300,20 +295,12 @@ public:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> autoGainSmoother { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother { 1.0f };
-    std::atomic<float> mixMod { 0.0f };
     std::atomic<float*> analyserRing { nullptr };
     /** Samples written to the analyser ring so far, wrapped at analyserCountWrap; the next ring slot is
         this & (analyserSize - 1). A running count rather than the slot, so that a reader sees it move
         even when every block is a whole multiple of the ring's length. */
     std::atomic<int> analyserWritePos { 0 };
 
-    /** Guards the modulation model (assignments, LFO points and phases) and every read or write of
-        the state tree made by the modulation and state functions, against a host that calls the
-        state functions on its own thread while the timer and editor run on the message thread.
-        Recursive; the audio thread never takes it. Lock order: modelLock, then the parameter
-        state's lock. Nothing holding the parameter state's lock waits for modelLock: the tree
-        listener takes it only for changes under "GRANDMOD", which the parameter state never makes. */
-    juce::CriticalSection modelLock;
     /** Above 0 while the processor restores a state (see ScopedStateRestore). */
     std::atomic<int> stateRestoreDepth { 0 };
 
@@ -336,6 +323,9 @@ private:
 
     void processChunk (juce::AudioBuffer<float>& chunk, int mainChannels);
     void measureEnvelopeFollowers (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, double rate);
+    /** Switches a Time-mode band whose frequency or time becomes a modulation target to the smooth
+        engine, which follows a moving band where a FIR kernel cannot. */
+    void applySmoothRule (const juce::String& targetId);
     void runBypass (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int latency);
     void runFirPath (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int latency);
     void runBands (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
@@ -441,7 +431,7 @@ private:
         tick, the rendering thread's offline ticks, prepareToPlay (which a host may call from any
         thread while the timer runs). The real-time audio thread never takes it. Recursive, so a
         host that prepares again from inside a tick's notification cannot deadlock. Lock order:
-        controlLock, then modelLock, then the parameter state's lock, then engineMemoryLock. */
+        controlLock, then the modulation model's lock, then the parameter state's lock, then engineMemoryLock. */
     std::recursive_mutex controlLock;
     std::atomic<std::uint64_t> audioSamplesProcessed { 0 };
     // Under controlLock.

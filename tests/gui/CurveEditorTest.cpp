@@ -19,7 +19,7 @@ const juce::String fourPoints = "0.2000,0.5000,0.000;0.5000,1.0000,0.000;0.8000,
 std::vector<float> tableOf (VeskEQProcessor& processor, int index)
 {
     std::vector<float> values;
-    for (const auto& v : processor.lfos[(size_t) index].table)
+    for (const auto& v : processor.modulationModel().grandLfo (index).table)
         values.push_back (v.load());
     return values;
 }
@@ -56,7 +56,7 @@ protected:
     {
         EXPECT_EQ (processor->getLfoPoints (lfo), formatCurvePoints (editor.points)) << what;
         EXPECT_EQ (tableOf (*processor, lfo), sampled (editor.points)) << what;
-        EXPECT_EQ (processor->lfos[(size_t) lfo].wave.load(), 5) << what;
+        EXPECT_EQ (processor->modulationModel().grandLfo (lfo).wave.load(), 5) << what;
         const auto mod = processor->parameters.state.getChildWithName ("GRANDMOD");
         EXPECT_EQ (mod["pts" + juce::String (lfo)].toString(), formatCurvePoints (editor.points)) << what;
         EXPECT_EQ ((int) mod["wave" + juce::String (lfo)], 5) << what;
@@ -149,7 +149,7 @@ TEST_F (CurveEditorTest, ADoubleClickAddsAPointOnlyOnEmptyPlot)
         {
             EXPECT_EQ (editor.points.size(), 4u) << c.what;
             EXPECT_TRUE (processor->getLfoPoints (lfo).isEmpty()) << c.what << ": nothing written";
-            EXPECT_EQ (processor->lfos[(size_t) lfo].wave.load(), 0) << c.what;
+            EXPECT_EQ (processor->modulationModel().grandLfo (lfo).wave.load(), 0) << c.what;
             continue;
         }
         ASSERT_EQ (editor.points.size(), 5u) << c.what;
@@ -179,7 +179,7 @@ TEST_F (CurveEditorTest, ARightClickDeletesOnlyInnerPoints)
         if (c.deleted)
             expectStored ("deleted");
         else
-            EXPECT_EQ (processor->lfos[(size_t) lfo].wave.load(), 0) << c.index << ": nothing written";
+            EXPECT_EQ (processor->modulationModel().grandLfo (lfo).wave.load(), 0) << c.index << ": nothing written";
     }
 }
 
@@ -264,7 +264,7 @@ TEST (CurveEditorOpening, OpeningOnAStandardWaveWritesNothingUntilTheFirstEdit)
         }
         for (int tick = 0; tick < 3; ++tick)
             editor.timerCallback();
-        EXPECT_EQ (processor->lfos[(size_t) lfo].wave.load(), c.wave);
+        EXPECT_EQ (processor->modulationModel().grandLfo (lfo).wave.load(), c.wave);
         EXPECT_EQ (tableOf (*processor, lfo), flat);
         EXPECT_EQ (processor->getLfoPoints (lfo), kept);
         EXPECT_TRUE (processor->parameters.state.getChildWithName ("GRANDMOD").isEquivalentTo (modBefore));
@@ -274,7 +274,7 @@ TEST (CurveEditorOpening, OpeningOnAStandardWaveWritesNothingUntilTheFirstEdit)
         const auto at = curvePointToPixel (editor.plotArea(), { 0.62f, 0.4f });
         editor.mouseDoubleClick (test::mouseEventAt (editor, at));
         ASSERT_EQ (editor.points.size(), c.shown.size() + 1) << c.wave;
-        EXPECT_EQ (processor->lfos[(size_t) lfo].wave.load(), 5);
+        EXPECT_EQ (processor->modulationModel().grandLfo (lfo).wave.load(), 5);
         EXPECT_EQ (tableOf (*processor, lfo), sampled (editor.points));
         EXPECT_EQ (parseCurvePoints (processor->getLfoPoints (lfo)).size(), c.shown.size() + 1);
     }

@@ -150,9 +150,9 @@ TEST_F (GrandLFOSectionTest, SyncSwitchesTheRateKnobBetweenFreeRateAndDivisions)
     EXPECT_NEAR (section.rateKnob.valueToProportionOfLength (1.0), 0.5, 1e-6) << "1 Hz at half travel";
 
     click (section.syncButton);
-    EXPECT_EQ (processor->lfos[0].sync.load(), 7);
+    EXPECT_EQ (processor->modulationModel().grandLfo (0).sync.load(), 7);
     section.timerCallback();
-    EXPECT_EQ (lfoRateText (processor->lfos[0].rate.load(), processor->lfos[0].sync.load()), "1/8");
+    EXPECT_EQ (lfoRateText (processor->modulationModel().grandLfo (0).rate.load(), processor->modulationModel().grandLfo (0).sync.load()), "1/8");
     EXPECT_DOUBLE_EQ (section.rateKnob.getMinimum(), 0.0);
     EXPECT_DOUBLE_EQ (section.rateKnob.getMaximum(), 10.0);
     EXPECT_DOUBLE_EQ (section.rateKnob.getValue(), 6.0);
@@ -168,19 +168,19 @@ TEST_F (GrandLFOSectionTest, SyncSwitchesTheRateKnobBetweenFreeRateAndDivisions)
     for (const auto& c : { KnobCase { 10.0, 11 }, KnobCase { 0.0, 1 }, KnobCase { 3.0, 4 }, KnobCase { 0.25, 1 } })
     {
         section.rateKnob.setValue (c.value, juce::sendNotificationSync);
-        EXPECT_EQ (processor->lfos[0].sync.load(), c.sync) << c.value;
+        EXPECT_EQ (processor->modulationModel().grandLfo (0).sync.load(), c.sync) << c.value;
     }
-    EXPECT_FLOAT_EQ (processor->lfos[0].rate.load(), 3.5f) << "the free rate is kept while synced";
+    EXPECT_FLOAT_EQ (processor->modulationModel().grandLfo (0).rate.load(), 3.5f) << "the free rate is kept while synced";
 
     click (section.syncButton);
-    EXPECT_EQ (processor->lfos[0].sync.load(), 0);
+    EXPECT_EQ (processor->modulationModel().grandLfo (0).sync.load(), 0);
     section.timerCallback();
     EXPECT_DOUBLE_EQ (section.rateKnob.getMinimum(), 0.02);
     EXPECT_NEAR (section.rateKnob.getValue(), 3.5, 1e-6) << "the knob returns to the free rate";
-    EXPECT_EQ (lfoRateText (processor->lfos[0].rate.load(), 0), "3.50 Hz");
+    EXPECT_EQ (lfoRateText (processor->modulationModel().grandLfo (0).rate.load(), 0), "3.50 Hz");
 
     section.rateKnob.setValue (0.25, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (processor->lfos[0].rate.load(), 0.25f);
+    EXPECT_FLOAT_EQ (processor->modulationModel().grandLfo (0).rate.load(), 0.25f);
 }
 
 TEST_F (GrandLFOSectionTest, TripIsOnlyForTheSyncedRateAndCyclesItsFeel)
@@ -192,7 +192,7 @@ TEST_F (GrandLFOSectionTest, TripIsOnlyForTheSyncedRateAndCyclesItsFeel)
     EXPECT_EQ (section.tripButton.findColour (juce::TextButton::buttonColourId), SkinPalette::clear);
     EXPECT_EQ (section.tripButton.findColour (juce::TextButton::textColourOffId), SkinPalette::textDim);
     click (section.tripButton);
-    EXPECT_EQ (processor->lfos[0].feel.load(), 1) << "a free LFO keeps its feel";
+    EXPECT_EQ (processor->modulationModel().grandLfo (0).feel.load(), 1) << "a free LFO keeps its feel";
 
     processor->setLfoSync (0, 5);
     struct Step
@@ -208,7 +208,7 @@ TEST_F (GrandLFOSectionTest, TripIsOnlyForTheSyncedRateAndCyclesItsFeel)
             click (section.tripButton);
         section.timerCallback();
         const auto& s = steps[i];
-        EXPECT_EQ (processor->lfos[0].feel.load(), s.feel) << i;
+        EXPECT_EQ (processor->modulationModel().grandLfo (0).feel.load(), s.feel) << i;
         EXPECT_TRUE (section.tripButton.isEnabled()) << i;
         EXPECT_FLOAT_EQ (section.tripButton.getAlpha(), 1.0f) << i;
         EXPECT_EQ (section.tripButton.getButtonText(), s.text) << i;
@@ -248,11 +248,11 @@ TEST_F (GrandLFOSectionTest, EveryControlWritesItsSourceRecordAndTheModTreeOutsi
     section.timerCallback();
 
     section.waveCombo.setSelectedId (4, juce::sendNotificationSync);
-    EXPECT_EQ (processor->lfos[2].wave.load(), 3);
+    EXPECT_EQ (processor->modulationModel().grandLfo (2).wave.load(), 3);
     EXPECT_EQ ((int) storedMod ("wave2"), 3);
 
     section.rateKnob.setValue (7.25, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (processor->lfos[2].rate.load(), 7.25f);
+    EXPECT_FLOAT_EQ (processor->modulationModel().grandLfo (2).rate.load(), 7.25f);
     EXPECT_DOUBLE_EQ ((double) storedMod ("rate2"), 7.25);
 
     click (section.syncButton);
@@ -264,27 +264,27 @@ TEST_F (GrandLFOSectionTest, EveryControlWritesItsSourceRecordAndTheModTreeOutsi
     section.selectEnvelopeTab (1);
     section.timerCallback();
     section.attackKnob.setValue (0.25, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (processor->envFollowers[1].attack.load(), 0.25f);
+    EXPECT_FLOAT_EQ (processor->modulationModel().follower (1).attack.load(), 0.25f);
     EXPECT_DOUBLE_EQ ((double) storedMod ("envAtk1"), 0.25);
     section.releaseKnob.setValue (1.5, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (processor->envFollowers[1].release.load(), 1.5f);
+    EXPECT_FLOAT_EQ (processor->modulationModel().follower (1).release.load(), 1.5f);
     EXPECT_DOUBLE_EQ ((double) storedMod ("envRel1"), 1.5);
 
     click (section.modeButton);
-    EXPECT_EQ (processor->envFollowers[1].mode.load(), 1);
+    EXPECT_EQ (processor->modulationModel().follower (1).mode.load(), 1);
     EXPECT_EQ ((int) storedMod ("envMode1"), 1);
     section.timerCallback();
     EXPECT_EQ (section.modeButton.getButtonText(), "TRANSIENT");
     click (section.modeButton);
-    EXPECT_EQ (processor->envFollowers[1].mode.load(), 0);
+    EXPECT_EQ (processor->modulationModel().follower (1).mode.load(), 0);
 
     click (section.sidechainButton);
-    EXPECT_TRUE (processor->envFollowers[1].sidechain.load());
+    EXPECT_TRUE (processor->modulationModel().follower (1).sidechain.load());
     EXPECT_TRUE ((bool) storedMod ("envSC1"));
 
     // Only the follower that was selected changed.
-    EXPECT_FLOAT_EQ (processor->envFollowers[0].attack.load(), 0.01f);
-    EXPECT_EQ (processor->lfos[0].wave.load(), 0);
+    EXPECT_FLOAT_EQ (processor->modulationModel().follower (0).attack.load(), 0.01f);
+    EXPECT_EQ (processor->modulationModel().grandLfo (0).wave.load(), 0);
 
     EXPECT_FALSE (processor->undoManager.canUndo()) << "source settings stay out of the undo history";
 }
@@ -313,7 +313,7 @@ TEST_F (GrandLFOSectionTest, ARefreshShowsTheRecordsAndWritesNothingBack)
     EXPECT_EQ (section.modeButton.getButtonText(), "TRANSIENT");
     EXPECT_TRUE (section.sidechainButton.getToggleState());
     EXPECT_EQ (section.attackKnob.findColour (juce::Slider::rotarySliderFillColourId), envFollowerColour (0));
-    EXPECT_FLOAT_EQ (processor->lfos[0].rate.load(), 0.0731f);
+    EXPECT_FLOAT_EQ (processor->modulationModel().grandLfo (0).rate.load(), 0.0731f);
 }
 
 //==============================================================================
@@ -455,7 +455,7 @@ TEST (GrandLFOSectionMiniMap, TheFollowerBarIsAsLongAsTheLevelInEverySkin)
 TEST_F (GrandLFOSectionTest, TheMiniMapDrawsTheSelectedWaveWithItsPlayhead)
 {
     processor->setLfoWave (0, 2); // Saw Up
-    processor->lfos[0].phase = 0.25;
+    processor->modulationModel().grandLfo (0).phase = 0.25;
     const auto image = section.miniMap.createComponentSnapshot (section.miniMap.getLocalBounds(), true, 1.0f);
     const int w = image.getWidth(), h = image.getHeight();
 

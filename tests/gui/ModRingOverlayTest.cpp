@@ -95,7 +95,7 @@ TEST_F (ModRingOverlayTest, ActiveArcRunsFromTheValueByTheDepthWithTheDotWhereTh
     for (const auto& c : cases)
     {
         processor->resetModulation();
-        processor->lfos[0].output.store (c.lfoOutput);
+        processor->modulationModel().grandLfo (0).output.store (c.lfoOutput);
         makeRing (0, c.depth, c.value);
         for (float p : c.arcAt)
             EXPECT_TRUE (isArc (ringPixelAt (p))) << c.label << " arc at " << p << " " << test::describe (ringPixelAt (p));
@@ -119,7 +119,7 @@ TEST_F (ModRingOverlayTest, PassiveRingMarksOnlyTheModulatedPosition)
 TEST_F (ModRingOverlayTest, OnACellKnobTheRingIsABarAlongTheBottom)
 {
     knob.getProperties().set (StyleProperties::cell, true);
-    processor->lfos[0].output.store (1.0f); // dot at value + depth
+    processor->modulationModel().grandLfo (0).output.store (1.0f); // dot at value + depth
     auto& r = makeRing (0, 0.5f, 0.2f);
     const int w = r.getWidth(), h = r.getHeight();
     const auto barPixel = [&] (float proportion)

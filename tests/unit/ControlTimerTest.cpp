@@ -319,10 +319,10 @@ TEST (ControlTimer, EnvelopeFollowersTrackMainOrSidechain)
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     ASSERT_TRUE (h->setBusesLayout (layout));
     h->prepareToPlay (48000.0, 512);
-    for (auto& f : h->envFollowers)
-        f.active.store (true);
-    h->envFollowers[1].sidechain.store (true);
-    h->envFollowers[2].active.store (false);
+    for (int i = 0; i < numEnvFollowers; ++i)
+        h->modulationModel().follower (i).active.store (true);
+    h->modulationModel().follower (1).sidechain.store (true);
+    h->modulationModel().follower (2).active.store (false);
 
     // Main at 0 dBFS, sidechain at -20 dBFS (DC).
     juce::AudioBuffer<float> buffer (4, 512);
@@ -338,9 +338,9 @@ TEST (ControlTimer, EnvelopeFollowersTrackMainOrSidechain)
         }
         h->processBlock (buffer, midi);
     }
-    EXPECT_NEAR (h->envFollowers[0].level.load(), 1.0f, 1e-3f);
-    EXPECT_NEAR (h->envFollowers[1].level.load(), 0.5f, 1e-3f);
-    EXPECT_EQ (h->envFollowers[2].level.load(), 0.0f);
+    EXPECT_NEAR (h->modulationModel().follower (0).level.load(), 1.0f, 1e-3f);
+    EXPECT_NEAR (h->modulationModel().follower (1).level.load(), 0.5f, 1e-3f);
+    EXPECT_EQ (h->modulationModel().follower (2).level.load(), 0.0f);
 
     // With the sidechain bus disabled, a sidechain follower measures the main input.
     layout.inputBuses.getReference (1) = juce::AudioChannelSet::disabled();
@@ -354,6 +354,6 @@ TEST (ControlTimer, EnvelopeFollowersTrackMainOrSidechain)
                 main.setSample (c, i, 1.0f);
         h->processBlock (main, midi);
     }
-    EXPECT_NEAR (h->envFollowers[1].level.load(), 1.0f, 1e-3f);
+    EXPECT_NEAR (h->modulationModel().follower (1).level.load(), 1.0f, 1e-3f);
 }
 } // namespace vesk

@@ -84,7 +84,7 @@ TEST_P (TransportLfoCase, ValueAtAPosition)
     h.clockMs += 517;
     h->hostTimeSeconds.store (c.position);
     h.tick();
-    EXPECT_NEAR (h->lfos[0].output.load(), c.expected, 1e-4f);
+    EXPECT_NEAR (h->modulationModel().grandLfo (0).output.load(), c.expected, 1e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Waves, TransportLfoCase, ::testing::ValuesIn (transportCases),
@@ -123,9 +123,9 @@ TEST (ModSources, FreeLfoAdvancesByAudioTimeCappedAtAFifthOfASecond)
     {
         h.clockMs += step.wallMs;
         playSilence (step.samples);
-        const double before = h->lfos[0].phase;
+        const double before = h->modulationModel().grandLfo (0).phase;
         h->timerCallback();
-        EXPECT_NEAR (h->lfos[0].phase - before, step.advance, 1e-9) << step.what;
+        EXPECT_NEAR (h->modulationModel().grandLfo (0).phase - before, step.advance, 1e-9) << step.what;
     }
 }
 
@@ -137,11 +137,11 @@ TEST (ModSources, TransportStartResetsEveryPhase)
     h->bandLfoPhase[3] = 0.4;
     for (int i = 0; i < 20; ++i)
         h.tick();
-    ASSERT_GT (h->lfos[1].phase, 0.1);
+    ASSERT_GT (h->modulationModel().grandLfo (1).phase, 0.1);
 
     h->hostPlaying.store (true);
     h.tick();
-    EXPECT_NEAR (h->lfos[1].phase, 0.25 * 0.033, 1e-9);
+    EXPECT_NEAR (h->modulationModel().grandLfo (1).phase, 0.25 * 0.033, 1e-9);
     EXPECT_EQ (h->bandLfoPhase[3], 0.0);
 
     h->bandLfoPhase[3] = 0.4;
@@ -163,9 +163,9 @@ TEST (ModSources, RateModulationSweepsBetweenTheRangeEnds)
         h.set ("macro1", 1.0f);
         h->addAssignment (5, "grate0", c.depth);
         h.tick();
-        const double before = h->lfos[0].phase;
+        const double before = h->modulationModel().grandLfo (0).phase;
         h.tick();
-        double advance = h->lfos[0].phase - before;
+        double advance = h->modulationModel().grandLfo (0).phase - before;
         advance -= std::floor (advance);
         EXPECT_NEAR (advance, c.phasePerTick, 1e-6) << "depth " << c.depth;
     }
@@ -204,8 +204,8 @@ TEST (ModSources, EnvelopeTimesUnderModulation)
         if (c.assignments > 1)
             h->addAssignment (6, c.target, c.depth);
         h.tick();
-        EXPECT_NEAR (h->envFollowers[0].effectiveAttack.load(), c.attack, c.attack * 1e-4f) << c.target << " " << c.depth;
-        EXPECT_NEAR (h->envFollowers[0].effectiveRelease.load(), c.release, c.release * 1e-4f) << c.target << " " << c.depth;
+        EXPECT_NEAR (h->modulationModel().follower (0).effectiveAttack.load(), c.attack, c.attack * 1e-4f) << c.target << " " << c.depth;
+        EXPECT_NEAR (h->modulationModel().follower (0).effectiveRelease.load(), c.release, c.release * 1e-4f) << c.target << " " << c.depth;
     }
 }
 
@@ -213,27 +213,27 @@ TEST (ModSources, FollowersRunOnlyWhileSomethingListens)
 {
     ProcessorHarness h;
     h.tick();
-    for (const auto& f : h->envFollowers)
-        EXPECT_FALSE (f.active.load());
+    for (int i = 0; i < numEnvFollowers; ++i)
+        EXPECT_FALSE (h->modulationModel().follower (i).active.load());
 
     h->addAssignment (10, "mix", 0.5f);
     h->addAssignment (0, "outGain", 0.5f);
     h->setAssignmentAux (1, 11, 0.3f);
     h.tick();
-    EXPECT_FALSE (h->envFollowers[0].active.load());
-    EXPECT_TRUE (h->envFollowers[1].active.load());
-    EXPECT_TRUE (h->envFollowers[2].active.load()) << "as an aux source";
+    EXPECT_FALSE (h->modulationModel().follower (0).active.load());
+    EXPECT_TRUE (h->modulationModel().follower (1).active.load());
+    EXPECT_TRUE (h->modulationModel().follower (2).active.load()) << "as an aux source";
 
     h->setAssignmentDepth (0, 0.0f);
     h->setAssignmentAux (1, 11, 0.0f);
     h.tick();
-    EXPECT_FALSE (h->envFollowers[1].active.load());
-    EXPECT_FALSE (h->envFollowers[2].active.load());
+    EXPECT_FALSE (h->modulationModel().follower (1).active.load());
+    EXPECT_FALSE (h->modulationModel().follower (2).active.load());
 
     h->editorOpen.store (true);
     h.tick();
-    for (const auto& f : h->envFollowers)
-        EXPECT_TRUE (f.active.load());
+    for (int i = 0; i < numEnvFollowers; ++i)
+        EXPECT_TRUE (h->modulationModel().follower (i).active.load());
 }
 
 TEST (ModSources, BandLfoMovesTheTimeByDepthTimesRange)

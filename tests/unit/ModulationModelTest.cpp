@@ -159,20 +159,20 @@ TEST (ModulationModel, RetargetingAndResourcingApplyTheRules)
 TEST (ModulationModel, SourceValuesAndSums)
 {
     ProcessorHarness h;
-    h->lfos[0].output.store (1.0f);
+    h->modulationModel().grandLfo (0).output.store (1.0f);
     h.set ("macro2", 0.2f);
     h->addAssignment (0, "macro2", 1.0f);
     EXPECT_FLOAT_EQ (h->getModSourceValue (6), 1.0f) << "0.2 + 1.0, clamped";
 
     ProcessorHarness g;
-    g->lfos[0].output.store (-1.0f);
+    g->modulationModel().grandLfo (0).output.store (-1.0f);
     g.set ("macro1", 0.5f);
     g->addAssignment (0, "mix", 1.0f);
     g->addAssignment (5, "mix", -0.5f);
     EXPECT_NEAR (g->getModulationFor ("mix"), -0.25f, 1e-6f);
     EXPECT_EQ (g->getModulationFor ("outGain"), 0.0f);
 
-    g->envFollowers[1].level.store (0.4f);
+    g->modulationModel().follower (1).level.store (0.4f);
     EXPECT_FLOAT_EQ (g->getModSourceValue (10), 0.4f);
     EXPECT_FLOAT_EQ (g->getModSourceDisplayValue (0), -1.0f);
     EXPECT_FLOAT_EQ (g->getModSourceValue (0), 0.0f);
@@ -220,8 +220,8 @@ TEST (ModulationModel, MasterModulationIsClampedForGainOnly)
         h.set ("macro1", c.macro);
         h->addAssignment (5, c.target, c.depth);
         h.tick();
-        EXPECT_FLOAT_EQ (h->outGainModDb.load(), c.gainDb) << c.target << " " << c.depth;
-        EXPECT_FLOAT_EQ (h->mixMod.load(), c.mix) << c.target << " " << c.depth;
+        EXPECT_FLOAT_EQ (h->modulationModel().getOutGainModDb(), c.gainDb) << c.target << " " << c.depth;
+        EXPECT_FLOAT_EQ (h->modulationModel().getMixMod(), c.mix) << c.target << " " << c.depth;
     }
 }
 
@@ -240,12 +240,12 @@ TEST (ModulationModel, ResetKeepsFeelAndFollowersAndRequestsADesign)
 
     h->resetModulation();
     EXPECT_TRUE (h->getAssignments().empty());
-    EXPECT_EQ (h->lfos[1].feel.load(), 2);
-    EXPECT_FLOAT_EQ (h->envFollowers[0].attack.load(), 0.3f);
-    EXPECT_FLOAT_EQ (h->lfos[1].rate.load(), 0.25f);
-    EXPECT_EQ (h->lfos[1].wave.load(), 0);
+    EXPECT_EQ (h->modulationModel().grandLfo (1).feel.load(), 2);
+    EXPECT_FLOAT_EQ (h->modulationModel().follower (0).attack.load(), 0.3f);
+    EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (1).rate.load(), 0.25f);
+    EXPECT_EQ (h->modulationModel().grandLfo (1).wave.load(), 0);
     EXPECT_TRUE (h->getLfoPoints (1).isEmpty());
-    EXPECT_FLOAT_EQ (h->lfos[1].table[16].load(), 1.0f);
+    EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (1).table[16].load(), 1.0f);
     EXPECT_TRUE (h->needsRebuild.load());
 }
 
@@ -291,22 +291,22 @@ TEST (ModulationModel, SettersClampIntoRange)
     h->setEnvAttack (2, 0.0f);
     h->setEnvRelease (2, 60.0f);
     h->setEnvMode (2, 4);
-    EXPECT_EQ (h->lfos[0].wave.load(), 5);
-    EXPECT_FLOAT_EQ (h->lfos[0].rate.load(), 20.0f);
-    EXPECT_EQ (h->lfos[0].sync.load(), 0);
-    EXPECT_EQ (h->lfos[0].feel.load(), 2);
-    EXPECT_FLOAT_EQ (h->lfos[0].table[0].load(), 0.0f);
-    EXPECT_FLOAT_EQ (h->lfos[0].table[1].load(), 1.0f);
-    EXPECT_FLOAT_EQ (h->envFollowers[2].attack.load(), 0.001f);
-    EXPECT_FLOAT_EQ (h->envFollowers[2].release.load(), 5.0f);
-    EXPECT_EQ (h->envFollowers[2].mode.load(), 1);
+    EXPECT_EQ (h->modulationModel().grandLfo (0).wave.load(), 5);
+    EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (0).rate.load(), 20.0f);
+    EXPECT_EQ (h->modulationModel().grandLfo (0).sync.load(), 0);
+    EXPECT_EQ (h->modulationModel().grandLfo (0).feel.load(), 2);
+    EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (0).table[0].load(), 0.0f);
+    EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (0).table[1].load(), 1.0f);
+    EXPECT_FLOAT_EQ (h->modulationModel().follower (2).attack.load(), 0.001f);
+    EXPECT_FLOAT_EQ (h->modulationModel().follower (2).release.load(), 5.0f);
+    EXPECT_EQ (h->modulationModel().follower (2).mode.load(), 1);
 
     // A curve edit: table limited, wave Custom, points kept as text, all in the saved tree.
     h->setLfoCurve (3, wild, "0,1,0;1,0,0");
     h->setLfoCurve (numGrandLfos, wild, "ignored");
-    EXPECT_FLOAT_EQ (h->lfos[3].table[0].load(), 0.0f);
-    EXPECT_FLOAT_EQ (h->lfos[3].table[1].load(), 1.0f);
-    EXPECT_EQ (h->lfos[3].wave.load(), 5);
+    EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (3).table[0].load(), 0.0f);
+    EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (3).table[1].load(), 1.0f);
+    EXPECT_EQ (h->modulationModel().grandLfo (3).wave.load(), 5);
     EXPECT_EQ (h->getLfoPoints (3), "0,1,0;1,0,0");
     const auto mod = h->parameters.state.getChildWithName ("GRANDMOD");
     EXPECT_EQ ((int) mod["wave3"], 5);

@@ -94,7 +94,7 @@ TEST (ModulationState, UndoAndRedoOfAnAssignmentReloadTheModel)
     ASSERT_TRUE (h->undoManager.undo());
     EXPECT_TRUE (h->getAssignments().empty());
     EXPECT_EQ (grandMod (*h).getNumChildren(), 0);
-    EXPECT_FLOAT_EQ (h->lfos[0].rate.load(), 4.0f) << "LFO settings never enter the undo history";
+    EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (0).rate.load(), 4.0f) << "LFO settings never enter the undo history";
     EXPECT_TRUE (h->needsRebuild.load()) << "the kernel must drop the undone modulation";
 
     ASSERT_TRUE (h->undoManager.redo());
@@ -129,11 +129,11 @@ TEST (ModulationState, MissingValuesLoadAsDefaults)
     EXPECT_FLOAT_EQ (list[0].depth, 0.5f);
     EXPECT_EQ (list[0].auxSource, -1);
     for (int i = 0; i < 10; ++i)
-        EXPECT_NEAR (h->lfos[2].table[(size_t) i].load(), 0.1f * (float) i, 1e-6f);
+        EXPECT_NEAR (h->modulationModel().grandLfo (2).table[(size_t) i].load(), 0.1f * (float) i, 1e-6f);
     for (int i = 10; i < customWaveSize; ++i)
-        EXPECT_FLOAT_EQ (h->lfos[2].table[(size_t) i].load(), defaultWaveValue (i));
-    EXPECT_FLOAT_EQ (h->envFollowers[1].release.load(), 0.2f);
-    EXPECT_FLOAT_EQ (h->lfos[4].rate.load(), 0.25f);
+        EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (2).table[(size_t) i].load(), defaultWaveValue (i));
+    EXPECT_FLOAT_EQ (h->modulationModel().follower (1).release.load(), 0.2f);
+    EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (4).rate.load(), 0.25f);
 }
 
 struct AssignCase
@@ -190,8 +190,8 @@ TEST_P (HostileAssignCase, LoadsClampedOrDropsIt)
     // Whatever was kept drives the master stage with finite numbers.
     h.set ("macro1", 1.0f);
     h.tick();
-    EXPECT_TRUE (std::isfinite (h->outGainModDb.load()));
-    EXPECT_TRUE (std::isfinite (h->mixMod.load()));
+    EXPECT_TRUE (std::isfinite (h->modulationModel().getOutGainModDb()));
+    EXPECT_TRUE (std::isfinite (h->modulationModel().getMixMod()));
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks, HostileAssignCase, ::testing::ValuesIn (assignCases),
@@ -202,29 +202,30 @@ TEST (ModulationState, HostileSourceSettingsAreClamped)
     ProcessorHarness h;
     restoreModText (*h, R"(<GRANDMOD wave0="9" rate0="-3" sync0="40" smod0="-2" rate1="nan" wave1="-4" rate2="1e99"
                                       table0="nan,2,-1,abc" envAtk0="0" envRel0="99" envMode0="7" envAtk1="nan" envRel1="-inf"/>)");
-    EXPECT_EQ (h->lfos[0].wave.load(), 5);
-    EXPECT_FLOAT_EQ (h->lfos[0].rate.load(), 0.02f);
-    EXPECT_EQ (h->lfos[0].sync.load(), 11);
-    EXPECT_EQ (h->lfos[0].feel.load(), 0);
-    EXPECT_FLOAT_EQ (h->lfos[1].rate.load(), 0.25f);
-    EXPECT_EQ (h->lfos[1].wave.load(), 0);
-    EXPECT_FLOAT_EQ (h->lfos[2].rate.load(), 20.0f);
-    EXPECT_FLOAT_EQ (h->lfos[0].table[0].load(), defaultWaveValue (0));
-    EXPECT_FLOAT_EQ (h->lfos[0].table[1].load(), 1.0f);
-    EXPECT_FLOAT_EQ (h->lfos[0].table[2].load(), 0.0f);
-    EXPECT_FLOAT_EQ (h->lfos[0].table[3].load(), 0.0f);
-    EXPECT_FLOAT_EQ (h->envFollowers[0].attack.load(), 0.001f);
-    EXPECT_FLOAT_EQ (h->envFollowers[0].release.load(), 5.0f);
-    EXPECT_EQ (h->envFollowers[0].mode.load(), 1);
-    EXPECT_FLOAT_EQ (h->envFollowers[1].attack.load(), 0.01f);
-    EXPECT_FLOAT_EQ (h->envFollowers[1].release.load(), 0.2f);
+    EXPECT_EQ (h->modulationModel().grandLfo (0).wave.load(), 5);
+    EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (0).rate.load(), 0.02f);
+    EXPECT_EQ (h->modulationModel().grandLfo (0).sync.load(), 11);
+    EXPECT_EQ (h->modulationModel().grandLfo (0).feel.load(), 0);
+    EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (1).rate.load(), 0.25f);
+    EXPECT_EQ (h->modulationModel().grandLfo (1).wave.load(), 0);
+    EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (2).rate.load(), 20.0f);
+    EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (0).table[0].load(), defaultWaveValue (0));
+    EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (0).table[1].load(), 1.0f);
+    EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (0).table[2].load(), 0.0f);
+    EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (0).table[3].load(), 0.0f);
+    EXPECT_FLOAT_EQ (h->modulationModel().follower (0).attack.load(), 0.001f);
+    EXPECT_FLOAT_EQ (h->modulationModel().follower (0).release.load(), 5.0f);
+    EXPECT_EQ (h->modulationModel().follower (0).mode.load(), 1);
+    EXPECT_FLOAT_EQ (h->modulationModel().follower (1).attack.load(), 0.01f);
+    EXPECT_FLOAT_EQ (h->modulationModel().follower (1).release.load(), 0.2f);
 
     // Ticks with those settings keep every phase and output in range.
     h->hostPlaying.store (false);
     for (int i = 0; i < 20; ++i)
         h.tick();
-    for (const auto& lfo : h->lfos)
+    for (int i = 0; i < numGrandLfos; ++i)
     {
+        const auto& lfo = h->modulationModel().grandLfo (i);
         EXPECT_GE (lfo.phase, 0.0);
         EXPECT_LT (lfo.phase, 1.0);
         EXPECT_LE (std::abs (lfo.output.load()), 1.0f);

@@ -71,10 +71,10 @@ TEST (PluginState, RoundTripIntoAFreshProcessor)
         EXPECT_EQ (restored[i].auxSource, original[i].auxSource);
         EXPECT_FLOAT_EQ (restored[i].auxAmount, original[i].auxAmount);
     }
-    EXPECT_FLOAT_EQ (b->lfos[2].rate.load(), 3.5f);
-    EXPECT_EQ (b->lfos[1].sync.load(), 6);
+    EXPECT_FLOAT_EQ (b->modulationModel().grandLfo (2).rate.load(), 3.5f);
+    EXPECT_EQ (b->modulationModel().grandLfo (1).sync.load(), 6);
     EXPECT_EQ (b->getLfoPoints (4), "0,0.2,0;1,0.8,0.5");
-    EXPECT_FLOAT_EQ (b->envFollowers[1].release.load(), 1.25f);
+    EXPECT_FLOAT_EQ (b->modulationModel().follower (1).release.load(), 1.25f);
 
     // Saving the restored processor gives the same block back.
     EXPECT_EQ (savedState (*b), block);

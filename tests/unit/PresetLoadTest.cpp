@@ -22,7 +22,7 @@ struct Observed
     explicit Observed (ProcessorHarness& h)
         : values (allPlainValues (*h)), state (h->parameters.copyState()),
           modTree (h->parameters.state.getChildWithName ("GRANDMOD").createCopy()), assignments (h->getAssignments().size()),
-          lfoRate (h->lfos[1].rate.load()), canUndo (h->undoManager.canUndo())
+          lfoRate (h->modulationModel().grandLfo (1).rate.load()), canUndo (h->undoManager.canUndo())
     {}
 
     void expectSame (const Observed& o) const
@@ -124,7 +124,7 @@ TEST_F (PresetLoad, ValidPresetReplacesParametersAndModulation)
     const auto assignments = h->getAssignments();
     ASSERT_EQ (assignments.size(), 1u);
     EXPECT_EQ (assignments[0].target, "b0_q");
-    EXPECT_FLOAT_EQ (h->lfos[1].rate.load(), 3.0f);
+    EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (1).rate.load(), 3.0f);
     EXPECT_EQ (h->getSerialOrder(), "");
     EXPECT_EQ (manager->getCurrentName(), "Bright");
     EXPECT_EQ (view.shownName, "Bright");
@@ -257,7 +257,7 @@ TEST_F (PresetLoad, InitializeKeepsWidthAndSkinAndLeavesNothingToUndo)
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             EXPECT_EQ (ranged->getValue(), ranged->getDefaultValue()) << ranged->paramID;
     EXPECT_TRUE (h->getAssignments().empty());
-    EXPECT_FLOAT_EQ (h->lfos[0].rate.load(), 0.25f);
+    EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (0).rate.load(), 0.25f);
     EXPECT_EQ ((int) state["editorW2"], 1350);
     EXPECT_EQ ((int) state["skinIdx"], 1);
     EXPECT_EQ (manager->getCurrentName(), "Default");

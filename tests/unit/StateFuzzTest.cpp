@@ -47,16 +47,19 @@ struct ModelView
     {
         for (int i = 0; i < numGrandLfos; ++i)
         {
-            const auto& lfo = p.lfos[(size_t) i];
+            const auto& lfo = p.modulationModel().grandLfo (i);
             lfoValues.insert (lfoValues.end(),
                               { (float) lfo.wave.load(), lfo.rate.load(), (float) lfo.sync.load(), (float) lfo.feel.load() });
             for (const auto& v : lfo.table)
                 lfoValues.push_back (v.load());
             lfoPoints.push_back (p.getLfoPoints (i));
         }
-        for (const auto& f : p.envFollowers)
+        for (int i = 0; i < numEnvFollowers; ++i)
+        {
+            const auto& f = p.modulationModel().follower (i);
             followerValues.insert (followerValues.end(), { f.attack.load(), f.release.load(), (float) f.mode.load(),
                                                            f.sidechain.load() ? 1.0f : 0.0f });
+        }
     }
 
     bool operator== (const ModelView& o) const

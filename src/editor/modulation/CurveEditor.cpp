@@ -88,7 +88,7 @@ void CurveEditor::timerCallback()
 {
     // A preset load or state restore may have replaced the points while the editor was open; the
     // next edit must start from those, not write the old curve over them.
-    const auto& lfo = processor.lfos[(size_t) lfoIndex];
+    const auto& lfo = processor.getGrandLfo (lfoIndex);
     if (! points.empty() && (lfo.wave.load() != knownWave || processor.getLfoPoints (lfoIndex) != knownPointsText))
         showLfo (lfoIndex);
     repaint();
@@ -105,7 +105,7 @@ void CurveEditor::setLfoIndex (int lfo)
 void CurveEditor::showLfo (int lfo)
 {
     lfoIndex = juce::jlimit (0, numGrandLfos - 1, lfo);
-    const int wave = processor.lfos[(size_t) lfoIndex].wave.load();
+    const int wave = processor.getGrandLfo (lfoIndex).wave.load();
     if (wave == LfoWave::custom)
     {
         loadPoints();
@@ -123,7 +123,7 @@ void CurveEditor::loadPoints()
 {
     forgetDrag();
     knownPointsText = processor.getLfoPoints (lfoIndex);
-    knownWave = processor.lfos[(size_t) lfoIndex].wave.load();
+    knownWave = processor.getGrandLfo (lfoIndex).wave.load();
     points = parseCurvePoints (knownPointsText);
     repaint();
 }
@@ -268,7 +268,7 @@ void CurveEditor::paint (juce::Graphics& g)
     g.strokePath (curve, juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     const float playhead =
-        plot.getX() + plot.getWidth() * (float) juce::jlimit (0.0, 1.0, processor.lfos[(size_t) lfoIndex].phase.load());
+        plot.getX() + plot.getWidth() * (float) juce::jlimit (0.0, 1.0, processor.getGrandLfo (lfoIndex).phase.load());
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 20));
     g.fillRect (playhead - 2.0f, plot.getY(), 4.0f, plot.getHeight());
     g.setColour (juce::Colours::white.withAlpha (0.8f));

@@ -92,8 +92,8 @@ GrandLFOSection::GrandLFOSection (VeskEQProcessor& p) : processor (p)
     matrixButton.setTooltip ("Modulation matrix");
     syncButton.setTooltip ("Beat sync");
 
-    miniMap.getPhase = [this] { return processor.lfos[(size_t) selectedLfo].phase.load(); };
-    miniMap.getEnvLevel = [this] { return processor.envFollowers[(size_t) selectedFollower].level.load(); };
+    miniMap.getPhase = [this] { return processor.getGrandLfo (selectedLfo).phase.load(); };
+    miniMap.getEnvLevel = [this] { return processor.getEnvFollower (selectedFollower).level.load(); };
     miniMap.getWaveValue = [this] (int i) { return getWavePreview (i); };
     miniMap.onClick = [this]
     {
@@ -282,7 +282,7 @@ void GrandLFOSection::updateModeControls()
 
 float GrandLFOSection::getWavePreview (int i) const
 {
-    const auto& lfo = processor.lfos[(size_t) selectedLfo];
+    const auto& lfo = processor.getGrandLfo (selectedLfo);
     // i / 64 rather than i / 63: the preview shows the cycle up to, not including, its restart.
     const double b = (double) i / 64.0;
     switch (lfo.wave.load())
@@ -312,7 +312,7 @@ void GrandLFOSection::syncToggled()
 void GrandLFOSection::feelCycled()
 {
     if (! refreshing)
-        processor.setLfoSyncFeel (selectedLfo, (processor.lfos[(size_t) selectedLfo].feel.load() + 1) % 3);
+        processor.setLfoSyncFeel (selectedLfo, (processor.getGrandLfo (selectedLfo).feel.load() + 1) % 3);
 }
 
 void GrandLFOSection::rateChanged()
@@ -340,7 +340,7 @@ void GrandLFOSection::envelopeReleaseChanged()
 void GrandLFOSection::envelopeModeToggled()
 {
     // A click, never a refresh, reaches this: the refresh only sets the button's text.
-    processor.setEnvMode (selectedFollower, processor.envFollowers[(size_t) selectedFollower].mode.load() == 0 ? 1 : 0);
+    processor.setEnvMode (selectedFollower, processor.getEnvFollower (selectedFollower).mode.load() == 0 ? 1 : 0);
 }
 
 void GrandLFOSection::sidechainToggled()

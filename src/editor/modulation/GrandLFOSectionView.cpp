@@ -44,7 +44,7 @@ void setUnlessHeld (juce::Slider& knob, double value)
 
 void GrandLFOSection::timerCallback()
 {
-    const auto& lfo = processor.lfos[(size_t) selectedLfo];
+    const auto& lfo = processor.getGrandLfo (selectedLfo);
     {
         const juce::ScopedValueSetter<bool> refresh (refreshing, true);
 
@@ -76,7 +76,7 @@ void GrandLFOSection::timerCallback()
 
         if (envelopeMode)
         {
-            const auto& follower = processor.envFollowers[(size_t) selectedFollower];
+            const auto& follower = processor.getEnvFollower (selectedFollower);
             setUnlessHeld (attackKnob, follower.attack.load());
             setUnlessHeld (releaseKnob, follower.release.load());
             const juce::String modeText = follower.mode.load() == 1 ? "TRANSIENT" : "ENV MODE";
@@ -163,10 +163,10 @@ juce::StringArray GrandLFOSection::valueTexts() const
 {
     if (! envelopeMode)
     {
-        const auto& lfo = processor.lfos[(size_t) selectedLfo];
+        const auto& lfo = processor.getGrandLfo (selectedLfo);
         return { lfoRateText (lfo.rate.load(), lfo.sync.load()) };
     }
-    const auto& follower = processor.envFollowers[(size_t) selectedFollower];
+    const auto& follower = processor.getEnvFollower (selectedFollower);
     return { envelopeAttackText (follower.attack.load()), envelopeReleaseText (follower.release.load()) };
 }
 

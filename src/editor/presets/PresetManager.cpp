@@ -17,14 +17,14 @@ PresetManager::PresetManager (VeskEQProcessor& p, const PresetStore& s, PresetVi
 
 juce::String PresetManager::getCurrentName() const
 {
-    const juce::ScopedLock sl (processor.modelLock);
+    const juce::ScopedLock sl (processor.getModelLock());
     return processor.parameters.state.getProperty (presetNameProperty, defaultPresetName).toString();
 }
 
 void PresetManager::setPresetName (const juce::String& name)
 {
     {
-        const juce::ScopedLock sl (processor.modelLock);
+        const juce::ScopedLock sl (processor.getModelLock());
         processor.parameters.state.setProperty (presetNameProperty, name, nullptr);
     }
     view.showPresetName (name);
@@ -214,7 +214,7 @@ bool PresetManager::writeState (const juce::File& file)
 {
     juce::ValueTree state;
     {
-        const juce::ScopedLock sl (processor.modelLock);
+        const juce::ScopedLock sl (processor.getModelLock());
         state = processor.parameters.copyState();
     }
     if (PresetStore::writePresetFile (state, file))
@@ -227,7 +227,7 @@ bool PresetManager::writeState (const juce::File& file)
 void PresetManager::initializePreset()
 {
     {
-        const juce::ScopedLock sl (processor.modelLock);
+        const juce::ScopedLock sl (processor.getModelLock());
         // An initialise is no host automation, like a load.
         const VeskEQProcessor::ScopedStateRestore restoring (processor);
         setParametersToDefaults (processor);

@@ -32,8 +32,8 @@ inline void useBand (VeskEQProcessor& p, int b, int shape, int mode, float freq,
 inline void feedAnalyser (VeskEQProcessor& p, juce::Random& random, int frame)
 {
     constexpr int block = 768; // 16 ms at 48 kHz
-    float* ring = p.analyserRing.load();
-    const int count = p.analyserWritePos.load();
+    float* ring = p.audioEngine().getAnalyserRing();
+    const int count = p.audioEngine().getAnalyserWritePos();
     const double hz = 200.0 + 50.0 * (frame % 100);
     for (int i = 0; i < block; ++i)
     {
@@ -42,6 +42,6 @@ inline void feedAnalyser (VeskEQProcessor& p, juce::Random& random, int frame)
             0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * n / 48000.0)
             + 0.1f * (random.nextFloat() - 0.5f);
     }
-    p.analyserWritePos.store ((count + block) & (VeskEQProcessor::analyserCountWrap - 1));
+    p.audioEngine().setAnalyserWritePos ((count + block) & (VeskEQProcessor::analyserCountWrap - 1));
 }
 } // namespace vesk::bench

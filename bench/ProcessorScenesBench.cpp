@@ -180,7 +180,7 @@ struct Rig
     /** Waits (bounded) until the designed kernel is loaded and faded in. */
     void settleKernel (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
     {
-        for (int i = 0; i < 400 && (proc.needsRebuild.load() || proc.convolution.isFadePending()); ++i)
+        for (int i = 0; i < 400 && (proc.needsRebuild.load() || proc.audioEngine().isKernelFadePending()); ++i)
         {
             clockMs += 33;
             proc.timerCallback();
@@ -253,7 +253,7 @@ void BM_ProcessorScene (benchmark::State& state, Scene scene)
                     // Host automation of band 0's time, one new value per tick.
                     setPlain (rig.proc, bandParamId (0, "time"), 3.0f * (float) std::sin (b * block / rate * 2.0));
                     ++automatedTicks;
-                    automatedOnFir += rig.proc.bands[0].engineKind.load() == EngineKind::fir;
+                    automatedOnFir += rig.proc.audioEngine().band (0).engineKind.load() == EngineKind::fir;
                 }
                 buffer.makeCopyOf (noise, true);
                 timing.measure ([&] { rig.proc.processBlock (buffer, midi); });

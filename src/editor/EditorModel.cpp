@@ -20,13 +20,13 @@ bool isLiveShape (const BandSnapshot& s) noexcept
 
 bool analyserHeardSignal (const VeskEQProcessor& processor, int& lastPosition) noexcept
 {
-    const int pos = processor.analyserWritePos.load();
+    const int pos = processor.getAnalyserWritePos();
     if (pos == lastPosition)
         return false;
     constexpr int wrap = VeskEQProcessor::analyserCountWrap, size = VeskEQProcessor::analyserSize;
     const int count = lastPosition < 0 ? size : juce::jmin ((pos - lastPosition + wrap) % wrap, size);
     lastPosition = pos;
-    const float* ring = processor.analyserRing.load();
+    const float* ring = processor.getAnalyserRing();
     if (ring == nullptr)
         return false;
     for (int i = 1; i <= count; ++i)

@@ -101,7 +101,7 @@ void VeskEQProcessor::getBandSnapshots (std::array<BandSnapshot, numBands>& out)
         s.effectiveTime = t.effective;
         s.earlyClamped = t.earlyClamped;
 
-        const auto& dsp = bands[(size_t) b];
+        const auto& dsp = engine.band (b);
         s.runawayLevel = dsp.runawayLevel.load();
         s.drawnFreq = s.shape == BandShape::brownian ? s.freq * std::exp2 (dsp.brownianWanderOct.load()) : s.freq;
     }

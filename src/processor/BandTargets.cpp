@@ -167,9 +167,9 @@ EngineKind VeskEQProcessor::stepHandOver (int b, const BandSettings& s, EngineKi
     t.handsOver = s.shape != BandShape::notch && s.mode == VeskMode::time && ! s.isNoiseOrResonator() && ! s.parallel;
     t.inKernel = bandInFirKernel[i];
     t.smoothApplied = bandSmoothApplied[i];
-    t.fadePending = convolution.isFadePending();
+    t.fadePending = engine.isKernelFadePending();
 
-    auto& handOver = bands[i].handOver;
+    auto& handOver = engine.band (b).handOver;
     const auto step = SmoothHandOver::next (handOver.get(), t);
     handOver.set (step.state);
 
@@ -212,22 +212,22 @@ void VeskEQProcessor::updateBand (int b, BandTick& tick)
 
 void VeskEQProcessor::publishBand (int b, EngineKind kind, const BandSettings& s, float timeMod, const BandTick& tick)
 {
-    auto& dsp = bands[(size_t) b];
     const unsigned parts = BandDspState::partsFor (kind, smoothCutTypeFor (s.shape));
     // The memory goes in place before the kind that runs on it is published, and what the
     // published kind no longer runs on is given back once the audio thread has let go of it.
-    const std::scoped_lock lock (engineMemoryLock);
-    dsp.acquire (parts);
-    if (kind == EngineKind::fir)
-        dsp.engineKind.store (kind);
-    else
-        publishTargets (b, kind, s, timeMod, tick);
-    dsp.retireUnused (parts, audioEpoch.load());
+    engine.publishBand (b, parts,
+                        [&] (BandDspState& dsp)
+                        {
+        if (kind == EngineKind::fir)
+            dsp.engineKind.store (kind);
+        else
+            publishTargets (b, kind, s, timeMod, tick);
+    });
 }
 
 void VeskEQProcessor::publishTargets (int b, EngineKind kind, const BandSettings& s, float timeMod, const BandTick& tick)
 {
-    auto& dsp = bands[(size_t) b];
+    auto& dsp = engine.band (b);
     const auto raw = [this, b] (int slot) { return getBandParam (b, slot); };
     const auto modulated = [&] (const char* suffix, int slot)
     { return tick.modulated ? applyBandModulation (b, suffix, raw (slot)) : raw (slot); };
@@ -279,7 +279,7 @@ void VeskEQProcessor::publishTargets (int b, EngineKind kind, const BandSettings
 
 void VeskEQProcessor::publishSmoothTargets (int b, int shape, float freq, float q, float timeMs, float latency, float fb)
 {
-    auto& dsp = bands[(size_t) b];
+    auto& dsp = engine.band (b);
     const int cutType = smoothCutTypeFor (shape);
     const float wet = std::min (std::abs (timeMs) * 0.5f, 1.0f);
     if (cutType >= SmoothEngine::lowShelf && cutType <= SmoothEngine::tilt)

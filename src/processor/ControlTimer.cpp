@@ -59,7 +59,7 @@ void VeskEQProcessor::updateProcessingOrder()
     if (text == lastSerialOrderText)
         return;
     lastSerialOrderText = text;
-    processingOrder.publish (parseSerialOrder (text));
+    engine.publishOrder (parseSerialOrder (text));
 }
 
 ProcessingOrder::Order parseSerialOrder (const juce::String& text)
@@ -134,7 +134,7 @@ void VeskEQProcessor::runControlTick()
     tick.mod = { tickSeconds (lastTickSamples, samples, sampleRateHz.load()), hostPlaying.load(), hostTimeSeconds.load() };
     lastTickSamples = samples;
     tick.serial = raw.bandsSerial->load() > 0.5f;
-    serialRouting.store (tick.serial);
+    engine.publishRouting (tick.serial);
     tick.zeroLatency = isZeroLatency();
     tick.latencyMs = latencyMs.load();
 
@@ -154,12 +154,12 @@ void VeskEQProcessor::runControlTick()
         editorChangeCount.fetch_add (1);
 
     // While anything moves the kernel is redesigned periodically, less often the longer it is.
-    const int fl = firLength.load();
+    const int fl = engine.getFirLength();
     const int period = fl <= 8192 ? 1 : fl <= 32768 ? 3 : fl <= 131072 ? 6 : 10;
     bool periodic = false;
     if (tick.motion)
         periodic = ++rebuildTickCounter % period == 0;
-    if (! convolution.isFadePending() && (needsRebuild.load() || periodic))
+    if (! engine.isKernelFadePending() && (needsRebuild.load() || periodic))
     {
         needsRebuild.store (false);
         rebuildFir();

@@ -61,15 +61,14 @@ void VeskEQProcessor::rebuildFir()
         // The kernel in use already sounds like one with the current members.
         for (int b = 0; b < numBands; ++b)
             bandInFirKernel[(size_t) b] = ! design.empty && FirDesigner::isMember (inputs[(size_t) b], settings.serialRouting);
-        firEmpty.store (design.empty);
+        engine.setFirEmpty (design.empty);
         return;
     }
 
-    firLength.store (design.kernelLength);
     // The kernel is submitted before the empty flag clears, so the audio thread never sees a
     // design that is neither empty nor on its way.
-    convolution.submitKernel (std::move (design.kernel), settings.sampleRate, design.fadeLength);
-    firEmpty.store (design.empty);
+    engine.submitKernel (std::move (design.kernel), settings.sampleRate, design.fadeLength, design.kernelLength);
+    engine.setFirEmpty (design.empty);
 
     // Bands this kernel takes in or leaves out follow its fade on the smooth engine.
     for (int b = 0; b < numBands; ++b)
@@ -77,7 +76,7 @@ void VeskEQProcessor::rebuildFir()
         const bool member = ! design.empty && FirDesigner::isMember (inputs[(size_t) b], settings.serialRouting);
         if (member != bandInFirKernel[(size_t) b])
         {
-            auto& handOver = bands[(size_t) b].handOver;
+            auto& handOver = engine.band (b).handOver;
             handOver.set (SmoothHandOver::kernelChanged (handOver.get(), member));
             bandInFirKernel[(size_t) b] = member;
         }

@@ -388,14 +388,6 @@ void VeskEQProcessor::restartSettleWindow()
     settleUntilMs.store (controlNowMs() + settleWindowMs);
 }
 
-void VeskEQProcessor::copyDisplayBuffer (float* dest) const
-{
-    const float* ring = analyserRing.load();
-    const int start = analyserWritePos.load() & (analyserSize - 1);
-    for (int i = 0; i < analyserSize; ++i)
-        dest[i] = ring[(start + i) & (analyserSize - 1)];
-}
-
 //==============================================================================
 void VeskEQProcessor::parameterChanged (const juce::String&, float)
 {

@@ -1,13 +1,9 @@
 #include "processor/VeskEQProcessor.h"
 
-#include <new>
-
 namespace vesk
 {
 namespace
 {
-constexpr std::align_val_t analyserAlignment { 32 };
-
 // The parameters whose change asks the timer for a new design, besides every band parameter.
 // The routing decides which bands the kernel holds, so it asks for a new design too.
 constexpr const char* rebuildGlobals[] = { GlobalParameterIds::outGain, GlobalParameterIds::agc, GlobalParameterIds::bandsSerial,
@@ -24,12 +20,9 @@ VeskEQProcessor::VeskEQProcessor (MillisecondClock clockToUse)
       modulation (
           parameters, undoManager, [this] { needsRebuild.store (true); },
           [this] (const juce::String& targetId) { applySmoothRule (targetId); }),
+      engine (parameters, modulation),
       clock (clockToUse ? std::move (clockToUse) : MillisecondClock ([] { return juce::Time::getMillisecondCounter(); }))
 {
-    auto* ring = static_cast<float*> (::operator new (sizeof (float) * analyserSize, analyserAlignment));
-    std::fill (ring, ring + analyserSize, 0.0f);
-    analyserRing.store (ring);
-
     for (int band = 0; band < numBands; ++band)
     {
         bandLfoOffset[(size_t) band].store (0.0f);
@@ -59,20 +52,9 @@ VeskEQProcessor::VeskEQProcessor (MillisecondClock clockToUse)
         }
     }
 
-    raw.outGain = parameters.getRawParameterValue (GlobalParameterIds::outGain);
-    raw.inGain = parameters.getRawParameterValue (GlobalParameterIds::inGain);
-    raw.agc = parameters.getRawParameterValue (GlobalParameterIds::agc);
-    raw.polarity = parameters.getRawParameterValue (GlobalParameterIds::polarity);
-    raw.bypassAll = parameters.getRawParameterValue (GlobalParameterIds::bypassAll);
-    raw.clipOn = parameters.getRawParameterValue (GlobalParameterIds::clipOn);
-    raw.clipMode = parameters.getRawParameterValue (GlobalParameterIds::clipMode);
-    raw.mix = parameters.getRawParameterValue (GlobalParameterIds::mix);
     raw.zeroLat = parameters.getRawParameterValue (GlobalParameterIds::zeroLat);
     raw.bandsSerial = parameters.getRawParameterValue (GlobalParameterIds::bandsSerial);
     raw.linPhase = parameters.getRawParameterValue (GlobalParameterIds::linPhase);
-
-    for (int i = 0; i < ProcessingOrder::size; ++i)
-        audioOrder[(size_t) i] = i;
 
     settleUntilMs = controlNowMs() + 1000;
     startTimer (33);
@@ -91,8 +73,6 @@ VeskEQProcessor::~VeskEQProcessor()
             parameters.removeParameterListener (bandParamId (band, BandParameterIds::suffixes[(size_t) slot]), this);
     for (auto* id : rebuildGlobals)
         parameters.removeParameterListener (id, this);
-
-    ::operator delete (analyserRing.exchange (nullptr), analyserAlignment);
 }
 
 bool VeskEQProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -114,7 +94,7 @@ bool VeskEQProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 double VeskEQProcessor::getTailLengthSeconds() const
 {
     // Deliberately a fixed 48 kHz: the kernel length is what hosts need to flush, not the rate.
-    return firLength.load() / 48000.0;
+    return engine.getFirLength() / 48000.0;
 }
 
 juce::AudioProcessorParameter* VeskEQProcessor::getBypassParameter() const

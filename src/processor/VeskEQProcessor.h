@@ -1,16 +1,11 @@
 #pragma once
 
-#include "processor/BandDspState.h"
+#include "processor/AudioEngine.h"
 #include "processor/BandSnapshot.h"
 #include "processor/ModulationModel.h"
 #include "processor/ModulationTypes.h"
 #include "processor/ParameterLayout.h"
-#include "processor/ProcessingOrder.h"
-#include "processor/dsp/ConvolutionCrossfader.h"
-#include "processor/dsp/BandOutputShaping.h"
-#include "processor/dsp/DryRing.h"
 #include "processor/dsp/FirDesigner.h"
-#include "processor/dsp/OnePole.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -44,8 +39,8 @@ class VeskEQProcessor : public juce::AudioProcessor,
                         public juce::Timer
 {
 public:
-    static constexpr int analyserSize = 4096;
-    static constexpr int analyserCountWrap = 1 << 30; // where analyserWritePos wraps; a multiple of analyserSize
+    static constexpr int analyserSize = AudioEngine::analyserSize;
+    static constexpr int analyserCountWrap = AudioEngine::analyserCountWrap;
     static constexpr double initialLatencyMs = 10.0;
 
     /** The millisecond counter the timer logic reads; tests replace it to step time by hand. */
@@ -130,7 +125,10 @@ public:
         not switch bands to the smooth engine. */
     void restartSettleWindow();
     /** Copies the analyser ring into dest (analyserSize floats), oldest sample first. */
-    void copyDisplayBuffer (float* dest) const;
+    void copyDisplayBuffer (float* dest) const { engine.copyAnalyser (dest); }
+    /** The analyser ring and the running count of samples written to it (see AudioEngine). */
+    const float* getAnalyserRing() const noexcept { return engine.getAnalyserRing(); }
+    int getAnalyserWritePos() const noexcept { return engine.getAnalyserWritePos(); }
 
     /** While one exists, parameter changes are the processor's own state restore (or a preset
         load), not host automation, and are not counted as such. */
@@ -153,6 +151,10 @@ public:
     /** The model's lock, which also guards every read or write of the state tree made by the state
         functions. Lock order: controlLock, then this lock, then the parameter state's lock. */
     juce::CriticalSection& getModelLock() const noexcept { return modulation.getLock(); }
+
+    /** The audio engine, which the processor owns: the band states, the FIR path and the rings. */
+    AudioEngine& audioEngine() noexcept { return engine; }
+    const AudioEngine& audioEngine() const noexcept { return engine; }
 
     void addAssignment (int source, const juce::String& targetId, float depth) { modulation.addAssignment (source, targetId, depth); }
     void removeAssignment (int index) { modulation.removeAssignment (index); }
@@ -219,16 +221,16 @@ public:
     static constexpr double controlPeriodSeconds = 0.033;
 
     //==============================================================================
-    // Members, loosely grouped: the parameter state and what the editor and the listeners share
-    // with it, per-band change tracking, the FIR path and latency, the control timer's per-band
-    // state, routing and modulation, the host transport, then the audio thread's band states,
-    // dry copies, gain smoothers and analyser ring.
+    // Members, loosely grouped: the parameter state and the parts that read it, what the editor
+    // and the listeners share with it, per-band change tracking, the FIR design and latency, the
+    // control timer's per-band state, routing, then the host transport.
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
 
 private:
     // After the parameters it reads, before anything that listens to it.
     ModulationModel modulation;
+    AudioEngine engine;
 
 public:
     std::atomic<bool> editorOpen { false };
@@ -236,9 +238,6 @@ public:
         (modulated values, followers, band LFOs), so an editor need not poll for it. */
     std::atomic<std::uint32_t> editorChangeCount { 0 };
     std::atomic<bool> nodeDragActive { false };
-    // No kernel exists until the first design, so the FIR path starts empty and the output is the
-    // latency-aligned dry signal from the first sample.
-    std::atomic<bool> firEmpty { true };
     std::vector<int> parameterBandIndex;
     std::array<std::atomic<int>, numBands> bandAutomationCount {};
     std::array<std::atomic<int>, numBands> bandGestureCount {};
@@ -251,16 +250,9 @@ public:
     std::array<float, numBands> bandLastLfoDepth {};
     // Written by the state calls, which a host may make on its own thread.
     std::atomic<std::uint32_t> settleUntilMs { 0 };
-    ConvolutionCrossfader convolution;
     std::atomic<double> sampleRateHz { 48000.0 };
     std::atomic<bool> needsRebuild { true };
     std::atomic<double> latencyMs { initialLatencyMs };
-    std::atomic<int> firLength { 4096 };
-    double autoGainInPower = 1e-6, autoGainOutPower = 1e-6;
-    // Starts fully on the delayed dry path (see firEmpty).
-    float dryBlend = 1.0f;
-    int silentSamples = 0;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainSmoother { 1.0f };
     std::array<double, numBands> bandWatchFreq {}, bandWatchGain {}, bandWatchQ {}, bandWatchTime {};
     std::array<std::uint32_t, numBands> bandMotionUntilMs {};
     std::array<std::atomic<bool>, numBands> bandSmoothRequested {};
@@ -273,103 +265,30 @@ public:
     std::array<std::atomic<float>, numBands> bandLfoOffset {};
     std::array<double, numBands> bandLfoPhase {};
     int rebuildTickCounter = 0;
-    std::atomic<bool> serialRouting { false };
-    ProcessingOrder processingOrder;
     // A one-character text no stored order equals, so the first tick always parses the order.
     juce::String lastSerialOrderText = juce::String::charToString ((juce::juce_wchar) 1);
-    bool lastSerialRouting = false;
     std::atomic<double> hostTimeSeconds { 0.0 };
     std::atomic<bool> hostPlaying { false };
     std::atomic<double> hostBpm { 120.0 };
     std::atomic<bool> fftModeActive { false };
-    std::array<BandDspState, numBands> bands;
-    // Bumped by the audio thread as each block starts and ends (odd while one runs), so the timer
-    // knows when memory it took away from a band can no longer be in use.
-    std::atomic<std::uint64_t> audioEpoch { 0 };
-    // Held while band memory is sized or freed: by the timer and by prepareToPlay, never by the
-    // audio thread.
-    std::mutex engineMemoryLock;
     std::array<std::array<std::atomic<float>*, numBandParams>, numBands> bandParams {};
-    DryRing dryRing;
-    juce::AudioBuffer<float> dryCopy;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> autoGainSmoother { 1.0f };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother { 1.0f };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother { 1.0f };
-    std::atomic<float*> analyserRing { nullptr };
-    /** Samples written to the analyser ring so far, wrapped at analyserCountWrap; the next ring slot is
-        this & (analyserSize - 1). A running count rather than the slot, so that a reader sees it move
-        even when every block is a whole multiple of the ring's length. */
-    std::atomic<int> analyserWritePos { 0 };
-
     /** Above 0 while the processor restores a state (see ScopedStateRestore). */
     std::atomic<int> stateRestoreDepth { 0 };
 
 private:
-    /** Global parameters the audio thread reads, cached once so it never looks one up by id. */
+    /** Global parameters the control tick reads, cached once. */
     struct GlobalRaw
     {
-        std::atomic<float>* outGain = nullptr;
-        std::atomic<float>* inGain = nullptr;
-        std::atomic<float>* agc = nullptr;
-        std::atomic<float>* polarity = nullptr;
-        std::atomic<float>* bypassAll = nullptr;
-        std::atomic<float>* clipOn = nullptr;
-        std::atomic<float>* clipMode = nullptr;
-        std::atomic<float>* mix = nullptr;
         std::atomic<float>* zeroLat = nullptr;
         std::atomic<float>* bandsSerial = nullptr;
         std::atomic<float>* linPhase = nullptr;
     };
 
+    /** One chunk through the engine, with what it needs from the processor. */
     void processChunk (juce::AudioBuffer<float>& chunk, int mainChannels);
-    void measureEnvelopeFollowers (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, double rate);
     /** Switches a Time-mode band whose frequency or time becomes a modulation target to the smooth
         engine, which follows a moving band where a FIR kernel cannot. */
     void applySmoothRule (const juce::String& targetId);
-    void runBypass (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int latency);
-    void runFirPath (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int latency);
-    void runBands (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
-
-    /** The band loop shared by every engine but the smooth one: the engine's sample function,
-        the band's smoothed gain (unless the engine applies its own), the output shaping, then
-        delay line B (and, for the parallel engine, C as well, averaged) added to the output. */
-    template <typename SampleFn>
-    void runBandLoop (BandDspState& band, EngineKind kind, const float* const* in, float* const* out, int C, int N,
-                      bool scaleByGain, SampleFn&& engine) noexcept
-    {
-        const float g = onePoleFactor (0.004, sampleRateHz.load());
-        const float target = band.gainLinMinusOne.load();
-        if (kind != band.previousKind)
-        {
-            band.smoothedGain = target;
-            band.previousKind = kind;
-        }
-        const bool both = kind == EngineKind::parallel;
-        for (int n = 0; n < N; ++n)
-        {
-            band.smoothedGain += (target - band.smoothedGain) * g;
-            float w[2];
-            for (int c = 0; c < C; ++c)
-            {
-                float o = engine (in[c][n], c);
-                if (scaleByGain)
-                    o *= band.smoothedGain;
-                w[c] = shapeBandOutput (o);
-            }
-            for (int c = 0; c < C; ++c)
-            {
-                float y = band.delayB.writeAndRead (c, w[c]);
-                if (both)
-                    y = 0.5f * (y + band.delayC.writeAndRead (c, w[c]));
-                out[c][n] += y;
-            }
-            band.delayB.advance();
-            if (both)
-                band.delayC.advance();
-        }
-    }
-    void runMasterStage (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int latency);
-    void captureAnalyser (const juce::AudioBuffer<float>& buffer, int numSamples);
     /** A host's export: the block in chunks, with a control tick before each chunk that starts a
         control period of audio. The host expects no real-time behaviour here, so it locks. */
     void renderOffline (juce::AudioBuffer<float>& buffer, int mainChannels);
@@ -380,7 +299,6 @@ private:
     void takeControlOntoRenderingThread();
     void handControlBackToTimer();
     void captureTransport();
-    void forgetHistory();
     void updateLatency();
     void updateProcessingOrder();
     /** Designs a kernel for the bands on the FIR engine and hands it to the convolution. */
@@ -447,8 +365,6 @@ private:
 
     GlobalRaw raw;
     int preparedBlockSize = 0;
-    bool wasBypassed = false;
-    ProcessingOrder::Order audioOrder {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeskEQProcessor)
 };

@@ -95,12 +95,12 @@ void pumpFor (int ms)
     one is read, so each step waits for two blocks to finish: one whole block falls between reads. */
 std::vector<int> analyserPositionsOverBlocks (const VeskEQProcessor& p, const test::RealTimeAudio& audio, int blocks)
 {
-    std::vector<int> positions { p.analyserWritePos.load() };
+    std::vector<int> positions { p.audioEngine().getAnalyserWritePos() };
     for (int i = 0; i < blocks; ++i)
     {
         const auto target = audio.blocksPlayed() + 1;
         test::pumpUntil ([&] { return audio.blocksPlayed() > target; }, 1000);
-        positions.push_back (p.analyserWritePos.load());
+        positions.push_back (p.audioEngine().getAnalyserWritePos());
     }
     return positions;
 }

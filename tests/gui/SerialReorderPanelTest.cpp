@@ -99,7 +99,7 @@ TEST (SerialReorderPanel, ChainIsTheProcessingOrderRestrictedToUsedBands)
         f.panel.refreshOrder();
 
         std::vector<int> heard;
-        for (int band : f.h->processingOrder.read())
+        for (int band : f.h->audioEngine().getPublishedOrder())
             if (std::find (used.begin(), used.end(), band) != used.end())
                 heard.push_back (band);
         ASSERT_EQ (f.panel.getOrder(), heard) << '"' << text << '"';
@@ -128,7 +128,7 @@ TEST (SerialReorderPanel, DraggingTheFirstNodeToTheEndStoresOnReleaseAsOneUndoSt
     f.release ((float) f.panel.getWidth(), SerialReorderPanel::nodeY);
     EXPECT_EQ (f.stored(), "2,11,6");
     f.h.tick();
-    EXPECT_EQ (f.h->processingOrder.read()[0], 2);
+    EXPECT_EQ (f.h->audioEngine().getPublishedOrder()[0], 2);
 
     ASSERT_TRUE (f.h->undoManager.undo());
     EXPECT_EQ (f.stored(), "6,2,11");

@@ -133,8 +133,8 @@ TEST (AudioPath, BypassIsAlignedAndStillFeedsTheAnalyser)
     const auto out = h.run (in, block);
     EXPECT_EQ (maxError (out[1], [&] (size_t i) { return delayed (in, i, latency); }), 0.0f);
 
-    const float* ring = h->analyserRing.load();
-    const int pos = h->analyserWritePos.load();
+    const float* ring = h->audioEngine().getAnalyserRing();
+    const int pos = h->audioEngine().getAnalyserWritePos();
     EXPECT_EQ (pos, 10000); // a running count of samples; the ring slot is its low bits
     for (int k = 1; k <= 100; ++k)
         ASSERT_EQ (ring[(pos - k + 4096) & 4095], out[0][10000 - (size_t) k]);
@@ -145,10 +145,10 @@ TEST (AudioPath, AnalyserIsOnlyFedWhileAnEditorIsOpen)
     ProcessorHarness h;
     h->prepareToPlay (rate, block);
     h.run (noise (2048, 0.5f), block);
-    EXPECT_EQ (h->analyserWritePos.load(), 0);
+    EXPECT_EQ (h->audioEngine().getAnalyserWritePos(), 0);
     h->editorOpen.store (true);
     h.run (noise (1000, 0.5f), block);
-    EXPECT_EQ (h->analyserWritePos.load(), 1000);
+    EXPECT_EQ (h->audioEngine().getAnalyserWritePos(), 1000);
 }
 
 TEST (AudioPath, AnalyserCountMovesWithEveryBlockAndWrapsOnARingBoundary)
@@ -171,10 +171,10 @@ TEST (AudioPath, AnalyserCountMovesWithEveryBlockAndWrapsOnARingBoundary)
         ProcessorHarness h;
         h->prepareToPlay (rate, c.blockSize);
         h->editorOpen.store (true);
-        h->analyserWritePos.store (c.startCount);
+        h->audioEngine().setAnalyserWritePos (c.startCount);
         const auto in = noise (c.samples, 0.5f, 3);
         const auto out = h.run (in, c.blockSize);
-        EXPECT_EQ (h->analyserWritePos.load(), c.expectedCount) << c.startCount << " + " << c.samples;
+        EXPECT_EQ (h->audioEngine().getAnalyserWritePos(), c.expectedCount) << c.startCount << " + " << c.samples;
         // The newest samples sit just below the published count, across the wrap too.
         std::vector<float> shown ((size_t) VeskEQProcessor::analyserSize);
         h->copyDisplayBuffer (shown.data());
@@ -324,7 +324,7 @@ TEST (AudioPath, LeavingBypassDoesNotReplayAudioHeldFromBefore)
     h.set ("b0_fb", 0.6f);
     h->prepareToPlay (rate, block);
     h.tick();
-    ASSERT_EQ (h->bands[0].engineKind.load(), EngineKind::smooth);
+    ASSERT_EQ (h->audioEngine().band (0).engineKind.load(), EngineKind::smooth);
 
     h.run (noise (48000, 0.9f, 41), block); // the band's delay lines and feedback fill up
     h.set ("bypassAll", 1.0f);

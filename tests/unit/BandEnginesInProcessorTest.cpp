@@ -54,7 +54,7 @@ TEST (BandEnginesInProcessor, ZeroDbBellAtTimeZeroIsExactlyTheDryPath)
     h.setBand (0, { { "used", 1 }, { "freq", 700 }, { "q", 2 } }); // smooth switch on by default
     h->prepareToPlay (rate, block);
     h.tick();
-    ASSERT_EQ (h->bands[0].engineKind.load(), EngineKind::smooth);
+    ASSERT_EQ (h->audioEngine().band (0).engineKind.load(), EngineKind::smooth);
     const auto in = noise (24000, 0.5f, 4);
     const auto out = h.play (in, block);
     for (size_t i = latency; i < in.size(); ++i)
@@ -155,8 +155,8 @@ TEST (BandEnginesInProcessor, TransientAtAmountZeroAndParallelAtZeroDbLeaveTheSi
     h.setBand (1, { { "used", 1 }, { "parallel", 1 }, { "time", 4 } }); // 0 dB: nothing to add
     h->prepareToPlay (rate, block);
     h.tick();
-    ASSERT_EQ (h->bands[0].engineKind.load(), EngineKind::transient);
-    ASSERT_EQ (h->bands[1].engineKind.load(), EngineKind::parallel);
+    ASSERT_EQ (h->audioEngine().band (0).engineKind.load(), EngineKind::transient);
+    ASSERT_EQ (h->audioEngine().band (1).engineKind.load(), EngineKind::parallel);
     const auto in = noise (24000, 0.5f, 17);
     const auto out = h.play (in, block);
     for (size_t i = latency; i < in.size(); ++i)

@@ -37,7 +37,7 @@ TEST (BandMemory, DefaultStateHoldsNoEngineMemory)
         playBlock (*h, false);
     }
     for (int b = 0; b < numBands; ++b)
-        EXPECT_EQ (h->bands[(size_t) b].heldParts(), 0u) << "band " << b;
+        EXPECT_EQ (h->audioEngine().band (b).heldParts(), 0u) << "band " << b;
 }
 
 // Host automation switches a band on between two ticks: until the timer has its memory in place
@@ -76,17 +76,17 @@ TEST (BandMemory, BandSwitchedOnBetweenTicksWaitsForItsMemory)
             allocations += count;
         }
         EXPECT_EQ (allocations, 0) << c.what;
-        EXPECT_EQ (h->bands[0].engineKind.load(), EngineKind::fir) << c.what << ": ran before the timer saw it";
+        EXPECT_EQ (h->audioEngine().band (0).engineKind.load(), EngineKind::fir) << c.what << ": ran before the timer saw it";
         for (size_t i = 0; i < out.size(); ++i)
             EXPECT_EQ (out[i], i == (size_t) latency ? 1.0f : 0.0f) << c.what << " sample " << i;
 
-        for (int tick = 0; tick < 2 && h->bands[0].engineKind.load() != c.kind; ++tick)
+        for (int tick = 0; tick < 2 && h->audioEngine().band (0).engineKind.load() != c.kind; ++tick)
         {
             h.tick();
             allocations += playBlock (*h, false).second;
         }
-        EXPECT_EQ (h->bands[0].engineKind.load(), c.kind) << c.what << ": not running after two ticks";
-        EXPECT_NE (h->bands[0].heldParts(), 0u) << c.what;
+        EXPECT_EQ (h->audioEngine().band (0).engineKind.load(), c.kind) << c.what << ": not running after two ticks";
+        EXPECT_NE (h->audioEngine().band (0).heldParts(), 0u) << c.what;
         for (int i = 0; i < 20; ++i)
         {
             auto [y, count] = playBlock (*h, i == 0);
@@ -107,26 +107,26 @@ TEST (BandMemory, FreedOnlyAfterTheAudioThreadLetGo)
     h->prepareToPlay (rate, block);
     h.tick();
     playBlock (*h, false);
-    ASSERT_EQ (h->bands[0].engineKind.load(), EngineKind::smooth);
-    ASSERT_NE (h->bands[0].heldParts(), 0u);
+    ASSERT_EQ (h->audioEngine().band (0).engineKind.load(), EngineKind::smooth);
+    ASSERT_NE (h->audioEngine().band (0).heldParts(), 0u);
 
     h.set (bandParamId (0, "used"), 0.0f);
-    h->audioEpoch.fetch_add (1); // a block is running on the audio thread
+    h->audioEngine().beginBlock(); // a block is running on the audio thread
     for (int i = 0; i < 3; ++i)
         h.tick();
-    EXPECT_EQ (h->bands[0].engineKind.load(), EngineKind::fir);
-    EXPECT_NE (h->bands[0].heldParts(), 0u) << "freed under a running block";
+    EXPECT_EQ (h->audioEngine().band (0).engineKind.load(), EngineKind::fir);
+    EXPECT_NE (h->audioEngine().band (0).heldParts(), 0u) << "freed under a running block";
 
-    h->audioEpoch.fetch_add (1); // that block ended
+    h->audioEngine().endBlock(); // that block ended
     h.tick();
-    EXPECT_EQ (h->bands[0].heldParts(), 0u);
+    EXPECT_EQ (h->audioEngine().band (0).heldParts(), 0u);
 
     // Switched on again, and re-prepared at another rate: held again, playing cleanly.
     h.set (bandParamId (0, "used"), 1.0f);
     h.tick();
-    EXPECT_NE (h->bands[0].heldParts(), 0u);
+    EXPECT_NE (h->audioEngine().band (0).heldParts(), 0u);
     h->prepareToPlay (192000.0, block);
-    EXPECT_NE (h->bands[0].heldParts(), 0u);
+    EXPECT_NE (h->audioEngine().band (0).heldParts(), 0u);
     for (int i = 0; i < 50; ++i)
     {
         const auto [y, count] = playBlock (*h, i % 10 == 0);

@@ -90,7 +90,7 @@ TEST (ControlTimer, SerialOrderParsing)
     ProcessorHarness h;
     h->parameters.state.setProperty ("serialOrder", "4,2", nullptr);
     h.tick();
-    const auto order = h->processingOrder.read();
+    const auto order = h->audioEngine().getPublishedOrder();
     EXPECT_EQ (order[0], 4);
     EXPECT_EQ (order[1], 2);
     EXPECT_EQ (order[2], 0);
@@ -165,10 +165,10 @@ TEST (ControlTimer, EngineKindTable)
     h.setBand (3, { { "veskMode", 2 } });
     h.setBand (4, { { "used", 1 } }); // smoothVesk defaults on
     h.tick();
-    EXPECT_EQ (h->bands[1].engineKind.load(), EngineKind::shep);
-    EXPECT_EQ (h->bands[2].engineKind.load(), EngineKind::fir);
-    EXPECT_EQ (h->bands[3].engineKind.load(), EngineKind::fir);
-    EXPECT_EQ (h->bands[4].engineKind.load(), EngineKind::smooth);
+    EXPECT_EQ (h->audioEngine().band (1).engineKind.load(), EngineKind::shep);
+    EXPECT_EQ (h->audioEngine().band (2).engineKind.load(), EngineKind::fir);
+    EXPECT_EQ (h->audioEngine().band (3).engineKind.load(), EngineKind::fir);
+    EXPECT_EQ (h->audioEngine().band (4).engineKind.load(), EngineKind::smooth);
 }
 
 TEST (ControlTimer, RangePerModeFunctions)
@@ -201,7 +201,7 @@ TEST (ControlTimer, PublishesASmoothBellWithATimeMove)
     h->prepareToPlay (48000.0, 512);
     h.setBand (6, { { "used", 1 }, { "freq", 2000 }, { "gain", 6 }, { "q", 2 }, { "time", 8 }, { "range", 2 }, { "fb", 0.4f } });
     h.tick();
-    auto& d = h->bands[6];
+    auto& d = h->audioEngine().band (6);
     ASSERT_EQ (d.engineKind.load(), EngineKind::smooth);
     EXPECT_NEAR (d.targetFreq.load(), 2000.0f, 0.01f);
     EXPECT_NEAR (d.gainLinMinusOne.load(), std::pow (10.0f, 0.3f) - 1.0f, 1e-4f);
@@ -237,10 +237,10 @@ TEST (ControlTimer, LateOnlyRuleAppliesToTimeModeOnly)
     h.setBand (3, { { "used", 1 }, { "time", -7 }, { "range", 1 } });
     h.set ("bandsSerial", 1.0f);
     h.tick();
-    EXPECT_NEAR (h->bands[0].modeAmount.load(), -50.0f, 1e-3f);
-    EXPECT_NEAR (h->bands[1].modeAmount.load(), -0.3f, 1e-3f);
-    EXPECT_NEAR (h->bands[2].modeAmount.load(), -0.5f, 1e-3f);
-    EXPECT_FLOAT_EQ (h->bands[3].delayMs.load(), 0.0f);
+    EXPECT_NEAR (h->audioEngine().band (0).modeAmount.load(), -50.0f, 1e-3f);
+    EXPECT_NEAR (h->audioEngine().band (1).modeAmount.load(), -0.3f, 1e-3f);
+    EXPECT_NEAR (h->audioEngine().band (2).modeAmount.load(), -0.5f, 1e-3f);
+    EXPECT_FLOAT_EQ (h->audioEngine().band (3).delayMs.load(), 0.0f);
 
     std::array<BandSnapshot, numBands> snaps;
     h->getBandSnapshots (snaps);

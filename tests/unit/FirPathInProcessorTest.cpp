@@ -24,9 +24,9 @@ void settle (ProcessorHarness& h)
     {
         h.play (silence, block, {}, true);
         bool handingOver = false;
-        for (const auto& band : h->bands)
-            handingOver = handingOver || band.handOver.isFollowing();
-        if (! handingOver && ! h->needsRebuild.load() && ! h->convolution.isFadePending() && ! h->firEmpty.load())
+        for (int b = 0; b < numBands; ++b)
+            handingOver = handingOver || h->audioEngine().band (b).handOver.isFollowing();
+        if (! handingOver && ! h->needsRebuild.load() && ! h->audioEngine().isKernelFadePending() && ! h->audioEngine().isFirEmpty())
             return;
     }
     FAIL() << "the kernel never settled";
@@ -55,7 +55,7 @@ TEST (FirPathInProcessor, BellOnTheFirEngineHasItsGain)
         h.set ("linPhase", c.linearPhase ? 1.0f : 0.0f);
         h->prepareToPlay (rate, block);
         settle (h);
-        ASSERT_EQ (h->bands[0].engineKind.load(), EngineKind::fir);
+        ASSERT_EQ (h->audioEngine().band (0).engineKind.load(), EngineKind::fir);
         const auto out = h.play (sine (1000.0, rate, 24000, 0.25f), block, {}, true);
         EXPECT_NEAR (levelDb (out, 1000.0, 14400, 9600, 0.25), 6.0, 0.05) << c.zeroLatency << c.linearPhase;
         EXPECT_NEAR (levelDb (h.play (sine (80.0, rate, 24000, 0.25f), block, {}, true), 80.0, 14400, 9600, 0.25), 0.0, 0.1);

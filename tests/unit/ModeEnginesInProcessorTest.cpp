@@ -40,7 +40,7 @@ TEST (ModeEnginesInProcessor, FreqShiftMovesTheBandToOneSideband)
                         { "gain", 6.0206f } });
         h->prepareToPlay (rate, block);
         const auto out = h.play (sine (1000.0, rate, 72000, 0.25f), block);
-        ASSERT_EQ (h->bands[0].engineKind.load(), EngineKind::freqShift);
+        ASSERT_EQ (h->audioEngine().band (0).engineKind.load(), EngineKind::freqShift);
         const double wanted = dB (test::amplitudeOf (out, c.wanted, rate, 24000, 48000));
         const double image = dB (test::amplitudeOf (out, c.image, rate, 24000, 48000));
         EXPECT_NEAR (wanted, dB (0.25), 1.0) << c.shiftHz;

@@ -259,10 +259,10 @@ TEST (PluginState, SerialOrderGoesThroughTheUndoManager)
 TEST (PluginState, DisplayBufferStartsAtTheOldestSample)
 {
     ProcessorHarness h;
-    float* ring = h->analyserRing.load();
+    float* ring = h->audioEngine().getAnalyserRing();
     for (int i = 0; i < VeskEQProcessor::analyserSize; ++i)
         ring[i] = (float) i;
-    h->analyserWritePos.store (VeskEQProcessor::analyserSize + 100);
+    h->audioEngine().setAnalyserWritePos (VeskEQProcessor::analyserSize + 100);
     std::vector<float> copy ((size_t) VeskEQProcessor::analyserSize);
     h->copyDisplayBuffer (copy.data());
     EXPECT_EQ (copy[0], 100.0f);

@@ -46,7 +46,7 @@ TEST (ProcessorCore, StateRightAfterConstruction)
     EXPECT_EQ (h->getName(), "Vesk EQ");
     EXPECT_DOUBLE_EQ (h->latencyMs.load(), 10.0);
     EXPECT_TRUE (h->needsRebuild.load());
-    const auto order = h->processingOrder.read();
+    const auto order = h->audioEngine().getPublishedOrder();
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ (order[(size_t) i], i);
     EXPECT_DOUBLE_EQ (h->getTailLengthSeconds(), 4096.0 / 48000.0);

@@ -168,7 +168,7 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothing)
             h.set (id, v);
         h->editorOpen.store (true);
         h->prepareToPlay (48000.0, 512);
-        h->serialRouting.store (true);
+        h->audioEngine().publishRouting (true);
         // Long enough for the first design to be handed over and faded in.
         EXPECT_EQ (allocationsWhileProcessing (h, 20 * 48000 / (8 * c.blockSize), c.blockSize), "") << c.what;
     }

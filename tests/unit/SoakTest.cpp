@@ -194,7 +194,7 @@ juce::String describe (VeskEQProcessor& p)
 {
     juce::String text = "engines:";
     for (int b = 0; b < numBands; ++b)
-        text << " " << (int) p.bands[(size_t) b].engineKind.load();
+        text << " " << (int) p.audioEngine().band (b).engineKind.load();
     juce::MemoryBlock state;
     p.getStateInformation (state);
     if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()))
@@ -316,7 +316,7 @@ TEST (Soak, EveryEngineUnderRandomAutomationAndModulation)
         events.add ("tick at " + juce::String (done / rate, 3) + " s");
         for (int b = 0; b < numBands; ++b)
             if (h.get (bandParamId (b, "used")) > 0.5f && h.get (bandParamId (b, "on")) > 0.5f)
-                kindsSeen[(size_t) h->bands[(size_t) b].engineKind.load()] = true;
+                kindsSeen[(size_t) h->audioEngine().band (b).engineKind.load()] = true;
         // JUCE's loader thread builds the kernels the timer hands over.
         std::this_thread::yield();
     }

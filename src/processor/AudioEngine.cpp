@@ -1,0 +1,385 @@
+#include "processor/AudioEngine.h"
+#include "processor/ModulationModel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace vesk
+{
+namespace
+{
+constexpr int silenceCap = 268435456; // 2^28
+constexpr std::align_val_t analyserAlignment { 32 };
+
+float gainFactor (float dB) noexcept
+{
+    return dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f);
+}
+} // namespace
+
+AudioEngine::AudioEngine (juce::AudioProcessorValueTreeState& parameters, ModulationModel& modulationToUse)
+    : modulation (modulationToUse)
+{
+    auto* ring = static_cast<float*> (::operator new (sizeof (float) * analyserSize, analyserAlignment));
+    std::fill (ring, ring + analyserSize, 0.0f);
+    analyserRing.store (ring);
+
+    raw.outGain = parameters.getRawParameterValue (GlobalParameterIds::outGain);
+    raw.inGain = parameters.getRawParameterValue (GlobalParameterIds::inGain);
+    raw.agc = parameters.getRawParameterValue (GlobalParameterIds::agc);
+    raw.polarity = parameters.getRawParameterValue (GlobalParameterIds::polarity);
+    raw.bypassAll = parameters.getRawParameterValue (GlobalParameterIds::bypassAll);
+    raw.clipOn = parameters.getRawParameterValue (GlobalParameterIds::clipOn);
+    raw.clipMode = parameters.getRawParameterValue (GlobalParameterIds::clipMode);
+    raw.mix = parameters.getRawParameterValue (GlobalParameterIds::mix);
+
+    for (int i = 0; i < ProcessingOrder::size; ++i)
+        audioOrder[(size_t) i] = i;
+}
+
+AudioEngine::~AudioEngine()
+{
+    ::operator delete (analyserRing.exchange (nullptr), analyserAlignment);
+}
+
+void AudioEngine::prepare (double sampleRate, int maximumBlockSize, int channels)
+{
+    rate = sampleRate;
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumBlockSize, (juce::uint32) channels };
+    convolution.prepare (spec);
+
+    const int copySamples = std::max (8192, 4 * maximumBlockSize);
+    if (dryCopy.getNumChannels() != channels || dryCopy.getNumSamples() != copySamples)
+        dryCopy.setSize (channels, copySamples);
+
+    // The reported latency is at most a 1 s time range or an FFT frame of 2^14 samples, which
+    // is the longer one below about 16 kHz; every line that aligns with it must hold it.
+    const int maxLatency = std::max ((int) std::ceil (sampleRate), 1 << 14);
+    {
+        const std::scoped_lock lock (memoryLock);
+        for (int b = 0; b < numBands; ++b)
+            bands[(size_t) b].prepare (sampleRate, maxLatency, b);
+    }
+
+    dryRing.prepare (maximumBlockSize + maxLatency + (int) (0.1 * sampleRate));
+
+    autoGainSmoother.reset (sampleRate, std::floor (0.08 * sampleRate) / sampleRate);
+    inputGainSmoother.reset (sampleRate, std::floor (0.03 * sampleRate) / sampleRate);
+    outputGainSmoother.reset (sampleRate, std::floor (0.03 * sampleRate) / sampleRate);
+    mixSmoother.reset (sampleRate, std::floor (0.03 * sampleRate) / sampleRate);
+    for (auto* s : { &autoGainSmoother, &inputGainSmoother, &outputGainSmoother, &mixSmoother })
+        s->setCurrentAndTargetValue (s->getTargetValue());
+
+    wasBypassed = raw.bypassAll->load() > 0.5f;
+}
+
+void AudioEngine::processChunk (juce::AudioBuffer<float>& buffer, const Chunk& chunk) noexcept
+{
+    const int C = chunk.mainChannels;
+    const int N = buffer.getNumSamples();
+    rate = chunk.sampleRate;
+    // The dry ring holds the prepared block plus 1.1 s; a latency beyond that cannot be aligned.
+    const int latency = std::clamp (chunk.latencySamples, 0, dryRing.getLength() - N);
+
+    inputGainSmoother.setTargetValue (gainFactor (raw.inGain->load()));
+    for (int i = 0; i < N; ++i)
+    {
+        const float g = inputGainSmoother.getNextValue();
+        for (int c = 0; c < C; ++c)
+            buffer.getWritePointer (c)[i] *= g;
+    }
+
+    modulation.measureFollowers (C > 0 ? buffer.getReadPointer (0) : nullptr, C > 1 ? buffer.getReadPointer (1) : nullptr,
+                                 chunk.sideLeft, chunk.sideRight, N, rate);
+
+    const bool bypassed = raw.bypassAll->load() > 0.5f;
+    if (wasBypassed && ! bypassed)
+        forgetHistory();
+    wasBypassed = bypassed;
+
+    if (bypassed)
+    {
+        runBypass (buffer, C, N, latency);
+        captureAnalyser (buffer, N, chunk.editorOpen);
+        return;
+    }
+
+    for (int i = 0; i < N; ++i)
+    {
+        for (int c = 0; c < C; ++c)
+            dryRing.write (c, buffer.getSample (c, i));
+        dryRing.advance();
+    }
+    for (int c = 0; c < C; ++c)
+    {
+        if (buffer.hasBeenCleared())
+            dryCopy.clear (c, 0, N);
+        else
+            dryCopy.copyFrom (c, 0, buffer, c, 0, N);
+    }
+
+    float peak = 0.0f;
+    if (! buffer.hasBeenCleared())
+        for (int c = 0; c < C; ++c)
+            peak = std::max (peak, buffer.getMagnitude (c, 0, N));
+    silentSamples = peak < 1e-7f ? std::min (silenceCap, silentSamples + N) : 0;
+
+    runFirPath (buffer, C, N, latency);
+
+    const bool serial = serialRouting.load();
+    if (serial != lastSerialRouting)
+    {
+        for (auto& band : bands)
+            band.requestSnap();
+        lastSerialRouting = serial;
+    }
+
+    runBands (buffer, C, N);
+    runMasterStage (buffer, C, N, latency);
+    captureAnalyser (buffer, N, chunk.editorOpen);
+}
+
+void AudioEngine::runBypass (juce::AudioBuffer<float>& buffer, int C, int N, int latency) noexcept
+{
+    const int len = dryRing.getLength();
+    for (int i = 0; i < N; ++i)
+    {
+        const int readPos = dryRing.getWritePos() - latency + len;
+        for (int c = 0; c < C; ++c)
+        {
+            auto* x = buffer.getWritePointer (c);
+            dryRing.write (c, x[i]);
+            x[i] = dryRing.readAt (c, readPos);
+        }
+        dryRing.advance();
+    }
+}
+
+void AudioEngine::runFirPath (juce::AudioBuffer<float>& buffer, int C, int N, int latency) noexcept
+{
+    // The designer submits a kernel before it clears firEmpty, so reading in this order never
+    // sees a design that is neither empty nor pending.
+    const bool empty = firEmpty.load();
+    const bool pending = convolution.isFadePending();
+    const bool skipConvolution = silentSamples > firLength.load() + latency + 8192 && ! pending;
+    const bool idleEmpty = empty && ! pending;
+
+    if ((dryBlend >= 0.9999f && idleEmpty) || skipConvolution)
+    {
+        convolution.setFadeProgress (1.0f);
+    }
+    else
+    {
+        juce::AudioBuffer<float> main (buffer.getArrayOfWritePointers(), C, N);
+        convolution.process (main);
+    }
+
+    float target;
+    if (idleEmpty)
+        target = 1.0f;
+    else if (dryBlend > 1e-4f)
+        target = (dryBlend > 0.999f && pending) ? 1.0f : 0.0f;
+    else
+        return;
+
+    const float step = (float) (1.0 / (0.03 * rate));
+    for (int j = 0; j < N; ++j)
+    {
+        dryBlend += std::clamp (target - dryBlend, -step, step);
+        for (int c = 0; c < C; ++c)
+        {
+            auto* x = buffer.getWritePointer (c);
+            x[j] = (1.0f - dryBlend) * x[j] + dryBlend * dryRing.aligned (c, latency, N, j);
+        }
+    }
+}
+
+void AudioEngine::runBands (juce::AudioBuffer<float>& buffer, int C, int N) noexcept
+{
+    const bool serial = serialRouting.load();
+    if (serial)
+        processingOrder.read (audioOrder);
+
+    // Parallel routing feeds every band the block's dry copy; serial routing the running signal.
+    const juce::AudioBuffer<float>& source = serial ? buffer : dryCopy;
+    const float* in[2] = { source.getReadPointer (0), source.getReadPointer (C > 1 ? 1 : 0) };
+    float* out[2] = { buffer.getWritePointer (0), buffer.getWritePointer (C > 1 ? 1 : 0) };
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        auto& band = bands[(size_t) (serial ? audioOrder[(size_t) i] : i)];
+        const EngineKind kind = band.engineKind.load();
+        if (kind == EngineKind::fir)
+            continue;
+
+        // The band touches only the memory its engine runs on: the timer may be sizing the rest.
+        SmoothEngine::Targets smoothTargets;
+        if (kind == EngineKind::smooth)
+            smoothTargets = band.smoothTargets();
+        const unsigned parts = BandDspState::partsFor (kind, smoothTargets.cutType);
+        band.settle (parts);
+        if ((parts & BandDspState::lineBPart) != 0)
+            band.delayB.setTargetDelay ((float) (band.delayMs.load() / 1000.0 * rate));
+        if ((parts & BandDspState::lineCPart) != 0)
+            band.delayC.setTargetDelay ((float) (band.latencyAlignMs.load() / 1000.0 * rate));
+
+        switch (kind)
+        {
+            case EngineKind::smooth:
+                band.smooth.beginBlock (smoothTargets, band.previousKind != kind, convolution.getFadeProgress(), band.delayB,
+                                        band.delayC);
+                band.previousKind = kind;
+                band.smooth.process (in, out, C, N, band.delayB, band.delayC);
+                break;
+
+            case EngineKind::parallel:
+                band.parallel.setTargets (band.targetFreq.load(), band.targetQ.load());
+                runBandLoop (band, kind, in, out, C, N, true,
+                             [&band] (float x, int c) { return band.parallel.processSample (x, c); });
+                break;
+
+            case EngineKind::transient:
+                band.transient.setTargets (band.targetFreq.load(), band.targetQ.load(), band.modeAmount.load(),
+                                           band.transientStyle.load(), band.gainLinMinusOne.load());
+                runBandLoop (band, kind, in, out, C, N, false,
+                             [&band] (float x, int c) { return band.transient.processSample (x, c); });
+                break;
+
+            case EngineKind::brownian:
+                band.brownian.setTargets (band.targetFreq.load(), band.targetQ.load(), band.targetAux1.load(),
+                                          band.targetAux2.load());
+                runBandLoop (band, kind, in, out, C, N, true,
+                             [&band] (float x, int c) { return band.brownian.processSample (x, c); });
+                band.brownianWanderOct.store (band.brownian.getWanderOctaves());
+                break;
+
+            case EngineKind::runawayRes:
+                band.runaway.setTargets (band.targetFreq.load(), band.targetQ.load(), band.targetAux1.load(),
+                                         band.targetAux2.load());
+                runBandLoop (band, kind, in, out, C, N, true,
+                             [&band] (float x, int c) { return band.runaway.processSample (x, c); });
+                band.runawayLevel.store (band.runaway.getLevel());
+                break;
+
+            case EngineKind::freqShift:
+                band.shifter.setTargets (band.targetFreq.load(), band.targetQ.load(), band.modeAmount.load(),
+                                         band.parallelOn.load() != 0);
+                runBandLoop (band, kind, in, out, C, N, true,
+                             [&band] (float x, int c) { return band.shifter.processSample (x, c); });
+                break;
+
+            case EngineKind::shep:
+                band.shep.setTargets (band.targetFreq.load(), band.targetQ.load(), band.modeAmount.load());
+                runBandLoop (band, kind, in, out, C, N, true,
+                             [&band] (float x, int c) { return band.shep.processSample (x, c); });
+                break;
+
+            case EngineKind::fft:
+                band.spectral.setTargets (band.targetFreq.load(), band.targetQ.load(), band.modeAmount.load(),
+                                          band.gainLinMinusOne.load() + 1.0f, band.fftOrderRequest.load());
+                runBandLoop (band, kind, in, out, C, N, false,
+                             [&band] (float x, int c) { return band.spectral.processSample (x, c); });
+                break;
+
+            default: break;
+        }
+    }
+}
+
+void AudioEngine::runMasterStage (juce::AudioBuffer<float>& buffer, int C, int N, int latency) noexcept
+{
+    const bool agcOn = raw.agc->load() > 0.5f;
+    if (agcOn)
+    {
+        double inSum = 0.0, outSum = 0.0;
+        for (int c = 0; c < C; ++c)
+        {
+            const float* in = dryCopy.getReadPointer (c);
+            const float* out = buffer.getReadPointer (c);
+            for (int i = 0; i < N; ++i)
+            {
+                inSum += (double) in[i] * in[i];
+                outSum += (double) out[i] * out[i];
+            }
+        }
+        const double denom = std::max (1, C * N);
+        const double k = std::exp (-N / (0.4 * rate));
+        autoGainInPower = inSum / denom * (1.0 - k) + k * autoGainInPower;
+        autoGainOutPower = outSum / denom * (1.0 - k) + k * autoGainOutPower;
+    }
+    float agcDb = 0.0f;
+    if (agcOn && autoGainInPower > 1e-10 && autoGainOutPower > 1e-10)
+        agcDb = (float) std::clamp (10.0 * std::log10 (autoGainInPower / autoGainOutPower), -12.0, 12.0);
+    autoGainSmoother.setTargetValue (gainFactor (agcDb));
+
+    float outFactor = gainFactor (raw.outGain->load() + modulation.getOutGainModDb());
+    if (raw.polarity->load() > 0.5f)
+        outFactor = -outFactor;
+    outputGainSmoother.setTargetValue (outFactor);
+
+    const bool clip = raw.clipOn->load() > 0.5f;
+    const bool hard = raw.clipMode->load() > 0.5f;
+    for (int i = 0; i < N; ++i)
+    {
+        const float out = outputGainSmoother.getNextValue();
+        const float agc = autoGainSmoother.getNextValue();
+        for (int c = 0; c < C; ++c)
+        {
+            auto* x = buffer.getWritePointer (c);
+            float y = agc * out * x[i];
+            if (clip)
+                y = hard ? std::clamp (y, -1.0f, 1.0f) : std::tanh (y);
+            x[i] = y;
+        }
+    }
+
+    const float wetTarget = std::clamp (raw.mix->load() / 100.0f + modulation.getMixMod(), 0.0f, 1.0f);
+    mixSmoother.setTargetValue (wetTarget);
+    if (mixSmoother.isSmoothing() || wetTarget < 0.9995f)
+    {
+        for (int j = 0; j < N; ++j)
+        {
+            const float w = mixSmoother.getNextValue();
+            for (int c = 0; c < C; ++c)
+            {
+                auto* x = buffer.getWritePointer (c);
+                x[j] = (1.0f - w) * dryRing.aligned (c, latency, N, j) + w * x[j];
+            }
+        }
+    }
+}
+
+void AudioEngine::captureAnalyser (const juce::AudioBuffer<float>& buffer, int N, bool editorOpen) noexcept
+{
+    auto* ring = analyserRing.load();
+    if (! editorOpen || ring == nullptr || buffer.getNumChannels() == 0)
+        return;
+    static_assert (analyserCountWrap % analyserSize == 0, "the count's wrap must keep the ring slot");
+    const float* x = buffer.getReadPointer (0);
+    const int count = analyserWritePos.load();
+    for (int i = 0; i < N; ++i)
+        ring[(count + i) & (analyserSize - 1)] = x[i];
+    analyserWritePos.store ((count + N) & (analyserCountWrap - 1));
+}
+
+void AudioEngine::forgetHistory() noexcept
+{
+    // Leaving bypass: what the convolution and the band engines heard before the bypass must not
+    // play again. Bands clear what they run on lazily, the next time they run.
+    convolution.clearHistory();
+    for (auto& band : bands)
+        band.forgetHistory();
+    silentSamples = 0;
+}
+
+void AudioEngine::copyAnalyser (float* dest) const noexcept
+{
+    const float* ring = analyserRing.load();
+    const int start = analyserWritePos.load() & (analyserSize - 1);
+    for (int i = 0; i < analyserSize; ++i)
+        dest[i] = ring[(start + i) & (analyserSize - 1)];
+}
+} // namespace vesk

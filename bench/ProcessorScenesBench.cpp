@@ -180,7 +180,7 @@ struct Rig
     /** Waits (bounded) until the designed kernel is loaded and faded in. */
     void settleKernel (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
     {
-        for (int i = 0; i < 400 && (proc.needsRebuild.load() || proc.audioEngine().isKernelFadePending()); ++i)
+        for (int i = 0; i < 400 && (proc.bandControl().isRebuildRequested() || proc.audioEngine().isKernelFadePending()); ++i)
         {
             clockMs += 33;
             proc.timerCallback();

@@ -44,7 +44,7 @@ EditorModel::EditorModel (VeskEQProcessor& p) : processor (p)
         processor.parameters.addParameterListener (id, this);
     processor.undoManager.addChangeListener (this);
     followStateTree();
-    lastProcessorChanges = processor.editorChangeCount.load();
+    lastProcessorChanges = processor.getEditorChangeCount();
     processor.getBandSnapshots (bands);
     startTimer (tickMs);
 }
@@ -152,7 +152,7 @@ void EditorModel::takeProcessorChanges()
 {
     followStateTree();
     unsigned changes = 0;
-    const auto counted = processor.editorChangeCount.load();
+    const auto counted = processor.getEditorChangeCount();
     if (counted != lastProcessorChanges)
     {
         lastProcessorChanges = counted;
@@ -160,8 +160,8 @@ void EditorModel::takeProcessorChanges()
     }
     if (analyserHeardSignal (processor, lastAnalyserPos))
         changes |= analyserMoved;
-    const double latency = processor.latencyMs.load();
-    const bool fftActive = processor.fftModeActive.load();
+    const double latency = processor.getLatencyMs();
+    const bool fftActive = processor.isFftModeActive();
     if (latency != lastLatencyMs || fftActive != lastFftActive)
     {
         lastLatencyMs = latency;

@@ -1,8 +1,8 @@
 // The control timer's per-band work: automation streaks and the automatic smooth switch, the band
 // LFO, the engine choice, the motion watch with the FIR/smooth hand-over, and the publication of
 // every target the audio thread renders the band from.
+#include "processor/BandControl.h"
 #include "processor/RangeFunctions.h"
-#include "processor/VeskEQProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +13,8 @@ using Slot = BandParameterIds::Slot;
 
 namespace
 {
+constexpr float bandLfoMinDepth = 0.0001f;
+
 int smoothCutTypeFor (int shape) noexcept
 {
     switch (shape)
@@ -27,7 +29,7 @@ int smoothCutTypeFor (int shape) noexcept
 }
 } // namespace
 
-EngineKind VeskEQProcessor::chooseEngineKind (int shape, int mode, bool parallel, bool smooth, bool serial, float fb) noexcept
+EngineKind BandControl::chooseEngineKind (int shape, int mode, bool parallel, bool smooth, bool serial, float fb) noexcept
 {
     if (shape == BandShape::brownian)
         return EngineKind::brownian;
@@ -48,7 +50,7 @@ EngineKind VeskEQProcessor::chooseEngineKind (int shape, int mode, bool parallel
     return isFirKernelMember (shape, mode, parallel, smooth, serial, fb) ? EngineKind::fir : EngineKind::smooth;
 }
 
-void VeskEQProcessor::switchSmoothVeskOn (int band)
+void BandControl::switchSmoothVeskOn (int band)
 {
     auto* p = parameters.getParameter (bandParamId (band, "smoothVesk"));
     if (p == nullptr)
@@ -74,7 +76,7 @@ int smoothRuleBand (const juce::String& target)
 }
 } // namespace
 
-void VeskEQProcessor::applySmoothRule (const juce::String& target)
+void BandControl::applySmoothRule (const juce::String& target)
 {
     const int band = smoothRuleBand (target);
     if (band < 0 || getBandParam (band, Slot::veskMode) >= 0.5f || getBandParam (band, Slot::smoothVesk) >= 0.5f)
@@ -82,7 +84,7 @@ void VeskEQProcessor::applySmoothRule (const juce::String& target)
     switchSmoothVeskOn (band);
 }
 
-VeskEQProcessor::BandSettings VeskEQProcessor::readBandSettings (int b) const noexcept
+BandControl::BandSettings BandControl::readBandSettings (int b) const noexcept
 {
     const auto raw = [this, b] (int slot) { return getBandParam (b, slot); };
     BandSettings s;
@@ -100,7 +102,7 @@ VeskEQProcessor::BandSettings VeskEQProcessor::readBandSettings (int b) const no
     return s;
 }
 
-int VeskEQProcessor::trackAutomationStreak (int b, std::uint32_t now)
+int BandControl::trackAutomationStreak (int b, std::uint32_t now)
 {
     // Host changes less than 200 ms apart build the streak, 300 ms of rest ends it.
     const auto i = (size_t) b;
@@ -120,7 +122,7 @@ int VeskEQProcessor::trackAutomationStreak (int b, std::uint32_t now)
     return bandAutomationStreak[i];
 }
 
-void VeskEQProcessor::applyAutomaticSmoothSwitch (int b, const BandSettings& s, int streak, std::uint32_t now)
+void BandControl::applyAutomaticSmoothSwitch (int b, const BandSettings& s, int streak, std::uint32_t now)
 {
     // Turning smoothing off by hand during automation blocks the switch.
     const auto i = (size_t) b;
@@ -135,7 +137,7 @@ void VeskEQProcessor::applyAutomaticSmoothSwitch (int b, const BandSettings& s, 
         switchSmoothVeskOn (b);
 }
 
-bool VeskEQProcessor::watchMotion (int b, const BandSettings& s, float timeModulation, std::uint32_t now)
+bool BandControl::watchMotion (int b, const BandSettings& s, float timeModulation, std::uint32_t now)
 {
     const auto i = (size_t) b;
     const double freq = getBandParam (b, Slot::freq), gain = getBandParam (b, Slot::gain), q = getBandParam (b, Slot::q);
@@ -154,14 +156,15 @@ bool VeskEQProcessor::watchMotion (int b, const BandSettings& s, float timeModul
     return (std::int32_t) (now - bandMotionUntilMs[i]) < 0;
 }
 
-EngineKind VeskEQProcessor::stepHandOver (int b, const BandSettings& s, EngineKind kind, bool watched, bool moving)
+EngineKind BandControl::stepHandOver (int b, const BandSettings& s, EngineKind kind, bool watched, bool moving,
+                                      bool dragActive)
 {
     const auto i = (size_t) b;
     SmoothHandOver::Tick t;
     t.kind = kind;
     t.watched = watched;
     t.moving = moving;
-    t.dragActive = nodeDragActive.load();
+    t.dragActive = dragActive;
     // A Notch sits in the kernel and on the smooth engine at once, so it has nothing to hand
     // over; every other Time-mode band is rendered by exactly one of the two.
     t.handsOver = s.shape != BandShape::notch && s.mode == VeskMode::time && ! s.isNoiseOrResonator() && ! s.parallel;
@@ -182,7 +185,7 @@ EngineKind VeskEQProcessor::stepHandOver (int b, const BandSettings& s, EngineKi
     return step.kind;
 }
 
-void VeskEQProcessor::updateBand (int b, BandTick& tick)
+void BandControl::updateBand (int b, BandTick& tick)
 {
     const std::uint32_t now = tick.now;
     auto s = readBandSettings (b);
@@ -204,13 +207,13 @@ void VeskEQProcessor::updateBand (int b, BandTick& tick)
     // for motion, so a moving band can be rendered smooth meanwhile.
     const bool bellFamily = s.shape >= BandShape::bell && s.shape <= BandShape::ripple;
     const bool watched = bellFamily && s.mode == VeskMode::time && ! s.parallel && ! s.smooth && ! tick.serial;
-    const float timeMod = tick.modulated ? getModulationFor (bandParamId (b, "time")) : 0.0f;
+    const float timeMod = tick.modulated ? modulation.getModulationFor (bandParamId (b, "time")) : 0.0f;
     const bool moving = watched && watchMotion (b, s, timeMod, now);
 
-    publishBand (b, stepHandOver (b, s, chosen, watched, moving), s, timeMod, tick);
+    publishBand (b, stepHandOver (b, s, chosen, watched, moving, tick.dragActive), s, timeMod, tick);
 }
 
-void VeskEQProcessor::publishBand (int b, EngineKind kind, const BandSettings& s, float timeMod, const BandTick& tick)
+void BandControl::publishBand (int b, EngineKind kind, const BandSettings& s, float timeMod, const BandTick& tick)
 {
     const unsigned parts = BandDspState::partsFor (kind, smoothCutTypeFor (s.shape));
     // The memory goes in place before the kind that runs on it is published, and what the
@@ -221,16 +224,16 @@ void VeskEQProcessor::publishBand (int b, EngineKind kind, const BandSettings& s
         if (kind == EngineKind::fir)
             dsp.engineKind.store (kind);
         else
-            publishTargets (b, kind, s, timeMod, tick);
+            publishTargets (dsp, b, kind, s, timeMod, tick);
     });
 }
 
-void VeskEQProcessor::publishTargets (int b, EngineKind kind, const BandSettings& s, float timeMod, const BandTick& tick)
+void BandControl::publishTargets (BandDspState& dsp, int b, EngineKind kind, const BandSettings& s, float timeMod,
+                                  const BandTick& tick)
 {
-    auto& dsp = engine.band (b);
     const auto raw = [this, b] (int slot) { return getBandParam (b, slot); };
     const auto modulated = [&] (const char* suffix, int slot)
-    { return tick.modulated ? applyBandModulation (b, suffix, raw (slot)) : raw (slot); };
+    { return tick.modulated ? modulation.applyBandModulation (b, suffix, raw (slot)) : raw (slot); };
 
     const float freq = modulated ("freq", Slot::freq);
     const float q = modulated ("q", Slot::q);
@@ -263,23 +266,23 @@ void VeskEQProcessor::publishTargets (int b, EngineKind kind, const BandSettings
             dsp.modeAmount.store (t);
             dsp.fftOrderRequest.store (order);
             // The frame delay is subtracted so every band lands on the same total latency.
-            dsp.delayMs.store (std::max (latency - (float) (std::ldexp (1.0, order) / sampleRateHz.load() * 1000.0), 0.0f));
+            dsp.delayMs.store (std::max (latency - (float) (std::ldexp (1.0, order) / tick.sampleRate * 1000.0), 0.0f));
             break;
         }
         default: dsp.delayMs.store (latency + t); break;
     }
 
     if (kind == EngineKind::smooth)
-        publishSmoothTargets (b, s.shape, freq, q, t, latency, modulated ("fb", Slot::fb));
+        publishSmoothTargets (dsp, b, s.shape, freq, q, t, latency, modulated ("fb", Slot::fb));
 
     // The kind selects the code path the audio thread takes, so it goes last: the audio thread
     // never enters an engine with the targets of another.
     dsp.engineKind.store (kind);
 }
 
-void VeskEQProcessor::publishSmoothTargets (int b, int shape, float freq, float q, float timeMs, float latency, float fb)
+void BandControl::publishSmoothTargets (BandDspState& dsp, int b, int shape, float freq, float q, float timeMs, float latency,
+                                        float fb)
 {
-    auto& dsp = engine.band (b);
     const int cutType = smoothCutTypeFor (shape);
     const float wet = std::min (std::abs (timeMs) * 0.5f, 1.0f);
     if (cutType >= SmoothEngine::lowShelf && cutType <= SmoothEngine::tilt)
@@ -311,5 +314,29 @@ void VeskEQProcessor::publishSmoothTargets (int b, int shape, float freq, float 
     }
     const float fbValue = std::min (fb, 0.98f);
     dsp.feedback.store (timeMs > 0.01f && fbValue >= 0.0f ? fbValue : 0.0f);
+}
+
+bool BandControl::advanceBandLfo (int band, double rangeValue, const ModTick& tick)
+{
+        if (band < 0 || band >= numBands)
+        return false;
+    const auto b = (size_t) band;
+
+    const float depth = modulation.applyBandModulation (band, "lfoDepth", getBandParam (band, Slot::lfoDepth));
+    if (getBandParam (band, Slot::used) <= 0.5f || getBandParam (band, Slot::on) <= 0.5f || depth <= bandLfoMinDepth)
+    {
+        bandLfoOffset[b].store (0.0f);
+        return false;
+    }
+
+    const float rate = modulation.applyBandModulation (band, "lfoRate", getBandParam (band, Slot::lfoRate));
+    bandLfoPhase[b] = nextLfoPhase (bandLfoPhase[b], rate, tick, true);
+    // The band's own LFO offers waves 0 to 4 only; anything else runs as a sine.
+    const int wave = (int) getBandParam (band, Slot::lfoWave);
+    bandLfoOffset[b].store ((float) (depth * rangeValue * lfoWaveValue (wave, bandLfoPhase[b])));
+
+    // Brownian and Runaway Res draw nothing the kernel would have to follow.
+    const int shape = (int) getBandParam (band, Slot::shape);
+    return shape != BandShape::brownian && shape != BandShape::runawayRes;
 }
 } // namespace vesk

@@ -9,7 +9,7 @@ void VeskEQProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     // A host may prepare from its own thread while the timer ticks on the message thread: the
     // kernels on their way, the bands' memory and the reported latency are shared with the tick.
-    const std::scoped_lock lock (controlLock);
+    const std::scoped_lock lock (control.getLock());
     maximumBlockSize = std::max (1, maximumBlockSize);
     sampleRateHz.store (sampleRate);
     preparedBlockSize = maximumBlockSize;
@@ -20,8 +20,7 @@ void VeskEQProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     if (latency != getLatencySamples())
         setLatencySamples (latency);
 
-    needsRebuild.store (true);
-    samplesToNextOfflineTick = 0;
+    control.prepared();
 }
 
 void VeskEQProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -73,36 +72,19 @@ void VeskEQProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
 void VeskEQProcessor::renderOffline (juce::AudioBuffer<float>& buffer, int mainChannels)
 {
-    const std::scoped_lock lock (controlLock);
-    if (! ticksOnRenderingThread)
-        takeControlOntoRenderingThread();
-
     const double rate = sampleRateHz.load();
-    const int period = std::max (1, (int) std::lround (controlPeriodSeconds * rate));
     const int numSamples = buffer.getNumSamples();
-    const int chunkSize = preparedBlockSize > 0 ? preparedBlockSize : numSamples;
     const double blockStartSeconds = hostTimeSeconds.load();
-
-    for (int start = 0; start < numSamples;)
-    {
-        if (samplesToNextOfflineTick <= 0)
+    control.renderOffline (
+        numSamples, preparedBlockSize > 0 ? preparedBlockSize : numSamples, rate,
+        // A tick inside a host block sees the transport where that sample is.
+        [&] (int start) { hostTimeSeconds.store (blockStartSeconds + start / rate); },
+        [&] (int start, int n)
         {
-            const auto elapsed = audioSamplesProcessed.load() - offlineStartSamples;
-            audioClockMs.store (offlineStartMs + (std::uint32_t) std::llround ((double) elapsed * 1000.0 / rate));
-            // A tick inside a host block sees the transport where that sample is.
-            hostTimeSeconds.store (blockStartSeconds + start / rate);
-            runControlTick();
-            samplesToNextOfflineTick = period;
-        }
-        // Ticks fall on the same samples whatever the host's block size, so an export does not
-        // depend on it.
-        const int n = std::min ({ chunkSize, numSamples - start, samplesToNextOfflineTick });
-        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
-        processChunk (chunk, mainChannels);
-        audioSamplesProcessed.fetch_add ((std::uint64_t) n);
-        samplesToNextOfflineTick -= n;
-        start += n;
-    }
+            juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+            processChunk (chunk, mainChannels);
+            audioSamplesProcessed.fetch_add ((std::uint64_t) n);
+        });
 }
 
 void VeskEQProcessor::captureTransport()

@@ -1,5 +1,5 @@
 #include "processor/ModulationSources.h"
-#include "processor/VeskEQProcessor.h"
+#include "processor/ParameterLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,6 @@ namespace vesk
 namespace
 {
 constexpr double maxTickSeconds = 0.2;
-constexpr float bandLfoMinDepth = 0.0001f;
 
 /** Fractional part in [0, 1), also for negative values and when rounding would give exactly 1. */
 double wrapPhase (double x) noexcept
@@ -92,29 +91,4 @@ float lfoWaveValue (int wave, double p, const CustomWaveTable* table) noexcept
     return (float) std::sin (juce::MathConstants<double>::twoPi * p);
 }
 
-//==============================================================================
-bool VeskEQProcessor::advanceBandLfo (int band, double rangeValue, const ModTick& tick)
-{
-    using Slot = BandParameterIds::Slot;
-    if (band < 0 || band >= numBands)
-        return false;
-    const auto b = (size_t) band;
-
-    const float depth = applyBandModulation (band, "lfoDepth", getBandParam (band, Slot::lfoDepth));
-    if (getBandParam (band, Slot::used) <= 0.5f || getBandParam (band, Slot::on) <= 0.5f || depth <= bandLfoMinDepth)
-    {
-        bandLfoOffset[b].store (0.0f);
-        return false;
-    }
-
-    const float rate = applyBandModulation (band, "lfoRate", getBandParam (band, Slot::lfoRate));
-    bandLfoPhase[b] = nextLfoPhase (bandLfoPhase[b], rate, tick, true);
-    // The band's own LFO offers waves 0 to 4 only; anything else runs as a sine.
-    const int wave = (int) getBandParam (band, Slot::lfoWave);
-    bandLfoOffset[b].store ((float) (depth * rangeValue * lfoWaveValue (wave, bandLfoPhase[b])));
-
-    // Brownian and Runaway Res draw nothing the kernel would have to follow.
-    const int shape = (int) getBandParam (band, Slot::shape);
-    return shape != BandShape::brownian && shape != BandShape::runawayRes;
-}
 } // namespace vesk

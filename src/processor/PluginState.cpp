@@ -10,8 +10,6 @@ namespace vesk
 {
 namespace
 {
-constexpr std::uint32_t settleWindowMs = 1000;
-
 /** Follows JUCE's XmlDocument over the subset of XML it accepts; see isXmlNestingWithin. */
 class NestingScan
 {
@@ -343,7 +341,7 @@ bool loadPresetState (VeskEQProcessor& processor, const void* text, std::size_t 
     // flushed into the tree later as undoable edits; flushed now, the history starts empty.
     parameters.copyState();
     processor.undoManager.clearUndoHistory();
-    processor.needsRebuild.store (true);
+    processor.bandControl().requestRebuild();
     return true;
 }
 
@@ -367,7 +365,7 @@ void VeskEQProcessor::setStateInformation (const void* data, int sizeInBytes)
     else
         loadModState();
     restartSettleWindow();
-    needsRebuild.store (true);
+    control.requestRebuild();
 }
 
 juce::String VeskEQProcessor::getSerialOrder() const
@@ -383,42 +381,19 @@ void VeskEQProcessor::setSerialOrder (const juce::String& text)
         parameters.state.setProperty ("serialOrder", text, &undoManager);
 }
 
-void VeskEQProcessor::restartSettleWindow()
-{
-    settleUntilMs.store (controlNowMs() + settleWindowMs);
-}
-
-//==============================================================================
 void VeskEQProcessor::parameterChanged (const juce::String&, float)
 {
-    needsRebuild.store (true);
+    control.requestRebuild();
 }
 
 void VeskEQProcessor::parameterValueChanged (int parameterIndex, float)
 {
-    if (parameterIndex < 0 || parameterIndex >= (int) parameterBandIndex.size() || stateRestoreDepth.load() > 0)
-        return;
-    const int band = parameterBandIndex[(size_t) parameterIndex];
-    if (band >= 0 && bandGestureCount[(size_t) band].load() == 0)
-        bandAutomationCount[(size_t) band].fetch_add (1);
+    if (stateRestoreDepth.load() == 0)
+        control.noteParameterValueChange (parameterIndex);
 }
 
 void VeskEQProcessor::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
 {
-    if (parameterIndex < 0 || parameterIndex >= (int) parameterBandIndex.size())
-        return;
-    const int band = parameterBandIndex[(size_t) parameterIndex];
-    if (band < 0)
-        return;
-    auto& count = bandGestureCount[(size_t) band];
-    if (gestureIsStarting)
-    {
-        count.fetch_add (1);
-        return;
-    }
-    // One atomic step, so a gesture starting on another thread is never lost to a reset to 0.
-    int open = count.load();
-    while (open > 0 && ! count.compare_exchange_weak (open, open - 1))
-    {}
+    control.noteGesture (parameterIndex, gestureIsStarting);
 }
 } // namespace vesk

@@ -18,45 +18,31 @@ VeskEQProcessor::VeskEQProcessor (MillisecondClock clockToUse)
       parameters (*this, &undoManager, "PARAMS", createParameterLayout()),
       // Writing a parameter notifies the host, so the model asks for the smooth rule outside its lock.
       modulation (
-          parameters, undoManager, [this] { needsRebuild.store (true); },
-          [this] (const juce::String& targetId) { applySmoothRule (targetId); }),
+          parameters, undoManager, [this] { control.requestRebuild(); },
+          [this] (const juce::String& targetId) { control.applySmoothRule (targetId); }),
       engine (parameters, modulation),
-      clock (clockToUse ? std::move (clockToUse) : MillisecondClock ([] { return juce::Time::getMillisecondCounter(); }))
+      control (parameters, modulation, engine,
+               clockToUse ? std::move (clockToUse) : MillisecondClock ([] { return juce::Time::getMillisecondCounter(); }),
+               { [this] { return hostState(); },
+                 [this] (int samples)
+                 {
+                     if (samples != getLatencySamples())
+                         setLatencySamples (samples);
+                 },
+                 [this] { return getSerialOrder(); } })
 {
     for (int band = 0; band < numBands; ++band)
-    {
-        bandLfoOffset[(size_t) band].store (0.0f);
         for (int slot : bandListenerOrder())
             parameters.addParameterListener (bandParamId (band, BandParameterIds::suffixes[(size_t) slot]), this);
-    }
 
     for (auto* id : rebuildGlobals)
         parameters.addParameterListener (id, this);
 
     for (int band = 0; band < numBands; ++band)
-        for (int slot = 0; slot < numBandParams; ++slot)
-            bandParams[(size_t) band][(size_t) slot] =
-                parameters.getRawParameterValue (bandParamId (band, BandParameterIds::suffixes[(size_t) slot]));
-
-    const auto& params = getParameters();
-    parameterBandIndex.assign ((size_t) params.size(), -1);
-    for (int band = 0; band < numBands; ++band)
-    {
         for (auto* suffix : { "freq", "time" })
-        {
             if (auto* p = parameters.getParameter (bandParamId (band, suffix)))
-            {
-                parameterBandIndex[(size_t) p->getParameterIndex()] = band;
                 p->addListener (this);
-            }
-        }
-    }
 
-    raw.zeroLat = parameters.getRawParameterValue (GlobalParameterIds::zeroLat);
-    raw.bandsSerial = parameters.getRawParameterValue (GlobalParameterIds::bandsSerial);
-    raw.linPhase = parameters.getRawParameterValue (GlobalParameterIds::linPhase);
-
-    settleUntilMs = controlNowMs() + 1000;
     startTimer (33);
 }
 
@@ -102,14 +88,6 @@ juce::AudioProcessorParameter* VeskEQProcessor::getBypassParameter() const
     return parameters.getParameter (GlobalParameterIds::bypassAll);
 }
 
-float VeskEQProcessor::getBandParam (int band, int slot) const noexcept
-{
-    if (band < 0 || band >= numBands || slot < 0 || slot >= numBandParams)
-        return 0.0f;
-    auto* value = bandParams[(size_t) band][(size_t) slot];
-    return value != nullptr ? value->load() : 0.0f;
-}
-
 float VeskEQProcessor::getBandParam (int band, const juce::String& suffix) const noexcept
 {
     const int slot = BandParameterIds::slotOf (suffix);
@@ -124,9 +102,22 @@ void VeskEQProcessor::resetBand (int band)
         if (auto* p = parameters.getParameter (bandParamId (band, BandParameterIds::suffixes[(size_t) slot])))
             p->setValueNotifyingHost (p->getDefaultValue());
 }
-
-int VeskEQProcessor::getLatencySamplesForRate (double rate) const noexcept
+BandControl::HostState VeskEQProcessor::hostState() const noexcept
 {
-    return (int) std::lround (latencyMs.load() / 1000.0 * rate);
+    BandControl::HostState state;
+    state.sampleRate = sampleRateHz.load();
+    state.samplesProcessed = audioSamplesProcessed.load();
+    state.playing = hostPlaying.load();
+    state.positionSeconds = hostTimeSeconds.load();
+    state.bpm = hostBpm.load();
+    state.editorOpen = editorOpen.load();
+    state.dragActive = nodeDragActive.load();
+    return state;
+}
+
+void VeskEQProcessor::timerCallback()
+{
+    modulation.watchStateTree();
+    control.tickFromTimer (isNonRealtime());
 }
 } // namespace vesk

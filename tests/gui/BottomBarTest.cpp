@@ -531,14 +531,14 @@ TEST_F (BottomBarWindowTest, AMovingSmoothBandAsksBeforeSwitchingToFir)
     };
     const MotionCase cases[] = {
         { "its LFO", [] (test::ProcessorHarness& h) { h.set (bandParamId (0, "lfoDepth"), 0.01f); } },
-        { "host automation", [] (test::ProcessorHarness& h) { h->bandAutomationStreak[0] = 4; } },
+        { "host automation", [] (test::ProcessorHarness& h) { h->bandControl().setAutomationStreak (0, 4); } },
         { "an assignment on its frequency",
           [] (test::ProcessorHarness& h) { h->addAssignment (0, bandParamId (0, "freq"), 0.5f); } },
     };
     for (const auto& c : cases)
     {
         processor->resetBand (0);
-        processor->bandAutomationStreak[0] = 0;
+        processor->bandControl().setAutomationStreak (0, 0);
         processor->resetModulation();
         processor.set (bandParamId (0, "smoothVesk"), 1.0f);
         c.move (processor);
@@ -554,7 +554,7 @@ TEST_F (BottomBarWindowTest, AMovingSmoothBandAsksBeforeSwitchingToFir)
     // A band that stands still switches without asking.
     processor->resetBand (0);
     processor->resetModulation();
-    processor->bandAutomationStreak[0] = 3;
+    processor->bandControl().setAutomationStreak (0, 3);
     select ({ 0 });
     bar->toggleEngine();
     flushMessages();

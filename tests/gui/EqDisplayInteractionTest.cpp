@@ -504,7 +504,7 @@ TEST (EqDisplayInteraction, NodeDragGesturesAreClosedByTheReleaseOrWhenTheDispla
         EXPECT_EQ (counter.ends, counter.begins);
         EXPECT_FALSE (f.h->nodeDragActive.load());
         for (int b = 0; b < numBands; ++b)
-            EXPECT_EQ (f.h->bandGestureCount[(size_t) b].load(), 0) << b;
+            EXPECT_EQ (f.h->bandControl().getGestureCount (b), 0) << b;
     }
 }
 

@@ -155,7 +155,7 @@ TEST_F (MasterSectionTest, ZeroLatencyCanAlwaysBeTurnedOffButNotOnUnderAnFftBand
     for (const auto& c : cases)
     {
         processor.set ("zeroLat", c.on ? 1.0f : 0.0f);
-        processor->fftModeActive.store (c.fft);
+        processor->bandControl().setFftModeActive (c.fft);
         master.timerCallback();
         const auto what = ::testing::Message() << "on " << c.on << ", fft " << c.fft;
         EXPECT_EQ (master.zeroLatButton.isEnabled(), c.enabled) << what;
@@ -196,7 +196,7 @@ TEST (MasterSectionReadout, ShowsZeroLatencyOnlyWhileNoneIsReported)
         c.setUp (h);
         h.tick();
         if (c.reportedMs > 0.0)
-            h->latencyMs.store (c.reportedMs);
+            h->bandControl().setLatencyMs (c.reportedMs);
 
         MasterSection master { *h };
         master.timerCallback();

@@ -39,9 +39,9 @@ TEST (ControlTimer, LatencyAt48k)
         h.setBand (7, c.band);
         h.set ("zeroLat", c.zeroLat ? 1.0f : 0.0f);
         h.tick();
-        EXPECT_NEAR (h->latencyMs.load(), c.ms, 1e-9) << c.what;
+        EXPECT_NEAR (h->getLatencyMs(), c.ms, 1e-9) << c.what;
         EXPECT_EQ (h->getLatencySamples(), (int) std::lround (c.ms * 48.0)) << c.what;
-        EXPECT_EQ (h->fftModeActive.load(), juce::String (c.what).startsWith ("FFT band")) << c.what;
+        EXPECT_EQ (h->isFftModeActive(), juce::String (c.what).startsWith ("FFT band")) << c.what;
     }
 }
 
@@ -51,14 +51,14 @@ TEST (ControlTimer, LatencyReportThreshold)
     h->prepareToPlay (48000.0, 512);
     h.setBand (0, { { "used", 1 }, { "range", 4 }, { "rangeMs", 100.0f } });
     h.tick();
-    ASSERT_DOUBLE_EQ (h->latencyMs.load(), 100.0);
+    ASSERT_DOUBLE_EQ (h->getLatencyMs(), 100.0);
     h.set ("b0_rangeMs", 100.0f); // no change
-    h->latencyMs.store (100.005);
+    h->bandControl().setLatencyMs (100.005);
     h.tick();
-    EXPECT_DOUBLE_EQ (h->latencyMs.load(), 100.005) << "a 0.005 ms difference is not reported";
-    h->latencyMs.store (100.02);
+    EXPECT_DOUBLE_EQ (h->getLatencyMs(), 100.005) << "a 0.005 ms difference is not reported";
+    h->bandControl().setLatencyMs (100.02);
     h.tick();
-    EXPECT_DOUBLE_EQ (h->latencyMs.load(), 100.0) << "a 0.02 ms difference is";
+    EXPECT_DOUBLE_EQ (h->getLatencyMs(), 100.0) << "a 0.02 ms difference is";
 }
 
 TEST (ControlTimer, SerialOrderParsing)

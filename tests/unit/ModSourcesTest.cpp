@@ -134,7 +134,7 @@ TEST (ModSources, TransportStartResetsEveryPhase)
     ProcessorHarness h;
     // A rate-modulated LFO runs free while the host plays, so its phase shows the reset.
     h->addAssignment (5, "grate1", 1.0f); // macro 1 at 0: the rate stays at 0.25 Hz
-    h->bandLfoPhase[3] = 0.4;
+    h->bandControl().setBandLfoPhase (3, 0.4);
     for (int i = 0; i < 20; ++i)
         h.tick();
     ASSERT_GT (h->modulationModel().grandLfo (1).phase, 0.1);
@@ -142,11 +142,11 @@ TEST (ModSources, TransportStartResetsEveryPhase)
     h->hostPlaying.store (true);
     h.tick();
     EXPECT_NEAR (h->modulationModel().grandLfo (1).phase, 0.25 * 0.033, 1e-9);
-    EXPECT_EQ (h->bandLfoPhase[3], 0.0);
+    EXPECT_EQ (h->bandControl().getBandLfoPhase (3), 0.0);
 
-    h->bandLfoPhase[3] = 0.4;
+    h->bandControl().setBandLfoPhase (3, 0.4);
     h.tick();
-    EXPECT_EQ (h->bandLfoPhase[3], 0.4) << "only a start resets";
+    EXPECT_EQ (h->bandControl().getBandLfoPhase (3), 0.4) << "only a start resets";
 }
 
 TEST (ModSources, RateModulationSweepsBetweenTheRangeEnds)
@@ -250,38 +250,38 @@ TEST (ModSources, BandLfoMovesTheTimeByDepthTimesRange)
     for (int i = 1; i <= 22; ++i)
     {
         EXPECT_TRUE (h->advanceBandLfo (0, 20.0, step));
-        EXPECT_FLOAT_EQ (h->bandLfoOffset[0].load(), 0.045 * i < 0.5 ? 10.0f : -10.0f) << "step " << i;
+        EXPECT_FLOAT_EQ (h->bandControl().getBandLfoOffset (0), 0.045 * i < 0.5 ? 10.0f : -10.0f) << "step " << i;
     }
 
     // Locked to the host position while it plays.
     EXPECT_TRUE (h->advanceBandLfo (0, 20.0, ModTick { 0.0, true, 2.6 }));
-    EXPECT_FLOAT_EQ (h->bandLfoOffset[0].load(), -10.0f);
+    EXPECT_FLOAT_EQ (h->bandControl().getBandLfoOffset (0), -10.0f);
 
     // A modulated depth: macro 1 at 0.5, depth 0.5, adds 0.25 to 0.5 in normalised space.
     h.set ("macro1", 0.5f);
     h->addAssignment (5, "b0_lfoDepth", 0.5f);
     h->advanceBandLfo (0, 20.0, ModTick { 0.0, true, 0.1 });
-    EXPECT_FLOAT_EQ (h->bandLfoOffset[0].load(), 15.0f);
+    EXPECT_FLOAT_EQ (h->bandControl().getBandLfoOffset (0), 15.0f);
 }
 
 TEST (ModSources, BandLfoRestsOnIdleBandsAndIsNoMotionForNoiseShapes)
 {
     ProcessorHarness h;
     h.set ("b1_lfoDepth", 0.5f);
-    h->bandLfoOffset[1].store (3.0f);
-    h->bandLfoPhase[1] = 0.3;
+    h->bandControl().setBandLfoOffset (1, 3.0f);
+    h->bandControl().setBandLfoPhase (1, 0.3);
     EXPECT_FALSE (h->advanceBandLfo (1, 20.0, ModTick { 0.1, false, 0.0 })) << "band 1 is not used";
-    EXPECT_EQ (h->bandLfoOffset[1].load(), 0.0f);
-    EXPECT_EQ (h->bandLfoPhase[1], 0.3) << "an idle band LFO keeps its phase";
+    EXPECT_EQ (h->bandControl().getBandLfoOffset (1), 0.0f);
+    EXPECT_EQ (h->bandControl().getBandLfoPhase (1), 0.3) << "an idle band LFO keeps its phase";
 
     h.set ("b1_used", 1.0f);
     h.set ("b1_shape", (float) BandShape::brownian);
     EXPECT_FALSE (h->advanceBandLfo (1, 20.0, ModTick { 0.1, false, 0.0 }));
-    EXPECT_NE (h->bandLfoOffset[1].load(), 0.0f) << "the offset still moves";
+    EXPECT_NE (h->bandControl().getBandLfoOffset (1), 0.0f) << "the offset still moves";
 
     h.set ("b1_lfoDepth", 0.0f);
     EXPECT_FALSE (h->advanceBandLfo (1, 20.0, ModTick { 0.1, false, 0.0 }));
-    EXPECT_EQ (h->bandLfoOffset[1].load(), 0.0f);
+    EXPECT_EQ (h->bandControl().getBandLfoOffset (1), 0.0f);
 }
 } // namespace
 } // namespace vesk::test

@@ -236,7 +236,7 @@ TEST (ModulationModel, ResetKeepsFeelAndFollowersAndRequestsADesign)
     const float flat[customWaveSize] = {};
     h->setLfoTable (1, flat);
     h->addAssignment (0, "mix", 0.5f);
-    h->needsRebuild.store (false);
+    h->bandControl().clearRebuildRequest();
 
     h->resetModulation();
     EXPECT_TRUE (h->getAssignments().empty());
@@ -246,7 +246,7 @@ TEST (ModulationModel, ResetKeepsFeelAndFollowersAndRequestsADesign)
     EXPECT_EQ (h->modulationModel().grandLfo (1).wave.load(), 0);
     EXPECT_TRUE (h->getLfoPoints (1).isEmpty());
     EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (1).table[16].load(), 1.0f);
-    EXPECT_TRUE (h->needsRebuild.load());
+    EXPECT_TRUE (h->bandControl().isRebuildRequested());
 }
 
 TEST (ModulationModel, SeveralDepthsAreClampedAndSavedInOneWrite)

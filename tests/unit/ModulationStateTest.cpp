@@ -89,13 +89,13 @@ TEST (ModulationState, UndoAndRedoOfAnAssignmentReloadTheModel)
     h->addAssignment (0, "b2_gain", 0.5f);
     h->undoManager.beginNewTransaction();
     h->setLfoRate (0, 4.0f);
-    h->needsRebuild.store (false);
+    h->bandControl().clearRebuildRequest();
 
     ASSERT_TRUE (h->undoManager.undo());
     EXPECT_TRUE (h->getAssignments().empty());
     EXPECT_EQ (grandMod (*h).getNumChildren(), 0);
     EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (0).rate.load(), 4.0f) << "LFO settings never enter the undo history";
-    EXPECT_TRUE (h->needsRebuild.load()) << "the kernel must drop the undone modulation";
+    EXPECT_TRUE (h->bandControl().isRebuildRequested()) << "the kernel must drop the undone modulation";
 
     ASSERT_TRUE (h->undoManager.redo());
     const auto list = h->getAssignments();

@@ -133,7 +133,7 @@ TEST_P (RefusedBlock, LeavesEveryParameterAsItWas)
     const auto before = allPlainValues (*h);
     const auto modBefore = h->parameters.state.getChildWithName ("GRANDMOD").createCopy();
     const auto stateObject = h->parameters.state;
-    h->needsRebuild.store (false);
+    h->bandControl().clearRebuildRequest();
     h.clockMs += 5000;
 
     const auto block = GetParam().make();
@@ -143,8 +143,8 @@ TEST_P (RefusedBlock, LeavesEveryParameterAsItWas)
     EXPECT_TRUE (h->parameters.state == stateObject) << "the tree was not replaced";
     EXPECT_EQ (h->getAssignments().size(), 2u) << "the model reloads from the unchanged tree";
     EXPECT_TRUE (h->parameters.state.getChildWithName ("GRANDMOD").isEquivalentTo (modBefore));
-    EXPECT_EQ (h->settleUntilMs.load(), h.clockMs + 1000);
-    EXPECT_TRUE (h->needsRebuild.load());
+    EXPECT_EQ (h->bandControl().getSettleUntilMs(), h.clockMs + 1000);
+    EXPECT_TRUE (h->bandControl().isRebuildRequested());
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks, RefusedBlock, ::testing::ValuesIn (refusedBlocks),
@@ -207,7 +207,7 @@ TEST (PluginState, RestoresAreNotCountedAsHostAutomation)
     b->setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_FLOAT_EQ (b.get ("b19_freq"), 2100.0f);
     for (int band = 0; band < numBands; ++band)
-        EXPECT_EQ (b->bandAutomationCount[(size_t) band].load(), band == 3 ? 10 : 0) << "band " << band;
+        EXPECT_EQ (b->bandControl().getAutomationCount (band), band == 3 ? 10 : 0) << "band " << band;
 }
 
 TEST (PluginState, HostAutomationIsCountedPerBandOutsideGestures)
@@ -215,18 +215,18 @@ TEST (PluginState, HostAutomationIsCountedPerBandOutsideGestures)
     ProcessorHarness h;
     for (int i = 0; i < 3; ++i)
         h.set ("b2_time", (float) i + 1.0f);
-    EXPECT_EQ (h->bandAutomationCount[2].load(), 3);
+    EXPECT_EQ (h->bandControl().getAutomationCount (2), 3);
 
     auto* freq = h->parameters.getParameter ("b2_freq");
     freq->beginChangeGesture();
     h.set ("b2_time", 9.0f);
     h.set ("b2_freq", 900.0f);
     freq->endChangeGesture();
-    EXPECT_EQ (h->bandAutomationCount[2].load(), 3) << "changes inside a user gesture are not automation";
-    EXPECT_EQ (h->bandAutomationCount[1].load(), 0);
+    EXPECT_EQ (h->bandControl().getAutomationCount (2), 3) << "changes inside a user gesture are not automation";
+    EXPECT_EQ (h->bandControl().getAutomationCount (1), 0);
 
     h.set ("b2_gain", 3.0f);
-    EXPECT_EQ (h->bandAutomationCount[2].load(), 3) << "only freq and time are watched";
+    EXPECT_EQ (h->bandControl().getAutomationCount (2), 3) << "only freq and time are watched";
 }
 
 TEST (PluginState, UnbalancedGestureEndsNeverGoBelowZero)
@@ -235,14 +235,14 @@ TEST (PluginState, UnbalancedGestureEndsNeverGoBelowZero)
     auto* time = h->parameters.getParameter ("b5_time");
     time->endChangeGesture();
     time->endChangeGesture();
-    EXPECT_EQ (h->bandGestureCount[5].load(), 0);
+    EXPECT_EQ (h->bandControl().getGestureCount (5), 0);
     time->beginChangeGesture();
-    EXPECT_EQ (h->bandGestureCount[5].load(), 1);
+    EXPECT_EQ (h->bandControl().getGestureCount (5), 1);
     h.set ("b5_time", 2.0f);
-    EXPECT_EQ (h->bandAutomationCount[5].load(), 0);
+    EXPECT_EQ (h->bandControl().getAutomationCount (5), 0);
     time->endChangeGesture();
     h.set ("b5_time", 3.0f);
-    EXPECT_EQ (h->bandAutomationCount[5].load(), 1);
+    EXPECT_EQ (h->bandControl().getAutomationCount (5), 1);
 }
 
 TEST (PluginState, SerialOrderGoesThroughTheUndoManager)

@@ -193,7 +193,7 @@ TEST_F (PresetLoad, QuickLoadsAreNoHostAutomation)
     EXPECT_FLOAT_EQ (h.get ("b1_smoothVesk"), 0.0f);
     EXPECT_FLOAT_EQ (h.get ("b2_smoothVesk"), 0.0f) << "the last file has band 2's LFO depth up and smoothing off";
     for (int b = 0; b < 3; ++b)
-        EXPECT_EQ (h->bandAutomationCount[(size_t) b].load(), 0) << b;
+        EXPECT_EQ (h->bandControl().getAutomationCount (b), 0) << b;
 }
 
 struct KeepCase

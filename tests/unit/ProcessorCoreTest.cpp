@@ -44,8 +44,8 @@ TEST (ProcessorCore, StateRightAfterConstruction)
 {
     ProcessorHarness h;
     EXPECT_EQ (h->getName(), "Vesk EQ");
-    EXPECT_DOUBLE_EQ (h->latencyMs.load(), 10.0);
-    EXPECT_TRUE (h->needsRebuild.load());
+    EXPECT_DOUBLE_EQ (h->getLatencyMs(), 10.0);
+    EXPECT_TRUE (h->bandControl().isRebuildRequested());
     const auto order = h->audioEngine().getPublishedOrder();
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ (order[(size_t) i], i);
@@ -79,14 +79,14 @@ TEST (ProcessorCore, ReportsLatencyForTheRateAndFollowsZeroLatency)
     h->prepareToPlay (48000.0, 512);
     h.set ("zeroLat", 1.0f);
     h.tick();
-    EXPECT_DOUBLE_EQ (h->latencyMs.load(), 0.0);
+    EXPECT_DOUBLE_EQ (h->getLatencyMs(), 0.0);
     EXPECT_EQ (h->getLatencySamples(), 0);
 
     h.set ("zeroLat", 0.0f);
     h.set ("b2_used", 1.0f);
     h.set ("b2_range", 3.0f); // +/- 100 ms
     h.tick();
-    EXPECT_DOUBLE_EQ (h->latencyMs.load(), 100.0);
+    EXPECT_DOUBLE_EQ (h->getLatencyMs(), 100.0);
     EXPECT_EQ (h->getLatencySamples(), 4800);
 }
 } // namespace vesk

@@ -310,7 +310,7 @@ void BottomBar::refresh()
     onButton.setToggleState (s.on, juce::dontSendNotification);
     refreshFeedbackAndEngine (s, colour);
     refreshCustomRange (s);
-    status.setText (barStatusText (s, processor.latencyMs.load(), rawGlobal (processor, GlobalParameterIds::zeroLat) > 0.5f),
+    status.setText (barStatusText (s, processor.getLatencyMs(), rawGlobal (processor, GlobalParameterIds::zeroLat) > 0.5f),
                     juce::dontSendNotification);
     refreshAux (s, colour);
     resized();

@@ -149,7 +149,7 @@ bool BottomBar::isPrimaryBandMoving() const
     const int p = selection.primary;
     if (p < 0 || p >= numBands)
         return false;
-    if (snapshots[(size_t) p].lfoDepth > 0.001f || processor.bandAutomationStreak[(size_t) p] > 3)
+    if (snapshots[(size_t) p].lfoDepth > 0.001f || processor.getAutomationStreak (p) > 3)
         return true;
     const auto freqId = bandParamId (p, "freq"), timeId = bandParamId (p, "time");
     for (const auto& a : processor.getAssignments())

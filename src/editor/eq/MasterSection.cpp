@@ -233,11 +233,11 @@ void MasterSection::timerCallback()
         stopTimer();
 
     const bool zeroLatOn = parameterValue (ids::zeroLat) > 0.5f;
-    const bool zeroLatEnabled = zeroLatencySwitchEnabled (zeroLatOn, processor.fftModeActive.load());
+    const bool zeroLatEnabled = zeroLatencySwitchEnabled (zeroLatOn, processor.isFftModeActive());
     zeroLatButton.setEnabled (zeroLatEnabled);
     zeroLatButton.setAlpha (zeroLatEnabled ? 1.0f : 0.4f);
 
-    const auto readout = latencyReadout (zeroLatOn, processor.latencyMs.load());
+    const auto readout = latencyReadout (zeroLatOn, processor.getLatencyMs());
     latencyLabel.setText (readout.text, juce::dontSendNotification);
     latencyLabel.setColour (juce::Label::textColourId, readout.notice ? SkinPalette::notice : SkinPalette::barTextDim);
 

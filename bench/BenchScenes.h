@@ -8,7 +8,7 @@ namespace vesk::bench
 {
 inline void setPlain (VeskEQProcessor& p, const juce::String& id, float plain)
 {
-    auto* parameter = p.parameters.getParameter (id);
+    auto* parameter = p.getParameterState().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
 }
 

@@ -41,8 +41,8 @@ EditorModel::EditorModel (VeskEQProcessor& p) : processor (p)
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
             parameterIds.add (withId->paramID);
     for (const auto& id : parameterIds)
-        processor.parameters.addParameterListener (id, this);
-    processor.undoManager.addChangeListener (this);
+        processor.getParameterState().addParameterListener (id, this);
+    processor.getUndoManager().addChangeListener (this);
     followStateTree();
     lastProcessorChanges = processor.getEditorChangeCount();
     processor.getBandSnapshots (bands);
@@ -54,8 +54,8 @@ EditorModel::~EditorModel()
     stopTimer();
     cancelPendingUpdate();
     for (const auto& id : parameterIds)
-        processor.parameters.removeParameterListener (id, this);
-    processor.undoManager.removeChangeListener (this);
+        processor.getParameterState().removeParameterListener (id, this);
+    processor.getUndoManager().removeChangeListener (this);
     stateTree.removeListener (this);
 }
 
@@ -114,10 +114,10 @@ void EditorModel::followStateTree()
 {
     // A state or preset load replaces the parameter state's tree: the listener moves to the new one.
     const juce::ScopedLock sl (processor.getModelLock());
-    if (stateTree == processor.parameters.state)
+    if (stateTree == processor.getParameterState().state)
         return;
     stateTree.removeListener (this);
-    stateTree = processor.parameters.state;
+    stateTree = processor.getParameterState().state;
     stateTree.addListener (this);
     pending.fetch_or (stateChanged);
 }

@@ -85,8 +85,8 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
     }
     undoButton.setTooltip ("Undo");
     redoButton.setTooltip ("Redo");
-    undoButton.onClick = [this] { processor.undoManager.undo(); };
-    redoButton.onClick = [this] { processor.undoManager.redo(); };
+    undoButton.onClick = [this] { processor.getUndoManager().undo(); };
+    redoButton.onClick = [this] { processor.getUndoManager().redo(); };
 
     display.onDrawFinished = [this] { drawButton.setToggleState (false, juce::dontSendNotification); };
 

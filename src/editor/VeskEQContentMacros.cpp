@@ -31,7 +31,7 @@ void VeskEQContent::buildMacroStrip()
         addAndMakeVisible (knob);
 
         macroAttachments[(size_t) i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-            processor.parameters, "macro" + juce::String (i + 1), knob);
+            processor.getParameterState(), "macro" + juce::String (i + 1), knob);
         knob.onDragStart = [this, i]
         {
             highlightedSource = firstMacroSource + i;

@@ -110,7 +110,7 @@ juce::PopupMenu VeskEQContent::buildSettingsMenu() const
     juce::PopupMenu menu;
     menu.addItem (initializeId, "Initialize preset");
     menu.addItem (showUserFolderId, "Show user presets folder");
-    const bool serial = processor.parameters.getRawParameterValue ("bandsSerial")->load() > 0.5f;
+    const bool serial = processor.getParameterState().getRawParameterValue ("bandsSerial")->load() > 0.5f;
     menu.addItem (reorderSerialId, "Reorder serial bands...", serial);
 
     const auto* editorWindow = getParentComponent();

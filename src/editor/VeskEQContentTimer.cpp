@@ -55,8 +55,8 @@ void VeskEQContent::refreshFromModel (unsigned changes)
     if (bottomStrip.isVisible())
         bottomStrip.timerCallback();
 
-    undoButton.setEnabled (processor.undoManager.canUndo());
-    redoButton.setEnabled (processor.undoManager.canRedo());
+    undoButton.setEnabled (processor.getUndoManager().canUndo());
+    redoButton.setEnabled (processor.getUndoManager().canRedo());
 
     syncBandKnobs();
 

@@ -17,7 +17,7 @@ using Props = EditorStateProperties;
 VeskEQEditor::VeskEQEditor (VeskEQProcessor& p) : juce::AudioProcessorEditor (p), veskProcessor (p)
 {
     applySkin ((int) Props::read (veskProcessor, Props::skinIdx, 0));
-    veskProcessor.editorOpen.exchange (true);
+    veskProcessor.setEditorOpen (true);
     model.setWatchedComponent (this);
     addMouseListener (this, true);
     rebuildContent();
@@ -39,7 +39,7 @@ VeskEQEditor::VeskEQEditor (VeskEQProcessor& p) : juce::AudioProcessorEditor (p)
 
 VeskEQEditor::~VeskEQEditor()
 {
-    veskProcessor.editorOpen.exchange (false);
+    veskProcessor.setEditorOpen (false);
     // A menu still open would outlive its window: JUCE dismisses a menu whose button is gone only
     // on a click, so a host closing the window would leave the menu floating on its own.
     juce::PopupMenu::dismissAllActiveMenus();
@@ -105,9 +105,9 @@ void VeskEQEditor::beginUndoStep()
     // quick clicks in two steps.
     {
         const juce::ScopedLock sl (veskProcessor.getModelLock());
-        veskProcessor.parameters.copyState();
+        veskProcessor.getParameterState().copyState();
     }
-    veskProcessor.undoManager.beginNewTransaction();
+    veskProcessor.getUndoManager().beginNewTransaction();
 }
 
 void VeskEQEditor::rebuildContent()

@@ -12,13 +12,13 @@ juce::Identifier EditorStateProperties::macroName (int macroIndex)
 juce::var EditorStateProperties::read (VeskEQProcessor& processor, const juce::Identifier& property, const juce::var& fallback)
 {
     const juce::ScopedLock sl (processor.getModelLock());
-    return processor.parameters.state.getProperty (property, fallback);
+    return processor.getParameterState().state.getProperty (property, fallback);
 }
 
 void EditorStateProperties::write (VeskEQProcessor& processor, const juce::Identifier& property, const juce::var& value)
 {
     const juce::ScopedLock sl (processor.getModelLock());
-    if (processor.parameters.state.isValid())
-        processor.parameters.state.setProperty (property, value, nullptr);
+    if (processor.getParameterState().state.isValid())
+        processor.getParameterState().state.setProperty (property, value, nullptr);
 }
 } // namespace vesk

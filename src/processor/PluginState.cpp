@@ -287,9 +287,9 @@ constexpr int defaultPresetWidth = 1080;
 void replaceStateAndModel (VeskEQProcessor& processor, juce::ValueTree state)
 {
     {
-        replaceNonFiniteParameterValues (state, processor.parameters);
+        replaceNonFiniteParameterValues (state, processor.getParameterState());
         const VeskEQProcessor::ScopedStateRestore restoring (processor);
-        processor.parameters.replaceState (state);
+        processor.getParameterState().replaceState (state);
     }
     processor.loadModState();
 }
@@ -318,7 +318,7 @@ bool loadPresetState (VeskEQProcessor& processor, const void* text, std::size_t 
     // Stepping through presets is no host automation: counted, a few quick loads would switch the
     // bands that move between them to the smooth engine.
     const VeskEQProcessor::ScopedStateRestore restoring (processor);
-    auto& parameters = processor.parameters;
+    auto& parameters = processor.getParameterState();
     const int width = parameters.state.getProperty (widthProperty, defaultPresetWidth);
     const bool mixLocked = (int) parameters.state.getProperty (mixLockProperty, 0) != 0;
     auto* mix = parameters.getParameter ("mix");
@@ -340,7 +340,7 @@ bool loadPresetState (VeskEQProcessor& processor, const void* text, std::size_t 
     // Values the parameters had to correct (out of range, between choices) would otherwise be
     // flushed into the tree later as undoable edits; flushed now, the history starts empty.
     parameters.copyState();
-    processor.undoManager.clearUndoHistory();
+    processor.getUndoManager().clearUndoHistory();
     processor.bandControl().requestRebuild();
     return true;
 }

@@ -8,20 +8,19 @@
 #include "processor/ParameterLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
-#include <mutex>
 #include <span>
 #include <vector>
 
 namespace vesk
 {
-/** The plug-in's audio processor. It owns the parameters and their undo manager, the modulation
-    model, every band's audio-thread state, the FIR path, the analyser feed and the control timer.
+/** The plug-in's audio processor: buses, prepare and process, the state calls, the parameters and
+    their undo manager, and the timer. It owns three parts and forwards to them: the modulation
+    model (assignments and sources), the band control (the control tick, targets, snapshots and
+    the FIR design) and the audio engine (everything the audio thread runs).
 
     Threads: the message thread constructs, destroys, runs the timer, saves and restores state; a
     host may prepare and release from any thread; the audio thread runs processBlock; parameter
@@ -29,7 +28,6 @@ namespace vesk
     audio thread takes no lock and allocates nothing. While the host renders offline (an export) the
     control tick runs on the rendering thread instead of the timer, on audio time, so the export
     sounds as playback does. */
-
 class VeskEQProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener,
                         public juce::AudioProcessorParameter::Listener,
@@ -235,29 +233,40 @@ public:
     static constexpr double controlPeriodSeconds = BandControl::controlPeriodSeconds;
 
     //==============================================================================
-    // Members, loosely grouped: the parameter state and the parts that read it, what the editor
-    // and the listeners share with it, per-band change tracking, the FIR design and latency, the
-    // control timer's per-band state, routing, then the host transport.
-    juce::UndoManager undoManager;
-    juce::AudioProcessorValueTreeState parameters;
+    //==============================================================================
+    // What the editor reads of the processor and may do to it, besides the functions above.
+    /** The parameters and their state tree; the editor writes through them, never around them. */
+    juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
+    const juce::AudioProcessorValueTreeState& getParameterState() const noexcept { return parameters; }
+    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    /** While an editor is open the followers run for their meters and the analyser is fed. */
+    void setEditorOpen (bool open) noexcept { editorOpen.store (open); }
+    bool isEditorOpen() const noexcept { return editorOpen.load(); }
+    /** A band's node is being dragged: the tick keeps a moving band on the smooth engine. */
+    void setNodeDragActive (bool active) noexcept { nodeDragActive.store (active); }
+    bool isNodeDragActive() const noexcept { return nodeDragActive.load(); }
+    /** The rate the processor was last prepared at. */
+    double getSampleRateHz() const noexcept { return sampleRateHz.load(); }
+
+    /** The host transport as the audio thread last saw it (a test may stand in for the host). */
+    std::atomic<double> hostTimeSeconds { 0.0 };
+    std::atomic<bool> hostPlaying { false };
+    std::atomic<double> hostBpm { 120.0 };
 
 private:
-    // After the parameters it reads, before anything that listens to it.
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState parameters;
+    // After the parameters they read, before anything that listens to them.
     ModulationModel modulation;
     AudioEngine engine;
     BandControl control;
 
-public:
     std::atomic<bool> editorOpen { false };
     std::atomic<bool> nodeDragActive { false };
     std::atomic<double> sampleRateHz { 48000.0 };
-    std::atomic<double> hostTimeSeconds { 0.0 };
-    std::atomic<bool> hostPlaying { false };
-    std::atomic<double> hostBpm { 120.0 };
     /** Above 0 while the processor restores a state (see ScopedStateRestore). */
     std::atomic<int> stateRestoreDepth { 0 };
 
-private:
     /** One chunk through the engine, with what it needs from the processor. */
     void processChunk (juce::AudioBuffer<float>& chunk, int mainChannels);
     /** A host's export: the block in chunks, with a control tick before each chunk that starts a

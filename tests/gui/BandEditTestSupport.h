@@ -22,7 +22,7 @@ struct ParameterRecorder : juce::AudioProcessorListener
 
     static int indexOf (VeskEQProcessor& p, const juce::String& id)
     {
-        auto* parameter = p.parameters.getParameter (id);
+        auto* parameter = p.getParameterState().getParameter (id);
         return parameter != nullptr ? parameter->getParameterIndex() : -1;
     }
 

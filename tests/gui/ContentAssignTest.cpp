@@ -462,18 +462,18 @@ TEST_F (ContentAssignTest, RingsFollowAnUndoneRetargetAndARestoredStateWithinATi
     auto& out = content.masterSection.outKnob;
     auto& mix = content.masterSection.mixKnob;
     processor->addAssignment (0, "outGain", 0.5f);
-    processor->undoManager.beginNewTransaction();
+    processor->getUndoManager().beginNewTransaction();
     content.timerCallback();
     ASSERT_NE (ringOn (out), nullptr);
 
     processor->setAssignmentTarget (0, "mix");
-    processor->undoManager.beginNewTransaction();
+    processor->getUndoManager().beginNewTransaction();
     content.timerCallback();
     ASSERT_EQ (ringOn (out), nullptr);
     auto* ring = ringOn (mix);
     ASSERT_NE (ring, nullptr);
 
-    processor->undoManager.undo();
+    processor->getUndoManager().undo();
     ASSERT_EQ (processor->getAssignments()[0].target, "outGain");
     EXPECT_FALSE (ring->currentAssignment().has_value()) << "stale before the tick: draws nothing";
     content.timerCallback();

@@ -246,13 +246,13 @@ TEST_F (ContentBandControlsTest, KnobsFollowUndo)
 {
     use ({ 0 });
     content.selectBand (0);
-    processor->parameters.copyState();
-    processor->undoManager.clearUndoHistory();
-    processor->undoManager.beginNewTransaction();
+    processor->getParameterState().copyState();
+    processor->getUndoManager().clearUndoHistory();
+    processor->getUndoManager().beginNewTransaction();
     content.gainKnob.setValue (6.0, juce::sendNotificationSync);
-    processor->parameters.copyState();
+    processor->getParameterState().copyState();
     ASSERT_EQ (band (0, "gain"), 6.0f);
-    ASSERT_TRUE (processor->undoManager.undo());
+    ASSERT_TRUE (processor->getUndoManager().undo());
     content.timerCallback();
     EXPECT_NEAR (content.gainKnob.getValue(), 0.0, 1e-4);
 }

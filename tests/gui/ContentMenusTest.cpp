@@ -30,7 +30,7 @@ protected:
     VeskEQContent& content() { return *editor->getContent(); }
     juce::String settingsMenu() { return test::describeMenu (content().buildSettingsMenu()); }
     juce::String helpMenu() { return test::describeMenu (content().buildHelpMenu()); }
-    juce::String stateXml() { return h.processor->parameters.copyState().toXmlString(); }
+    juce::String stateXml() { return h.processor->getParameterState().copyState().toXmlString(); }
 
     int tooltipWindows()
     {
@@ -162,8 +162,8 @@ TEST_F (ContentMenus, InitializeFromTheSettingsMenuResetsNamesAndLeavesNothingTo
     h.store (Props::presetName, "Warm");
     h.store (Props::macroName (2), "WOBBLE");
     h.store (Props::mixLock, 1);
-    h.processor->parameters.copyState();
-    h.processor->undoManager.beginNewTransaction();
+    h.processor->getParameterState().copyState();
+    h.processor->getUndoManager().beginNewTransaction();
     applySkin (2);
     h.store (Props::skinIdx, 2);
     const int width = editor->getWidth();
@@ -178,7 +178,7 @@ TEST_F (ContentMenus, InitializeFromTheSettingsMenuResetsNamesAndLeavesNothingTo
     EXPECT_EQ ((int) h.stored (Props::skinIdx), 2);
     EXPECT_EQ ((int) h.stored (Props::mixLock), 1);
     EXPECT_EQ ((int) h.stored (Props::editorW2), width);
-    EXPECT_FALSE (h.processor->undoManager.canUndo());
+    EXPECT_FALSE (h.processor->getUndoManager().canUndo());
 }
 
 TEST_F (ContentMenus, ALoadedPresetsSkinWaitsForTheNextEditor)
@@ -244,7 +244,7 @@ TEST_F (ContentMenus, TooltipsItemTogglesTheSettingAndKeepsAtMostOneWindow)
     for (const auto& c : cases)
     {
         if (c.stored.isVoid())
-            h.processor->parameters.state.removeProperty (Props::tipsOn, nullptr);
+            h.processor->getParameterState().state.removeProperty (Props::tipsOn, nullptr);
         else
             h.store (Props::tipsOn, c.stored);
         content().updateTooltipWindow();

@@ -41,7 +41,7 @@ protected:
     }
 
     VeskEQContent& content() { return *editor->getContent(); }
-    juce::String stateXml() { return h.processor->parameters.copyState().toXmlString(); }
+    juce::String stateXml() { return h.processor->getParameterState().copyState().toXmlString(); }
 
     /** Presses an alert's button as the user would and lets the answer arrive. */
     static void answer (const juce::String& button)

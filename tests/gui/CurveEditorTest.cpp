@@ -57,7 +57,7 @@ protected:
         EXPECT_EQ (processor->getLfoPoints (lfo), formatCurvePoints (editor.points)) << what;
         EXPECT_EQ (tableOf (*processor, lfo), sampled (editor.points)) << what;
         EXPECT_EQ (processor->modulationModel().grandLfo (lfo).wave.load(), 5) << what;
-        const auto mod = processor->parameters.state.getChildWithName ("GRANDMOD");
+        const auto mod = processor->getParameterState().state.getChildWithName ("GRANDMOD");
         EXPECT_EQ (mod["pts" + juce::String (lfo)].toString(), formatCurvePoints (editor.points)) << what;
         EXPECT_EQ ((int) mod["wave" + juce::String (lfo)], 5) << what;
     }
@@ -247,7 +247,7 @@ TEST (CurveEditorOpening, OpeningOnAStandardWaveWritesNothingUntilTheFirstEdit)
         processor->setLfoTable (lfo, flat);
         processor->setLfoPoints (lfo, kept);
         processor->setLfoWave (lfo, c.wave);
-        const auto modBefore = processor->parameters.state.getChildWithName ("GRANDMOD").createCopy();
+        const auto modBefore = processor->getParameterState().state.getChildWithName ("GRANDMOD").createCopy();
 
         content.openCurveEditor (lfo);
         auto& editor = content.curveEditor;
@@ -267,7 +267,7 @@ TEST (CurveEditorOpening, OpeningOnAStandardWaveWritesNothingUntilTheFirstEdit)
         EXPECT_EQ (processor->modulationModel().grandLfo (lfo).wave.load(), c.wave);
         EXPECT_EQ (tableOf (*processor, lfo), flat);
         EXPECT_EQ (processor->getLfoPoints (lfo), kept);
-        EXPECT_TRUE (processor->parameters.state.getChildWithName ("GRANDMOD").isEquivalentTo (modBefore));
+        EXPECT_TRUE (processor->getParameterState().state.getChildWithName ("GRANDMOD").isEquivalentTo (modBefore));
 
         // The first edit starts from the shown wave.
         editor.snapToGrid = false;

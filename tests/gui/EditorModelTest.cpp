@@ -24,7 +24,7 @@ struct OpenEditor
     OpenEditor()
     {
         h.processor->prepareToPlay (48000.0, 512);
-        h.processor->editorOpen.store (true);
+        h.processor->setEditorOpen (true);
         editor = h.open();
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);

@@ -188,7 +188,7 @@ TEST (EditorOpenCloseStress, ClosesRightAfterAResizeWhileAudioRunsUnderLoad)
     const BusyThreads load (juce::jmax (2, (int) std::thread::hardware_concurrency() / 2));
     const int cycles = juce::jmax (10, cyclesToRun() / 2);
     juce::Random random (29);
-    if (auto* used = processor.parameters.getParameter (bandParamId (0, "used")))
+    if (auto* used = processor.getParameterState().getParameter (bandParamId (0, "used")))
         used->setValueNotifyingHost (1.0f);
 
     for (int cycle = 0; cycle < cycles && ! ::testing::Test::HasFailure(); ++cycle)
@@ -211,7 +211,7 @@ TEST (EditorOpenCloseStress, ClosesRightAfterAResizeWhileAudioRunsUnderLoad)
             if (cycle % 4 == 3)
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         }
-        EXPECT_FALSE (processor.editorOpen.load()) << "cycle " << cycle;
+        EXPECT_FALSE (processor.isEditorOpen()) << "cycle " << cycle;
         EXPECT_TRUE (before.nothingLeft()) << before.describe() << " after cycle " << cycle << ", width " << width;
     }
     EXPECT_GT (audio.blocksPlayed(), 0u);
@@ -253,7 +253,7 @@ TEST (EditorOpenCloseStress, OpensAndClosesWhileAudioRunsAndLeavesNothingBehind)
         const int actionIndex = cycle % 3 == 0 ? -1 : (cycle - cycle / 3 - 1) % (int) actions.size();
         {
             auto editor = openInWindow (processor);
-            EXPECT_TRUE (processor.editorOpen.load()) << "cycle " << cycle;
+            EXPECT_TRUE (processor.isEditorOpen()) << "cycle " << cycle;
             auto& content = contentOf (*editor);
             pumpFor (openMs / 2);
             if (actionIndex >= 0)
@@ -270,7 +270,7 @@ TEST (EditorOpenCloseStress, OpensAndClosesWhileAudioRunsAndLeavesNothingBehind)
             EXPECT_NE (open.front(), open.back()) << "cycle " << cycle;
         }
 
-        EXPECT_FALSE (processor.editorOpen.load()) << "cycle " << cycle;
+        EXPECT_FALSE (processor.isEditorOpen()) << "cycle " << cycle;
         const auto closed = analyserPositionsOverBlocks (processor, audio, 3);
         EXPECT_TRUE (allEqual (closed)) << "the analyser still moves after closing, cycle " << cycle;
         EXPECT_TRUE (before.nothingLeft()) << before.describe() << " after cycle " << cycle

@@ -72,12 +72,12 @@ TEST (EditorWindow, ASecondEditorOpensAtTheWidthTheFirstLeft)
 TEST (EditorWindow, TheEditorOpenFlagFollowsTheEditor)
 {
     test::EditorHarness h;
-    EXPECT_FALSE (h.processor->editorOpen.load());
+    EXPECT_FALSE (h.processor->isEditorOpen());
     {
         auto editor = h.open();
-        EXPECT_TRUE (h.processor->editorOpen.load());
+        EXPECT_TRUE (h.processor->isEditorOpen());
     }
-    EXPECT_FALSE (h.processor->editorOpen.load());
+    EXPECT_FALSE (h.processor->isEditorOpen());
 }
 
 TEST (EditorWindow, ClosingTheFooterHidesItsSectionsAndIsRemembered)
@@ -115,8 +115,8 @@ TEST (EditorWindow, ClosingTheFooterHidesItsSectionsAndIsRemembered)
 TEST (EditorWindow, MissingPropertiesReadAsTheirDefaults)
 {
     test::EditorHarness h;
-    h.processor->parameters.state.removeProperty (Props::footerOpen, nullptr);
-    h.processor->parameters.state.removeProperty (Props::presetName, nullptr);
+    h.processor->getParameterState().state.removeProperty (Props::footerOpen, nullptr);
+    h.processor->getParameterState().state.removeProperty (Props::presetName, nullptr);
     auto editor = h.open();
     auto& content = *editor->getContent();
     EXPECT_TRUE (content.isFooterOpen());
@@ -190,7 +190,7 @@ TEST (EditorWindow, AReloadPostedForAClosedEditorDoesNothing)
     editor.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (currentSkin, (int) Skin::zeribMidnight);
-    EXPECT_FALSE (h.processor->editorOpen.load());
+    EXPECT_FALSE (h.processor->isEditorOpen());
 }
 } // namespace
 } // namespace vesk

@@ -124,12 +124,12 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         EXPECT_NEAR (f.get (0, "freq"), 1000.0f, 5.0f);
         EXPECT_NEAR (f.get (0, "gain"), 0.0f, 0.01f);
         EXPECT_EQ (f.display->selection.primary, 0);
-        EXPECT_TRUE (f.h->nodeDragActive.load());
+        EXPECT_TRUE (f.h->isNodeDragActive());
         const float y = dbToY (4.5f, f.plot, f.range);
         f.drag ({ x, y });
         EXPECT_NEAR (f.get (0, "gain"), 4.5f, 0.02f);
         f.release ({ x, y });
-        EXPECT_FALSE (f.h->nodeDragActive.load());
+        EXPECT_FALSE (f.h->isNodeDragActive());
         EXPECT_EQ (f.display->dragBand, -1);
          } },
         { "a press 22 px from the curve adds nothing", [] (DisplayFixture& f)
@@ -137,7 +137,7 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         const float x = frequencyToX (1000.0, f.plot);
         f.click ({ x, f.curveY (x) + 22.0f });
         EXPECT_EQ (f.usedCount(), 0);
-        EXPECT_FALSE (f.h->nodeDragActive.load());
+        EXPECT_FALSE (f.h->isNodeDragActive());
          } },
         { "below 45 Hz a Low Cut at 24 dB/oct is added; dragging it up 6 dB doubles its Q", [] (DisplayFixture& f)
           {
@@ -369,7 +369,7 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         f.doubleClick (onCurve);
         for (int b = 0; b < numBands; ++b)
             EXPECT_NEAR (f.get (b, "freq"), 10000.0f, 1.0f) << b;
-        EXPECT_FALSE (f.h->nodeDragActive.load());
+        EXPECT_FALSE (f.h->isNodeDragActive());
          } },
         { "hovering near the curve shows the add marker on the curve; over a node it marks the node", [] (DisplayFixture& f)
           {
@@ -485,7 +485,7 @@ TEST (EqDisplayInteraction, NodeDragGesturesAreClosedByTheReleaseOrWhenTheDispla
         f.drag (to, c.mods);
         EXPECT_EQ (counter.begins, c.expectedBegins);
         EXPECT_EQ (counter.ends, 0);
-        EXPECT_TRUE (f.h->nodeDragActive.load());
+        EXPECT_TRUE (f.h->isNodeDragActive());
 
         switch (c.end)
         {
@@ -502,7 +502,7 @@ TEST (EqDisplayInteraction, NodeDragGesturesAreClosedByTheReleaseOrWhenTheDispla
         }
         EXPECT_EQ (counter.begins, c.expectedBegins);
         EXPECT_EQ (counter.ends, counter.begins);
-        EXPECT_FALSE (f.h->nodeDragActive.load());
+        EXPECT_FALSE (f.h->isNodeDragActive());
         for (int b = 0; b < numBands; ++b)
             EXPECT_EQ (f.h->bandControl().getGestureCount (b), 0) << b;
     }

@@ -346,7 +346,7 @@ TEST (EqDisplay, FullScaleSineReadsAbout24AndIsDrawnAQuarterDownAtEveryRange)
     {
         DisplayFixture f (rangeDb);
         const auto silent = f.snapshot();
-        f.h->editorOpen.store (true);
+        f.h->setEditorOpen (true);
         f.h.run (test::sine (1000.0, rate, 4 * 4096, 1.0f), 512);
         f.display->updateSpectrum();
         const float level = f.display->getSpectrumDbAt (1000.0, rate);
@@ -388,7 +388,7 @@ TEST (EqDisplay, RepaintsOnlyTheSpectrumWhileItMovesAndNothingOnceItFellSilent)
     {
         DisplayFixture f;
         f.h->prepareToPlay (rate, blockSize);
-        f.h->editorOpen.store (true);
+        f.h->setEditorOpen (true);
         RepaintRecorder::Record record;
         f.display->setVisible (true);
         f.display->setCachedComponentImage (new RepaintRecorder (&record));

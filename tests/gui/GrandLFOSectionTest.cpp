@@ -66,7 +66,7 @@ protected:
 
     juce::var storedMod (const juce::String& property)
     {
-        return processor->parameters.state.getChildWithName ("GRANDMOD").getProperty (property);
+        return processor->getParameterState().state.getChildWithName ("GRANDMOD").getProperty (property);
     }
 
     test::ProcessorHarness processor;
@@ -99,7 +99,7 @@ TEST (GrandLFOSectionTab, TheStoredTabChoosesTheSourceAtConstruction)
     {
         test::ProcessorHarness processor;
         if (! c.stored.isVoid())
-            processor->parameters.state.setProperty (Props::grandTab, c.stored, nullptr);
+            processor->getParameterState().state.setProperty (Props::grandTab, c.stored, nullptr);
         GrandLFOSection section { *processor };
         section.setBounds (0, 0, 250, 114);
         section.timerCallback();
@@ -134,7 +134,7 @@ TEST_F (GrandLFOSectionTest, TabClicksStoreTheTabAndARebuiltSectionComesBackToIt
     EXPECT_TRUE (section.waveCombo.isVisible());
     EXPECT_FALSE (section.modeButton.isVisible());
 
-    processor->undoManager.undo();
+    processor->getUndoManager().undo();
     GrandLFOSection rebuilt { *processor };
     EXPECT_EQ (rebuilt.selectedLfo, 3) << "the tab is not an undoable edit, and survives a rebuild";
     EXPECT_FALSE (rebuilt.envelopeMode);
@@ -243,7 +243,7 @@ TEST (GrandLFOSectionText, ValueTextsFollowTheirFormats)
 //==============================================================================
 TEST_F (GrandLFOSectionTest, EveryControlWritesItsSourceRecordAndTheModTreeOutsideUndo)
 {
-    processor->undoManager.clearUndoHistory();
+    processor->getUndoManager().clearUndoHistory();
     section.selectLfoTab (2);
     section.timerCallback();
 
@@ -286,7 +286,7 @@ TEST_F (GrandLFOSectionTest, EveryControlWritesItsSourceRecordAndTheModTreeOutsi
     EXPECT_FLOAT_EQ (processor->modulationModel().follower (0).attack.load(), 0.01f);
     EXPECT_EQ (processor->modulationModel().grandLfo (0).wave.load(), 0);
 
-    EXPECT_FALSE (processor->undoManager.canUndo()) << "source settings stay out of the undo history";
+    EXPECT_FALSE (processor->getUndoManager().canUndo()) << "source settings stay out of the undo history";
 }
 
 TEST_F (GrandLFOSectionTest, ARefreshShowsTheRecordsAndWritesNothingBack)
@@ -298,7 +298,7 @@ TEST_F (GrandLFOSectionTest, ARefreshShowsTheRecordsAndWritesNothingBack)
     processor->setEnvMode (0, 1);
     processor->setEnvSidechain (0, true);
 
-    ModTreeWrites writes { processor->parameters.state };
+    ModTreeWrites writes { processor->getParameterState().state };
     section.timerCallback();
     section.selectEnvelopeTab (0);
     writes.count = 0;

@@ -50,7 +50,7 @@ TEST_F (MacroStripTest, EditedNamesKeepTwelveCharactersAndEmptyOnesTheDefault)
         EXPECT_EQ (storedName (1), c.shown) << c.label;
     }
     EXPECT_EQ (storedName (0), "") << "other macros keep their (default) names";
-    EXPECT_FALSE (processor->undoManager.canUndo()) << "names are not undone";
+    EXPECT_FALSE (processor->getUndoManager().canUndo()) << "names are not undone";
 
     VeskEQContent rebuilt { *processor };
     EXPECT_EQ (rebuilt.macroLabels[1].getText(), "MACRO 2");
@@ -112,7 +112,7 @@ TEST_F (MacroStripTest, DoubleClickOrAltClickReturnsAMacroToZeroAsTheHostSees)
 
             EXPECT_EQ (processor.get (id), 0.0f) << label << " " << id;
             EXPECT_GT (host.count, 0) << label << " " << id;
-            EXPECT_EQ (host.last.first, processor->parameters.getParameter (id)->getParameterIndex()) << label;
+            EXPECT_EQ (host.last.first, processor->getParameterState().getParameter (id)->getParameterIndex()) << label;
             EXPECT_EQ (host.last.second, 0.0f) << label << " " << id;
         }
     }

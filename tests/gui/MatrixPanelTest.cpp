@@ -286,7 +286,7 @@ TEST_F (MatrixPanelTest, DepthAndAuxAmountEditsLeaveNothingToUndo)
     processor->addAssignment (0, "outGain", 0.5f);
     processor->setAssignmentAux (0, 7, 0.1f);
     panel.show();
-    auto& undo = processor->undoManager;
+    auto& undo = processor->getUndoManager();
     undo.beginNewTransaction();
     undo.clearUndoHistory();
 
@@ -303,7 +303,7 @@ TEST_F (MatrixPanelTest, StructuralEditsAreOneUndoStepEach)
 {
     useBand (2);
     panel.show();
-    auto& undo = processor->undoManager;
+    auto& undo = processor->getUndoManager();
     undo.clearUndoHistory();
     const auto step = [&] (auto&& edit)
     {

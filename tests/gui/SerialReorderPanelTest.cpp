@@ -68,7 +68,7 @@ TEST (SerialReorderPanel, ShowsTheStoredOrderOfTheUsedBands)
     for (const auto& c : cases)
     {
         SerialPanelFixture f (c.used);
-        f.h->parameters.state.setProperty ("serialOrder", c.text, nullptr);
+        f.h->getParameterState().state.setProperty ("serialOrder", c.text, nullptr);
         f.panel.open();
         EXPECT_EQ (f.panel.getOrder(), c.expected) << '"' << c.text << '"';
         EXPECT_TRUE (f.panel.isVisible());
@@ -94,7 +94,7 @@ TEST (SerialReorderPanel, ChainIsTheProcessingOrderRestrictedToUsedBands)
         for (int i = 0; i < count; ++i)
             pieces.add (rng() % 4 == 0 ? juce::String (junk[rng() % std::size (junk)]) : juce::String ((int) (rng() % 22)));
         const auto text = pieces.joinIntoString (",");
-        f.h->parameters.state.setProperty ("serialOrder", text, nullptr);
+        f.h->getParameterState().state.setProperty ("serialOrder", text, nullptr);
         f.h.tick();
         f.panel.refreshOrder();
 
@@ -110,11 +110,11 @@ TEST (SerialReorderPanel, DraggingTheFirstNodeToTheEndStoresOnReleaseAsOneUndoSt
 {
     SerialPanelFixture f ({ 2, 6, 11 });
     f.h->setSerialOrder ("6,2,11");
-    f.h->undoManager.clearUndoHistory();
+    f.h->getUndoManager().clearUndoHistory();
     f.panel.open();
     ASSERT_EQ (f.panel.getOrder(), (std::vector<int> { 6, 2, 11 }));
 
-    f.h->undoManager.beginNewTransaction();
+    f.h->getUndoManager().beginNewTransaction();
     f.press (f.panel.getNodeX (0), SerialReorderPanel::nodeY + 5.0f);
     for (float x = f.panel.getNodeX (0); x <= (float) f.panel.getWidth(); x += 7.0f)
         f.drag (x, SerialReorderPanel::nodeY + 20.0f);
@@ -130,7 +130,7 @@ TEST (SerialReorderPanel, DraggingTheFirstNodeToTheEndStoresOnReleaseAsOneUndoSt
     f.h.tick();
     EXPECT_EQ (f.h->audioEngine().getPublishedOrder()[0], 2);
 
-    ASSERT_TRUE (f.h->undoManager.undo());
+    ASSERT_TRUE (f.h->getUndoManager().undo());
     EXPECT_EQ (f.stored(), "6,2,11");
     f.panel.timerCallback();
     EXPECT_EQ (f.panel.getOrder(), (std::vector<int> { 6, 2, 11 })) << "an undo is picked up by the next refresh";

@@ -21,8 +21,8 @@ protected:
         peer = editor->getPeer();
         ASSERT_NE (peer, nullptr);
         test::pumpUntil ([] { return false; }, 100);
-        h.processor->parameters.copyState();
-        h.processor->undoManager.clearUndoHistory();
+        h.processor->getParameterState().copyState();
+        h.processor->getUndoManager().clearUndoHistory();
     }
 
     void TearDown() override
@@ -60,8 +60,8 @@ protected:
 TEST_F (UndoWindowTest, AKnobDragReleasedWhileMovingIsOneStep)
 {
     h.processor.set ("macro2", 0.5f);
-    h.processor->parameters.copyState();
-    h.processor->undoManager.beginNewTransaction();
+    h.processor->getParameterState().copyState();
+    h.processor->getUndoManager().beginNewTransaction();
 
     auto& content = *editor->getContent();
     const auto centre = content.macroKnobs[0].getBounds().getCentre().toFloat();
@@ -76,13 +76,13 @@ TEST_F (UndoWindowTest, AKnobDragReleasedWhileMovingIsOneStep)
     content.timerCallback();
     EXPECT_TRUE (content.undoButton.isEnabled());
 
-    ASSERT_TRUE (h.processor->undoManager.undo());
+    ASSERT_TRUE (h.processor->getUndoManager().undo());
     EXPECT_EQ (value ("macro1"), 0.0f) << "the whole drag, tail included, is one step";
     EXPECT_EQ (value ("macro2"), 0.5f) << "the step before the drag stays";
 
     content.timerCallback();
     EXPECT_TRUE (content.redoButton.isEnabled());
-    ASSERT_TRUE (h.processor->undoManager.redo());
+    ASSERT_TRUE (h.processor->getUndoManager().redo());
     EXPECT_EQ (value ("macro1"), dragged);
 }
 
@@ -90,7 +90,7 @@ TEST_F (UndoWindowTest, TwoQuickSwitchClicksAreTwoSteps)
 {
     auto& content = *editor->getContent();
     juce::ToggleButton autoGain;
-    juce::ButtonParameterAttachment attachment (*h.processor->parameters.getParameter ("agc"), autoGain);
+    juce::ButtonParameterAttachment attachment (*h.processor->getParameterState().getParameter ("agc"), autoGain);
     autoGain.setBounds (240, 50, 60, 14);
     content.addAndMakeVisible (autoGain);
     const auto at = autoGain.getBounds().getCentre().toFloat();
@@ -104,7 +104,7 @@ TEST_F (UndoWindowTest, TwoQuickSwitchClicksAreTwoSteps)
     click (at);
     EXPECT_EQ (value ("agc"), 0.0f);
 
-    auto& undo = h.processor->undoManager;
+    auto& undo = h.processor->getUndoManager();
     ASSERT_TRUE (undo.undo());
     EXPECT_EQ (value ("agc"), 1.0f) << "the second click alone is undone";
     content.timerCallback();

@@ -29,7 +29,7 @@ struct ProcessorHarness
     /** Sets a parameter by its plain value, as the editor and hosts do. */
     void set (const juce::String& id, float plainValue)
     {
-        auto* p = proc->parameters.getParameter (id);
+        auto* p = proc->getParameterState().getParameter (id);
         ASSERT_NE (p, nullptr) << id;
         p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
     }
@@ -37,7 +37,7 @@ struct ProcessorHarness
     /** A parameter's plain value. */
     float get (const juce::String& id) const
     {
-        auto* p = proc->parameters.getParameter (id);
+        auto* p = proc->getParameterState().getParameter (id);
         return p != nullptr ? p->convertFrom0to1 (p->getValue()) : std::nanf ("");
     }
 
@@ -55,7 +55,7 @@ struct ProcessorHarness
     {
         clockMs += 33;
         if (proc->getAudioSamplesProcessed() == samplesAtLastTick)
-            proc->countAudioProcessed ((std::uint64_t) std::lround (0.033 * proc->sampleRateHz.load()));
+            proc->countAudioProcessed ((std::uint64_t) std::lround (0.033 * proc->getSampleRateHz()));
         proc->timerCallback();
         samplesAtLastTick = proc->getAudioSamplesProcessed();
     }

@@ -127,7 +127,7 @@ TEST (AudioPath, BypassIsAlignedAndStillFeedsTheAnalyser)
     ProcessorHarness h;
     h.set ("bypassAll", 1.0f);
     h.set ("outGain", -12.0f); // the master stage must not act while bypassed
-    h->editorOpen.store (true);
+    h->setEditorOpen (true);
     h->prepareToPlay (rate, block);
     const auto in = noise (10000, 0.6f, 9);
     const auto out = h.run (in, block);
@@ -146,7 +146,7 @@ TEST (AudioPath, AnalyserIsOnlyFedWhileAnEditorIsOpen)
     h->prepareToPlay (rate, block);
     h.run (noise (2048, 0.5f), block);
     EXPECT_EQ (h->audioEngine().getAnalyserWritePos(), 0);
-    h->editorOpen.store (true);
+    h->setEditorOpen (true);
     h.run (noise (1000, 0.5f), block);
     EXPECT_EQ (h->audioEngine().getAnalyserWritePos(), 1000);
 }
@@ -170,7 +170,7 @@ TEST (AudioPath, AnalyserCountMovesWithEveryBlockAndWrapsOnARingBoundary)
     {
         ProcessorHarness h;
         h->prepareToPlay (rate, c.blockSize);
-        h->editorOpen.store (true);
+        h->setEditorOpen (true);
         h->audioEngine().setAnalyserWritePos (c.startCount);
         const auto in = noise (c.samples, 0.5f, 3);
         const auto out = h.run (in, c.blockSize);

@@ -88,7 +88,7 @@ TEST (ControlTimer, SerialOrderParsing)
     }
 
     ProcessorHarness h;
-    h->parameters.state.setProperty ("serialOrder", "4,2", nullptr);
+    h->getParameterState().state.setProperty ("serialOrder", "4,2", nullptr);
     h.tick();
     const auto order = h->audioEngine().getPublishedOrder();
     EXPECT_EQ (order[0], 4);
@@ -255,7 +255,7 @@ TEST (ControlTimer, AutomationStreakSwitchesSmoothOnAndAHandOverrideBlocksIt)
     ProcessorHarness h;
     h.setBand (2, { { "used", 1 }, { "smoothVesk", 0 } });
     h.tick();
-    auto* freq = h->parameters.getParameter ("b2_freq");
+    auto* freq = h->getParameterState().getParameter ("b2_freq");
 
     // Host automation every 50 ms: a change seen on four ticks in a row switches smoothing on.
     int ticksWithChange = 0;

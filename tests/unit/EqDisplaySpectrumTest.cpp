@@ -12,7 +12,7 @@ TEST (EqDisplaySpectrum, AnalysisStepAllocatesNothingOfItsOwn)
 {
     test::ProcessorHarness h;
     h->prepareToPlay (48000.0, 512);
-    h->editorOpen.store (true);
+    h->setEditorOpen (true);
     h.run (test::noise (8192, 0.5f), 512);
     EqDisplay display (*h);
     display.stopTimer();

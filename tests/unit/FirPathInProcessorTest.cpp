@@ -73,7 +73,7 @@ TEST (FirPathInProcessor, SwitchingBetweenFirAndSmoothIsSeamless)
     settle (h);
 
     const auto in = sine (700.0, rate, 4 * 48000, 0.3f);
-    auto* smooth = h->parameters.getParameter ("b0_smoothVesk");
+    auto* smooth = h->getParameterState().getParameter ("b0_smoothVesk");
     const auto out = h.play (
         in, block,
         [&] (size_t start)

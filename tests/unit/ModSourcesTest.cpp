@@ -230,7 +230,7 @@ TEST (ModSources, FollowersRunOnlyWhileSomethingListens)
     EXPECT_FALSE (h->modulationModel().follower (1).active.load());
     EXPECT_FALSE (h->modulationModel().follower (2).active.load());
 
-    h->editorOpen.store (true);
+    h->setEditorOpen (true);
     h.tick();
     for (int i = 0; i < numEnvFollowers; ++i)
         EXPECT_TRUE (h->modulationModel().follower (i).active.load());

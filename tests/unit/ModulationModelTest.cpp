@@ -44,7 +44,7 @@ TEST_P (AddAssignmentCase, AddsOrRefuses)
     if (! c.added)
     {
         EXPECT_TRUE (h->getAssignments().empty());
-        EXPECT_EQ (h->parameters.state.getChildWithName ("GRANDMOD").getNumChildren(), 0);
+        EXPECT_EQ (h->getParameterState().state.getChildWithName ("GRANDMOD").getNumChildren(), 0);
         return;
     }
     const auto list = h->getAssignments();
@@ -260,7 +260,7 @@ TEST (ModulationModel, SeveralDepthsAreClampedAndSavedInOneWrite)
         int added = 0;
         void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { ++added; }
     } counter;
-    auto state = h->parameters.state;
+    auto state = h->getParameterState().state;
     state.addListener (&counter);
     const std::pair<int, float> depths[] { { 0, 0.4f }, { 1, 1.7f }, { 2, -3.0f }, { 9, 0.2f }, { -1, 0.2f } };
     h->setAssignmentDepths (depths);
@@ -274,7 +274,7 @@ TEST (ModulationModel, SeveralDepthsAreClampedAndSavedInOneWrite)
     EXPECT_FLOAT_EQ (a[3].depth, 0.1f);
     // The tree holds one node per assignment and was written once, not once per depth.
     EXPECT_EQ (counter.added, 4);
-    const auto mod = h->parameters.state.getChildWithName ("GRANDMOD");
+    const auto mod = h->getParameterState().state.getChildWithName ("GRANDMOD");
     ASSERT_EQ (mod.getNumChildren(), 4);
     EXPECT_NEAR ((double) mod.getChild (1).getProperty ("depth"), 1.0, 1e-6);
 }
@@ -308,11 +308,11 @@ TEST (ModulationModel, SettersClampIntoRange)
     EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (3).table[1].load(), 1.0f);
     EXPECT_EQ (h->modulationModel().grandLfo (3).wave.load(), 5);
     EXPECT_EQ (h->getLfoPoints (3), "0,1,0;1,0,0");
-    const auto mod = h->parameters.state.getChildWithName ("GRANDMOD");
+    const auto mod = h->getParameterState().state.getChildWithName ("GRANDMOD");
     EXPECT_EQ ((int) mod["wave3"], 5);
     EXPECT_EQ (mod["pts3"].toString(), "0,1,0;1,0,0");
     EXPECT_TRUE (mod["table3"].toString().startsWith ("0.0000,1.0000,"));
-    EXPECT_FALSE (h->undoManager.canUndo());
+    EXPECT_FALSE (h->getUndoManager().canUndo());
 }
 
 TEST (ModulationModel, TargetVocabulary)

@@ -8,7 +8,7 @@ namespace
 {
 juce::ValueTree grandMod (VeskEQProcessor& p)
 {
-    return p.parameters.state.getChildWithName ("GRANDMOD");
+    return p.getParameterState().state.getChildWithName ("GRANDMOD");
 }
 
 /** Restores a state whose only content is the given GRANDMOD child text. */
@@ -41,8 +41,8 @@ TEST (ModulationState, AssigningAnExistingPairAgainKeepsItsTunedDepth)
     ProcessorHarness h;
     h->addAssignment (1, "b3_time", 0.5f);
     h->setAssignmentDepth (0, 0.8f);
-    h->undoManager.beginNewTransaction();
-    const auto undoBefore = h->undoManager.getNumActionsInCurrentTransaction();
+    h->getUndoManager().beginNewTransaction();
+    const auto undoBefore = h->getUndoManager().getNumActionsInCurrentTransaction();
 
     h->addAssignment (1, "b3_time", 0.5f);
 
@@ -50,7 +50,7 @@ TEST (ModulationState, AssigningAnExistingPairAgainKeepsItsTunedDepth)
     ASSERT_EQ (list.size(), 1u);
     EXPECT_FLOAT_EQ (list[0].depth, 0.8f);
     EXPECT_DOUBLE_EQ ((double) grandMod (*h).getChild (0)["depth"], 0.8);
-    EXPECT_EQ (h->undoManager.getNumActionsInCurrentTransaction(), undoBefore);
+    EXPECT_EQ (h->getUndoManager().getNumActionsInCurrentTransaction(), undoBefore);
 }
 
 TEST (ModulationState, SourceSettingsAreStoredUnderTheirIndexedNames)
@@ -85,19 +85,19 @@ TEST (ModulationState, UndoAndRedoOfAnAssignmentReloadTheModel)
 {
     ProcessorHarness h;
     h.tick(); // attaches the tree listener
-    h->undoManager.beginNewTransaction();
+    h->getUndoManager().beginNewTransaction();
     h->addAssignment (0, "b2_gain", 0.5f);
-    h->undoManager.beginNewTransaction();
+    h->getUndoManager().beginNewTransaction();
     h->setLfoRate (0, 4.0f);
     h->bandControl().clearRebuildRequest();
 
-    ASSERT_TRUE (h->undoManager.undo());
+    ASSERT_TRUE (h->getUndoManager().undo());
     EXPECT_TRUE (h->getAssignments().empty());
     EXPECT_EQ (grandMod (*h).getNumChildren(), 0);
     EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (0).rate.load(), 4.0f) << "LFO settings never enter the undo history";
     EXPECT_TRUE (h->bandControl().isRebuildRequested()) << "the kernel must drop the undone modulation";
 
-    ASSERT_TRUE (h->undoManager.redo());
+    ASSERT_TRUE (h->getUndoManager().redo());
     const auto list = h->getAssignments();
     ASSERT_EQ (list.size(), 1u);
     EXPECT_EQ (list[0].target, "b2_gain");

@@ -86,7 +86,7 @@ TEST (ParameterLayout, RangesDefaultsAndChoicesMatchTheTable)
     };
     for (const auto& r : rows)
     {
-        auto* p = h->parameters.getParameter (r.id);
+        auto* p = h->getParameterState().getParameter (r.id);
         ASSERT_NE (p, nullptr) << r.id;
         const auto& range = p->getNormalisableRange();
         EXPECT_FLOAT_EQ (range.start, r.start) << r.id;
@@ -94,7 +94,7 @@ TEST (ParameterLayout, RangesDefaultsAndChoicesMatchTheTable)
         EXPECT_FLOAT_EQ (range.interval, r.interval) << r.id;
         EXPECT_NEAR (range.skew, r.skew, 1e-6) << r.id;
         EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getDefaultValue()), r.def) << r.id;
-        EXPECT_FLOAT_EQ (h->parameters.getRawParameterValue (r.id)->load(), r.def) << r.id;
+        EXPECT_FLOAT_EQ (h->getParameterState().getRawParameterValue (r.id)->load(), r.def) << r.id;
         if (r.choices > 0)
         {
             auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p);
@@ -103,11 +103,11 @@ TEST (ParameterLayout, RangesDefaultsAndChoicesMatchTheTable)
         }
     }
 
-    auto* shape = dynamic_cast<juce::AudioParameterChoice*> (h->parameters.getParameter ("b0_shape"));
+    auto* shape = dynamic_cast<juce::AudioParameterChoice*> (h->getParameterState().getParameter ("b0_shape"));
     EXPECT_EQ (shape->choices[7], "Runaway Res");
-    auto* range = dynamic_cast<juce::AudioParameterChoice*> (h->parameters.getParameter ("b0_range"));
+    auto* range = dynamic_cast<juce::AudioParameterChoice*> (h->getParameterState().getParameter ("b0_range"));
     EXPECT_EQ (range->choices[2], "+/- 20 ms");
-    auto* mode = dynamic_cast<juce::AudioParameterChoice*> (h->parameters.getParameter ("b0_veskMode"));
+    auto* mode = dynamic_cast<juce::AudioParameterChoice*> (h->getParameterState().getParameter ("b0_veskMode"));
     EXPECT_EQ (mode->choices[1], "Freq Shift");
 }
 

@@ -35,7 +35,7 @@ void makeDistinct (ProcessorHarness& h)
     h.set ("b7_shape", 3.0f);
     h.set ("outGain", -2.5f);
     h.set ("macro3", 0.7f);
-    h->parameters.state.setProperty ("skinIdx", 2, nullptr);
+    h->getParameterState().state.setProperty ("skinIdx", 2, nullptr);
     h->setSerialOrder ("4,2,7");
     h->addAssignment (0, "b2_gain", 0.4f);
     h->addAssignment (10, "mix", -0.3f);
@@ -57,9 +57,9 @@ TEST (PluginState, RoundTripIntoAFreshProcessor)
 
     EXPECT_EQ (allPlainValues (*b), allPlainValues (*a));
     EXPECT_EQ (b->getSerialOrder(), "4,2,7");
-    EXPECT_EQ ((int) b->parameters.state["skinIdx"], 2);
+    EXPECT_EQ ((int) b->getParameterState().state["skinIdx"], 2);
     EXPECT_TRUE (
-        b->parameters.state.getChildWithName ("GRANDMOD").isEquivalentTo (a->parameters.state.getChildWithName ("GRANDMOD")));
+        b->getParameterState().state.getChildWithName ("GRANDMOD").isEquivalentTo (a->getParameterState().state.getChildWithName ("GRANDMOD")));
 
     const auto original = a->getAssignments(), restored = b->getAssignments();
     ASSERT_EQ (restored.size(), original.size());
@@ -131,8 +131,8 @@ TEST_P (RefusedBlock, LeavesEveryParameterAsItWas)
     makeDistinct (h);
     h.tick();
     const auto before = allPlainValues (*h);
-    const auto modBefore = h->parameters.state.getChildWithName ("GRANDMOD").createCopy();
-    const auto stateObject = h->parameters.state;
+    const auto modBefore = h->getParameterState().state.getChildWithName ("GRANDMOD").createCopy();
+    const auto stateObject = h->getParameterState().state;
     h->bandControl().clearRebuildRequest();
     h.clockMs += 5000;
 
@@ -140,9 +140,9 @@ TEST_P (RefusedBlock, LeavesEveryParameterAsItWas)
     h->setStateInformation (block.getData(), (int) block.getSize());
 
     EXPECT_EQ (allPlainValues (*h), before);
-    EXPECT_TRUE (h->parameters.state == stateObject) << "the tree was not replaced";
+    EXPECT_TRUE (h->getParameterState().state == stateObject) << "the tree was not replaced";
     EXPECT_EQ (h->getAssignments().size(), 2u) << "the model reloads from the unchanged tree";
-    EXPECT_TRUE (h->parameters.state.getChildWithName ("GRANDMOD").isEquivalentTo (modBefore));
+    EXPECT_TRUE (h->getParameterState().state.getChildWithName ("GRANDMOD").isEquivalentTo (modBefore));
     EXPECT_EQ (h->bandControl().getSettleUntilMs(), h.clockMs + 1000);
     EXPECT_TRUE (h->bandControl().isRebuildRequested());
 }
@@ -155,7 +155,7 @@ TEST (PluginState, NestingWithinTheLimitIsAccepted)
     ProcessorHarness h;
     const auto block = stateBlockFromText (nested (maxStateNesting - 1));
     h->setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (h->parameters.state.getChild (0).getType().toString(), "a");
+    EXPECT_EQ (h->getParameterState().state.getChild (0).getType().toString(), "a");
 }
 
 TEST (PluginState, NonFiniteParameterValuesReturnToTheirDefaults)
@@ -178,7 +178,7 @@ TEST (PluginState, NonFiniteParameterValuesReturnToTheirDefaults)
     for (const float v : allPlainValues (*h))
         ASSERT_TRUE (std::isfinite (v));
     for (auto* id : { "b1_gain", "b1_q", "mix", "b1_freq" })
-        EXPECT_TRUE (std::isfinite (h->parameters.getRawParameterValue (id)->load())) << id;
+        EXPECT_TRUE (std::isfinite (h->getParameterState().getRawParameterValue (id)->load())) << id;
 
     // And the audio stays finite.
     h->prepareToPlay (48000.0, 512);
@@ -217,7 +217,7 @@ TEST (PluginState, HostAutomationIsCountedPerBandOutsideGestures)
         h.set ("b2_time", (float) i + 1.0f);
     EXPECT_EQ (h->bandControl().getAutomationCount (2), 3);
 
-    auto* freq = h->parameters.getParameter ("b2_freq");
+    auto* freq = h->getParameterState().getParameter ("b2_freq");
     freq->beginChangeGesture();
     h.set ("b2_time", 9.0f);
     h.set ("b2_freq", 900.0f);
@@ -232,7 +232,7 @@ TEST (PluginState, HostAutomationIsCountedPerBandOutsideGestures)
 TEST (PluginState, UnbalancedGestureEndsNeverGoBelowZero)
 {
     ProcessorHarness h;
-    auto* time = h->parameters.getParameter ("b5_time");
+    auto* time = h->getParameterState().getParameter ("b5_time");
     time->endChangeGesture();
     time->endChangeGesture();
     EXPECT_EQ (h->bandControl().getGestureCount (5), 0);
@@ -249,10 +249,10 @@ TEST (PluginState, SerialOrderGoesThroughTheUndoManager)
 {
     ProcessorHarness h;
     EXPECT_TRUE (h->getSerialOrder().isEmpty());
-    h->undoManager.beginNewTransaction();
+    h->getUndoManager().beginNewTransaction();
     h->setSerialOrder ("3,1,2");
     EXPECT_EQ (h->getSerialOrder(), "3,1,2");
-    h->undoManager.undo();
+    h->getUndoManager().undo();
     EXPECT_TRUE (h->getSerialOrder().isEmpty());
 }
 

@@ -20,9 +20,9 @@ struct Observed
     bool canUndo;
 
     explicit Observed (ProcessorHarness& h)
-        : values (allPlainValues (*h)), state (h->parameters.copyState()),
-          modTree (h->parameters.state.getChildWithName ("GRANDMOD").createCopy()), assignments (h->getAssignments().size()),
-          lfoRate (h->modulationModel().grandLfo (1).rate.load()), canUndo (h->undoManager.canUndo())
+        : values (allPlainValues (*h)), state (h->getParameterState().copyState()),
+          modTree (h->getParameterState().state.getChildWithName ("GRANDMOD").createCopy()), assignments (h->getAssignments().size()),
+          lfoRate (h->modulationModel().grandLfo (1).rate.load()), canUndo (h->getUndoManager().canUndo())
     {}
 
     void expectSame (const Observed& o) const
@@ -78,7 +78,7 @@ TEST_P (HostilePreset, IsRefusedWholeOrTakenSafely)
     h->addAssignment (1, "b3_gain", 0.3f);
     h->setLfoRate (1, 7.0f);
     manager->setPresetName ("Before");
-    h->undoManager.beginNewTransaction();
+    h->getUndoManager().beginNewTransaction();
     h->setSerialOrder ("2,1");
     h.tick();
     const Observed before (h);
@@ -99,7 +99,7 @@ TEST_P (HostilePreset, IsRefusedWholeOrTakenSafely)
     }
     EXPECT_EQ (firstParameterOutOfRange (*h), juce::String());
     EXPECT_EQ (manager->getCurrentName(), "hostile");
-    EXPECT_FALSE (h->undoManager.canUndo());
+    EXPECT_FALSE (h->getUndoManager().canUndo());
     h->prepareToPlay (48000.0, 512);
     for (const auto& channel : h.run (sine (1000.0, 48000.0, 4800, 0.5f), 512))
         for (const float v : channel)
@@ -113,7 +113,7 @@ TEST_F (PresetLoad, ValidPresetReplacesParametersAndModulation)
 {
     h.set ("b3_freq", 2500.0f);
     h->addAssignment (1, "b3_gain", 0.3f);
-    h->undoManager.beginNewTransaction();
+    h->getUndoManager().beginNewTransaction();
     h->setSerialOrder ("2,1");
     const auto file = root.getChildFile ("Bright.xml");
     writeBytes (file, validPreset);
@@ -130,7 +130,7 @@ TEST_F (PresetLoad, ValidPresetReplacesParametersAndModulation)
     EXPECT_EQ (view.shownName, "Bright");
     EXPECT_EQ (view.stateChanges, 1);
     h.tick();
-    EXPECT_FALSE (h->undoManager.canUndo());
+    EXPECT_FALSE (h->getUndoManager().canUndo());
 }
 
 // The processor's own bound, for callers that hand it text without the store's bounded read.
@@ -216,42 +216,42 @@ TEST_F (PresetLoad, KeepsTheWidthAndTheMixWhileLocked)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto& state = h->parameters.state;
+        auto& state = h->getParameterState().state;
         state.setProperty ("editorW2", 1512, nullptr);
         state.setProperty ("mixLock", c.mixLock, nullptr);
         state.setProperty ("skinIdx", 0, nullptr);
         h.set ("mix", 40.0f);
 
         ASSERT_TRUE (manager->loadPreset (file));
-        EXPECT_EQ ((int) h->parameters.state["editorW2"], 1512);
-        EXPECT_EQ ((int) h->parameters.state["mixLock"], c.mixLockAfter);
+        EXPECT_EQ ((int) h->getParameterState().state["editorW2"], 1512);
+        EXPECT_EQ ((int) h->getParameterState().state["mixLock"], c.mixLockAfter);
         EXPECT_FLOAT_EQ (h.get ("mix"), c.mixAfter);
-        EXPECT_EQ ((int) h->parameters.state["skinIdx"], 2) << "the skin comes from the file";
-        EXPECT_EQ (h->parameters.state["macroName1"].toString(), "Air");
+        EXPECT_EQ ((int) h->getParameterState().state["skinIdx"], 2) << "the skin comes from the file";
+        EXPECT_EQ (h->getParameterState().state["macroName1"].toString(), "Air");
         // Values the parameters corrected (a frequency below range, a choice between two) are
         // flushed without leaving anything to undo.
-        h->parameters.copyState();
-        EXPECT_FALSE (h->undoManager.canUndo());
+        h->getParameterState().copyState();
+        EXPECT_FALSE (h->getUndoManager().canUndo());
     }
 }
 
 TEST_F (PresetLoad, InitializeKeepsWidthAndSkinAndLeavesNothingToUndo)
 {
-    auto& state = h->parameters.state;
+    auto& state = h->getParameterState().state;
     state.setProperty ("editorW2", 1350, nullptr);
     state.setProperty ("skinIdx", 1, nullptr);
     state.setProperty ("macroName2", "Width", nullptr);
     manager->setPresetName ("Lead");
-    h->undoManager.beginNewTransaction();
+    h->getUndoManager().beginNewTransaction();
     h.set ("b4_used", 1.0f);
     h.set ("b4_gain", -6.0f);
     h->addAssignment (0, "b4_gain", 0.5f);
     h->setLfoRate (0, 5.0f);
-    h->parameters.copyState();
-    ASSERT_TRUE (h->undoManager.canUndo());
+    h->getParameterState().copyState();
+    ASSERT_TRUE (h->getUndoManager().canUndo());
 
     manager->initializePreset();
-    h->parameters.copyState();
+    h->getParameterState().copyState();
 
     for (auto* parameter : h->getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
@@ -265,7 +265,7 @@ TEST_F (PresetLoad, InitializeKeepsWidthAndSkinAndLeavesNothingToUndo)
     for (int n = 1; n <= 4; ++n)
         EXPECT_EQ (state["macroName" + juce::String (n)].toString(), "MACRO " + juce::String (n));
     EXPECT_EQ (view.stateChanges, 1);
-    EXPECT_FALSE (h->undoManager.canUndo());
+    EXPECT_FALSE (h->getUndoManager().canUndo());
 
     // Save to current offers "Default" only once such a file exists.
     juce::File target;
@@ -291,7 +291,7 @@ TEST_F (PresetLoad, SavedPresetIsTheStateAsXmlAndLoadsBack)
     ASSERT_TRUE (otherManager.loadPreset (file));
     EXPECT_EQ (allPlainValues (*other), allPlainValues (*h));
     EXPECT_TRUE (
-        other->parameters.state.getChildWithName ("GRANDMOD").isEquivalentTo (h->parameters.state.getChildWithName ("GRANDMOD")));
+        other->getParameterState().state.getChildWithName ("GRANDMOD").isEquivalentTo (h->getParameterState().state.getChildWithName ("GRANDMOD")));
 }
 } // namespace
 } // namespace vesk::test

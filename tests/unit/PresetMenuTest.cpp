@@ -200,7 +200,7 @@ TEST_F (PresetMenu, SameNameInTwoFoldersStepsAndSavesFromTheLoadedFile)
 
     // A state from the host names "X" without saying which: the first item is not offered, and
     // stepping starts from the first "X" as the name alone says.
-    h->parameters.state.setProperty ("presetName", "X", nullptr);
+    h->getParameterState().state.setProperty ("presetName", "X", nullptr);
     PresetManager fresh (*h, store, view);
     juce::File target;
     EXPECT_EQ (describeMenu (fresh.buildSaveMenu (target)), "Save to current preset (X) 1 (off) | Save to new preset... 2");

@@ -56,7 +56,7 @@ TEST (ProcessorCore, StateRightAfterConstruction)
     EXPECT_FALSE (h->producesMidi());
     EXPECT_TRUE (h->hasEditor());
     EXPECT_EQ (h->getNumPrograms(), 1);
-    EXPECT_EQ (h->getBypassParameter(), h->parameters.getParameter ("bypassAll"));
+    EXPECT_EQ (h->getBypassParameter(), h->getParameterState().getParameter ("bypassAll"));
     EXPECT_EQ (h->getMainBusNumInputChannels(), 2);
     EXPECT_EQ (h->getBus (true, 1)->getName(), "Sidechain");
     EXPECT_FALSE (h->getBus (true, 1)->isEnabled());

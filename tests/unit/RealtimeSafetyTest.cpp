@@ -166,7 +166,7 @@ TEST (RealtimeSafety, ProcessBlockAllocatesNothing)
         test::ProcessorHarness h;
         for (const auto& [id, v] : c.params)
             h.set (id, v);
-        h->editorOpen.store (true);
+        h->setEditorOpen (true);
         h->prepareToPlay (48000.0, 512);
         h->audioEngine().publishRouting (true);
         // Long enough for the first design to be handed over and faded in.

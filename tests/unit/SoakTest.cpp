@@ -282,14 +282,14 @@ TEST (Soak, EveryEngineUnderRandomAutomationAndModulation)
         sinceTick -= samplesPerTick;
 
         // The message thread's share of the next 33 ms.
-        h->undoManager.beginNewTransaction();
+        h->getUndoManager().beginNewTransaction();
         const int action = r.nextInt (120);
         if (action < 10)
             events.add ("message-thread action " + juce::String (action));
         switch (action)
         {
-            case 0: h->undoManager.undo(); break;
-            case 1: h->undoManager.redo(); break;
+            case 0: h->getUndoManager().undo(); break;
+            case 1: h->getUndoManager().redo(); break;
             case 2:
                 savedStates.emplace_back();
                 h->getStateInformation (savedStates.back());
@@ -307,8 +307,8 @@ TEST (Soak, EveryEngineUnderRandomAutomationAndModulation)
                 transport.seconds = 1000.0 * r.nextDouble();
                 transport.bpm = 20.0 + 300.0 * r.nextDouble();
                 break;
-            case 7: h->editorOpen.store (! h->editorOpen.load()); break;
-            case 8: h->nodeDragActive.store (! h->nodeDragActive.load()); break;
+            case 7: h->setEditorOpen (! h->isEditorOpen()); break;
+            case 8: h->setNodeDragActive (! h->isNodeDragActive()); break;
             case 9: h->prepareToPlay (rate, preparedBlock); break;
             default: break;
         }

@@ -111,7 +111,7 @@ std::vector<juce::MemoryBlock> validStates()
     h.set ("outGain", -3.5f);
     h.set ("mix", 62.0f);
     h.set ("macro2", 0.4f);
-    h->parameters.state.setProperty ("skinIdx", 1, nullptr);
+    h->getParameterState().state.setProperty ("skinIdx", 1, nullptr);
     h->setSerialOrder ("3,1,19,0");
     h->addAssignment (0, "b2_gain", 0.4f);
     h->addAssignment (10, "mix", -0.3f);
@@ -226,12 +226,12 @@ TEST (StateFuzz, DamagedBlocksAreRefusedWholeOrTakenInRange)
         restore (*h, valid.back());
         const auto before = test::allPlainValues (*h);
         const ModelView modelBefore (*h);
-        const auto treeBefore = h->parameters.state;
+        const auto treeBefore = h->getParameterState().state;
 
         restore (*h, block);
 
         const bool parses = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()) != nullptr;
-        const bool replaced = h->parameters.state != treeBefore;
+        const bool replaced = h->getParameterState().state != treeBefore;
         const auto fail = [&] (const juce::String& what)
         {
             ++failures;

@@ -133,7 +133,7 @@ TEST (ValueText, ParametersShowAndTakeTheirOwnTexts)
     };
     for (const auto& r : rows)
     {
-        auto* p = h->parameters.getParameter (r.id);
+        auto* p = h->getParameterState().getParameter (r.id);
         ASSERT_NE (p, nullptr) << r.id;
         const float normalised = p->convertTo0to1 (r.value);
         const auto text = p->getText (normalised, 64);
@@ -170,7 +170,7 @@ TEST (ValueText, TypedTextsSetParametersAndNonsenseLeavesThemAlone)
     };
     for (const auto& r : rows)
     {
-        auto* p = h->parameters.getParameter (r.id);
+        auto* p = h->getParameterState().getParameter (r.id);
         ASSERT_NE (p, nullptr) << r.id;
         EXPECT_NEAR (p->convertFrom0to1 (p->getValueForText (r.text)), r.expected, 0.01f) << r.id << " <- " << r.text;
     }

@@ -41,7 +41,7 @@ void applyToSelectedBands (VeskEQProcessor& processor, const Selection& selectio
 {
     if (selection.primary < 0 || selection.primary >= numBands)
         return;
-    const auto* row = processor.parameters.getParameter (bandParamId (selection.primary, suffix));
+    const auto* row = processor.getParameterState().getParameter (bandParamId (selection.primary, suffix));
     if (row == nullptr)
         return;
     const auto& range = row->getNormalisableRange();
@@ -64,7 +64,7 @@ void applyToSelectedBands (VeskEQProcessor& processor, const Selection& selectio
 
 void writeBandParameter (VeskEQProcessor& processor, int band, const juce::String& suffix, float value)
 {
-    auto* parameter = processor.parameters.getParameter (bandParamId (band, suffix));
+    auto* parameter = processor.getParameterState().getParameter (bandParamId (band, suffix));
     if (parameter == nullptr)
         return;
     const auto& range = parameter->getNormalisableRange();

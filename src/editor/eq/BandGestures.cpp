@@ -18,7 +18,7 @@ void attachBandDragGestures (juce::Slider& knob, VeskEQProcessor& processor, con
         open->clear();
         for (int band : bands())
         {
-            if (auto* parameter = processor.parameters.getParameter (bandParamId (band, suffix)))
+            if (auto* parameter = processor.getParameterState().getParameter (bandParamId (band, suffix)))
             {
                 parameter->beginChangeGesture();
                 open->add (parameter);

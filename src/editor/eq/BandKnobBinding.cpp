@@ -16,7 +16,7 @@ BandKnobBinding::BandKnobBinding (VeskEQProcessor& p, juce::Slider& k, const cha
         held = [this] { return isHeldByMouse (knob); };
     if (rangeFromTable)
         applyTableRange();
-    if (auto* parameter = processor.parameters.getParameter (bandParamId (0, suffix)))
+    if (auto* parameter = processor.getParameterState().getParameter (bandParamId (0, suffix)))
         knob.setDoubleClickReturnValue (
             true, asDecimalDouble (parameter->getNormalisableRange().convertFrom0to1 (parameter->getDefaultValue())),
             juce::ModifierKeys::altModifier);
@@ -25,7 +25,7 @@ BandKnobBinding::BandKnobBinding (VeskEQProcessor& p, juce::Slider& k, const cha
 void BandKnobBinding::applyTableRange()
 {
     // Every band's parameter of a suffix has the same row in the table: band 0's stands for all.
-    if (auto* parameter = processor.parameters.getParameter (bandParamId (0, suffix)))
+    if (auto* parameter = processor.getParameterState().getParameter (bandParamId (0, suffix)))
     {
         const auto& range = parameter->getNormalisableRange();
         knob.setNormalisableRange ({ asDecimalDouble (range.start), asDecimalDouble (range.end), asDecimalDouble (range.interval),
@@ -41,7 +41,7 @@ bool BandKnobBinding::attach (int newBand)
         return true;
     band = newBand;
     attachment.reset();
-    auto* parameter = band >= 0 ? processor.parameters.getParameter (bandParamId (band, suffix)) : nullptr;
+    auto* parameter = band >= 0 ? processor.getParameterState().getParameter (bandParamId (band, suffix)) : nullptr;
     if (parameter == nullptr)
         return false;
     attachment = std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float value) { show (value); });

@@ -358,7 +358,7 @@ void BandPanel::attachGestureCallbacks (juce::Slider& knob, const juce::String& 
         {
             if (! bands.selected[(size_t) b])
                 continue;
-            if (auto* parameter = processor.parameters.getParameter (bandParamId (b, suffix)))
+            if (auto* parameter = processor.getParameterState().getParameter (bandParamId (b, suffix)))
             {
                 if (begin)
                     parameter->beginChangeGesture();
@@ -383,7 +383,7 @@ void BandPanel::attachGestureCallbacks (juce::Slider& knob, const juce::String& 
 
 void BandPanel::writeNormalised (int band, const char* suffix, float normalised)
 {
-    if (auto* parameter = processor.parameters.getParameter (bandParamId (band, suffix)))
+    if (auto* parameter = processor.getParameterState().getParameter (bandParamId (band, suffix)))
         parameter->setValueNotifyingHost (normalised);
 }
 

@@ -40,7 +40,7 @@ void setUpRotary (juce::Slider& knob, juce::Slider::SliderStyle style, double ma
 /** A global parameter's current value as the processor holds it; 0 when there is none. */
 float rawGlobal (VeskEQProcessor& processor, const char* id)
 {
-    const auto* value = processor.parameters.getRawParameterValue (id);
+    const auto* value = processor.getParameterState().getRawParameterValue (id);
     return value != nullptr ? value->load() : 0.0f;
 }
 

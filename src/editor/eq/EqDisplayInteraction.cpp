@@ -35,7 +35,7 @@ juce::StringArray dragSuffixes (bool time)
 void setGestures (VeskEQProcessor& processor, int band, bool time, bool begin)
 {
     for (const auto& suffix : dragSuffixes (time))
-        if (auto* parameter = processor.parameters.getParameter (bandParamId (band, suffix)))
+        if (auto* parameter = processor.getParameterState().getParameter (bandParamId (band, suffix)))
         {
             if (begin)
                 parameter->beginChangeGesture();
@@ -179,7 +179,7 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
     const auto band = (size_t) dragBand;
     if (mods.isAltDown())
     {
-        if (auto* on = processor.parameters.getParameter (bandParamId (dragBand, "on")))
+        if (auto* on = processor.getParameterState().getParameter (bandParamId (dragBand, "on")))
             on->setValueNotifyingHost (on->getValue() > 0.5f ? 0.0f : 1.0f);
         // Switching a band is all this press does: its drag and release must neither lasso nor
         // deselect.
@@ -217,7 +217,7 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
 
 void EqDisplay::beginNodeDrag (int reference)
 {
-    processor.nodeDragActive.exchange (true);
+    processor.setNodeDragActive (true);
     dragFlagRaised = true;
     gesturesOnTime = timeDrag;
     pressBands = bands;
@@ -243,7 +243,7 @@ void EqDisplay::abandonNodeDrag()
         if (std::exchange (gestureOpen[(size_t) b], false))
             setGestures (processor, b, gesturesOnTime, false);
     if (std::exchange (dragFlagRaised, false))
-        processor.nodeDragActive.exchange (false);
+        processor.setNodeDragActive (false);
 }
 
 void EqDisplay::mouseDrag (const juce::MouseEvent& e)
@@ -315,7 +315,7 @@ void EqDisplay::dragNodes (juce::Point<float> position)
 
 void EqDisplay::mouseUp (const juce::MouseEvent& e)
 {
-    processor.nodeDragActive.exchange (false);
+    processor.setNodeDragActive (false);
     dragFlagRaised = false;
 
     if (drawMode)

@@ -71,7 +71,7 @@ float EqDisplay::getSpectrumDbAt (double frequency, double sampleRate) const noe
 
 double EqDisplay::spectrumSampleRate() const noexcept
 {
-    const double rate = processor.sampleRateHz.load();
+    const double rate = processor.getSampleRateHz();
     return rate > 1000.0 ? rate : 48000.0;
 }
 

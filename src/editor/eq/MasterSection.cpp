@@ -53,10 +53,10 @@ void setUpLabel (juce::Label& label, float fontHeight, juce::Justification justi
 template <typename Attachment, typename Control>
 std::unique_ptr<Attachment> attach (VeskEQProcessor& processor, const char* id, Control& control)
 {
-    auto* parameter = processor.parameters.getParameter (id);
+    auto* parameter = processor.getParameterState().getParameter (id);
     if (parameter == nullptr)
         return nullptr;
-    return std::make_unique<Attachment> (*parameter, control, &processor.undoManager);
+    return std::make_unique<Attachment> (*parameter, control, &processor.getUndoManager());
 }
 } // namespace
 
@@ -169,13 +169,13 @@ void MasterSection::resized()
 
 float MasterSection::parameterValue (const char* id) const
 {
-    auto* parameter = processor.parameters.getParameter (id);
+    auto* parameter = processor.getParameterState().getParameter (id);
     return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : 0.0f;
 }
 
 void MasterSection::setParameterValue (const char* id, float plainValue)
 {
-    if (auto* parameter = processor.parameters.getParameter (id))
+    if (auto* parameter = processor.getParameterState().getParameter (id))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 

@@ -18,7 +18,7 @@ constexpr float pickHalfWidth = 18.0f, pickHalfHeight = 26.0f;
 
 bool serialRoutingOn (VeskEQProcessor& processor)
 {
-    const auto* value = processor.parameters.getRawParameterValue ("bandsSerial");
+    const auto* value = processor.getParameterState().getRawParameterValue ("bandsSerial");
     return value != nullptr && value->load() > 0.5f;
 }
 

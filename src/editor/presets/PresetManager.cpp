@@ -18,14 +18,14 @@ PresetManager::PresetManager (VeskEQProcessor& p, const PresetStore& s, PresetVi
 juce::String PresetManager::getCurrentName() const
 {
     const juce::ScopedLock sl (processor.getModelLock());
-    return processor.parameters.state.getProperty (presetNameProperty, defaultPresetName).toString();
+    return processor.getParameterState().state.getProperty (presetNameProperty, defaultPresetName).toString();
 }
 
 void PresetManager::setPresetName (const juce::String& name)
 {
     {
         const juce::ScopedLock sl (processor.getModelLock());
-        processor.parameters.state.setProperty (presetNameProperty, name, nullptr);
+        processor.getParameterState().state.setProperty (presetNameProperty, name, nullptr);
     }
     view.showPresetName (name);
 }
@@ -215,7 +215,7 @@ bool PresetManager::writeState (const juce::File& file)
     juce::ValueTree state;
     {
         const juce::ScopedLock sl (processor.getModelLock());
-        state = processor.parameters.copyState();
+        state = processor.getParameterState().copyState();
     }
     if (PresetStore::writePresetFile (state, file))
         return true;
@@ -232,14 +232,14 @@ void PresetManager::initializePreset()
         const VeskEQProcessor::ScopedStateRestore restoring (processor);
         setParametersToDefaults (processor);
         processor.resetModulation();
-        auto& state = processor.parameters.state;
+        auto& state = processor.getParameterState().state;
         state.setProperty (presetNameProperty, defaultPresetName, nullptr);
         for (int n = 1; n <= numMacros; ++n)
             state.setProperty ("macroName" + juce::String (n), "MACRO " + juce::String (n), nullptr);
         // The modulation reset and the names cannot be undone, so neither can the parameter half:
         // an undo would bring the bands back without their modulation.
-        processor.parameters.copyState();
-        processor.undoManager.clearUndoHistory();
+        processor.getParameterState().copyState();
+        processor.getUndoManager().clearUndoHistory();
     }
     rememberedFile = juce::File();
     view.showPresetName (defaultPresetName);

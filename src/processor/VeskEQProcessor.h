@@ -248,12 +248,18 @@ public:
     /** The rate the processor was last prepared at. */
     double getSampleRateHz() const noexcept { return sampleRateHz.load(); }
 
-    /** The host transport as the audio thread last saw it (a test may stand in for the host). */
+    /** The host transport as the audio thread last saw it; a test may stand in for the host. */
+    bool isHostPlaying() const noexcept { return hostPlaying.load(); }
+    double getHostTimeSeconds() const noexcept { return hostTimeSeconds.load(); }
+    double getHostBpm() const noexcept { return hostBpm.load(); }
+    void setHostPlaying (bool playing) noexcept { hostPlaying.store (playing); }
+    void setHostTimeSeconds (double seconds) noexcept { hostTimeSeconds.store (seconds); }
+    void setHostBpm (double bpm) noexcept { hostBpm.store (bpm); }
+
+private:
     std::atomic<double> hostTimeSeconds { 0.0 };
     std::atomic<bool> hostPlaying { false };
     std::atomic<double> hostBpm { 120.0 };
-
-private:
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
     // After the parameters they read, before anything that listens to them.

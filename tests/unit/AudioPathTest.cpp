@@ -256,18 +256,18 @@ TEST (AudioPath, CapturesTransportForTheTimer)
         info.setBpm (c.bpm);
         head.info = info;
         h.run (std::vector<float> (block, 0.0f), block);
-        EXPECT_EQ (h->hostPlaying.load(), c.playing);
-        EXPECT_DOUBLE_EQ (h->hostTimeSeconds.load(), c.seconds);
-        EXPECT_DOUBLE_EQ (h->hostBpm.load(), c.expectedBpm);
+        EXPECT_EQ (h->isHostPlaying(), c.playing);
+        EXPECT_DOUBLE_EQ (h->getHostTimeSeconds(), c.seconds);
+        EXPECT_DOUBLE_EQ (h->getHostBpm(), c.expectedBpm);
     }
 
     head.info = {}; // a play head with no position changes nothing
     h.run (std::vector<float> (block, 0.0f), block);
-    EXPECT_TRUE (h->hostPlaying.load());
+    EXPECT_TRUE (h->isHostPlaying());
 
     h->setPlayHead (nullptr);
     h.run (std::vector<float> (block, 0.0f), block);
-    EXPECT_FALSE (h->hostPlaying.load());
+    EXPECT_FALSE (h->isHostPlaying());
 }
 
 TEST (AudioPath, OutputStaysFiniteAndFreeOfDenormalsAcrossGlobalSettings)

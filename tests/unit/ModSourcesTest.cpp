@@ -76,13 +76,13 @@ TEST_P (TransportLfoCase, ValueAtAPosition)
     h->setLfoSync (0, c.sync);
     h->setLfoSyncFeel (0, c.feel);
     h->setLfoRate (0, c.freeRate);
-    h->hostBpm.store (c.bpm);
-    h->hostPlaying.store (true);
+    h->setHostBpm (c.bpm);
+    h->setHostPlaying (true);
     // Tick timing must not matter while the host plays: step the clock irregularly first.
-    h->hostTimeSeconds.store (c.position - 3.7);
+    h->setHostTimeSeconds (c.position - 3.7);
     h.tick();
     h.clockMs += 517;
-    h->hostTimeSeconds.store (c.position);
+    h->setHostTimeSeconds (c.position);
     h.tick();
     EXPECT_NEAR (h->modulationModel().grandLfo (0).output.load(), c.expected, 1e-4f);
 }
@@ -139,7 +139,7 @@ TEST (ModSources, TransportStartResetsEveryPhase)
         h.tick();
     ASSERT_GT (h->modulationModel().grandLfo (1).phase, 0.1);
 
-    h->hostPlaying.store (true);
+    h->setHostPlaying (true);
     h.tick();
     EXPECT_NEAR (h->modulationModel().grandLfo (1).phase, 0.25 * 0.033, 1e-9);
     EXPECT_EQ (h->bandControl().getBandLfoPhase (3), 0.0);

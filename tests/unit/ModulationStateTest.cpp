@@ -220,7 +220,7 @@ TEST (ModulationState, HostileSourceSettingsAreClamped)
     EXPECT_FLOAT_EQ (h->modulationModel().follower (1).release.load(), 0.2f);
 
     // Ticks with those settings keep every phase and output in range.
-    h->hostPlaying.store (false);
+    h->setHostPlaying (false);
     for (int i = 0; i < 20; ++i)
         h.tick();
     for (int i = 0; i < numGrandLfos; ++i)

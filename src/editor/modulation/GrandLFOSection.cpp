@@ -273,8 +273,7 @@ void GrandLFOSection::updateModeControls()
         c->setVisible (! envelopeMode);
     for (auto* c : std::initializer_list<juce::Component*> { &attackKnob, &releaseKnob, &modeButton, &sidechainButton })
         c->setVisible (envelopeMode);
-    miniMap.envMode = envelopeMode;
-    miniMap.envIndex = selectedFollower;
+    miniMap.showSource (envelopeMode, selectedFollower);
     miniMap.setMouseCursor (envelopeMode ? juce::MouseCursor::NormalCursor : juce::MouseCursor::PointingHandCursor);
     miniMap.repaint();
     dragChip.repaint();

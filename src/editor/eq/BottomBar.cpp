@@ -2,6 +2,7 @@
 
 #include "editor/look/PointerGlow.h"
 #include "editor/look/LookHelpers.h"
+#include "editor/look/PanelGeometry.h"
 #include "editor/look/SkinPalette.h"
 #include "editor/look/UiFont.h"
 #include "editor/eq/BottomBarText.h"
@@ -162,29 +163,27 @@ void BottomBar::setUpControls()
 //==============================================================================
 void BottomBar::resized()
 {
-    title.setBounds (14, 26, 76, 16);
-    onButton.setBounds (16, 48, 44, 21);
-    typeCaption.setBounds (92, 26, 100, 12);
-    typeCombo.setBounds (92, 40, 100, 25);
-    modeCaption.setBounds (436, 7, 104, 12);
-    modeCombo.setBounds (436, 20, 104, 24);
-    rangeCaption.setBounds (436, 51, 104, 12);
-    rangeCombo.setBounds (436, 64, 104, 24);
-    feedbackCaption.setBounds (534, 7, 68, 12);
-    feedbackKnob.setBounds (549, 22, 38, 38);
-    feedbackReadout.setBounds (534, 62, 68, 13);
-    customRangeField.setBounds (546, 77, 50, 18);
-    engineCaption.setBounds (600, 7, 96, 12);
-    engineButton.setBounds (600, 20, 96, 24);
-    parallelButton.setBounds (600, 64, 96, 24);
-    status.setBounds (14, 70, 166, 25);
-    shapeName.setBounds (716, 6, 170, 16);
-    // Each readout is centred under its knob and ends where its neighbour begins: the knobs stand
-    // 78 apart, and the first readout starts at the section's edge.
-    aux1Knob.setBounds (718, 24, 46, 46);
-    aux1Readout.setBounds (704, 72, 76, 16);
-    aux2Knob.setBounds (796, 24, 46, 46);
-    aux2Readout.setBounds (780, 72, 78, 16);
+    title.setBounds (geometry::bottomBar::title);
+    onButton.setBounds (geometry::bottomBar::onButton);
+    typeCaption.setBounds (geometry::bottomBar::typeCaption);
+    typeCombo.setBounds (geometry::bottomBar::typeCombo);
+    modeCaption.setBounds (geometry::bottomBar::modeCaption);
+    modeCombo.setBounds (geometry::bottomBar::modeCombo);
+    rangeCaption.setBounds (geometry::bottomBar::rangeCaption);
+    rangeCombo.setBounds (geometry::bottomBar::rangeCombo);
+    feedbackCaption.setBounds (geometry::bottomBar::feedbackCaption);
+    feedbackKnob.setBounds (geometry::bottomBar::feedbackKnob);
+    feedbackReadout.setBounds (geometry::bottomBar::feedbackReadout);
+    customRangeField.setBounds (geometry::bottomBar::customRangeField);
+    engineCaption.setBounds (geometry::bottomBar::engineCaption);
+    engineButton.setBounds (geometry::bottomBar::engineButton);
+    parallelButton.setBounds (geometry::bottomBar::parallelButton);
+    status.setBounds (geometry::bottomBar::status);
+    shapeName.setBounds (geometry::bottomBar::shapeName);
+    aux1Knob.setBounds (geometry::bottomBar::aux1Knob);
+    aux1Readout.setBounds (geometry::bottomBar::aux1Readout);
+    aux2Knob.setBounds (geometry::bottomBar::aux2Knob);
+    aux2Readout.setBounds (geometry::bottomBar::aux2Readout);
     auxSeparatorX = aux1Knob.isVisible() ? 704 : -1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/EditorModel.h"
 #include "processor/EditorStateProperties.h"
+#include "editor/look/PanelGeometry.h"
 #include "editor/look/StyleProperties.h"
 #include "processor/VeskEQProcessor.h"
 
@@ -59,7 +60,7 @@ void EqDisplay::setDrawMode (bool on)
 
 void EqDisplay::resized()
 {
-    rangeButton.setBounds (3, 2, 54, 16);
+    rangeButton.setBounds (geometry::display::rangeButton);
     // Paint refreshes the plot too; taking it here as well means a display that was placed but not
     // painted yet already reports its nodes where they will be drawn.
     plotArea = plotAreaFor (getWidth(), getHeight());

@@ -6,6 +6,7 @@
 #include "editor/eq/BandApply.h"
 #include "editor/eq/BandControlPlacement.h"
 #include "editor/eq/BandGestures.h"
+#include "editor/eq/TableRange.h"
 #include "processor/ValueText.h"
 #include "processor/VeskEQProcessor.h"
 
@@ -162,7 +163,7 @@ void VeskEQContent::syncBandKnobs()
     // The time knob spans the band's own vesk range, which its mode and range choice set.
     const double r = s.rangeValue;
     if (std::abs (timeKnob.getMaximum() - r) > 0.001)
-        timeKnob.setRange (-r, r, 0.01);
+        timeKnob.setRange (-r, r, bandRange (BandParameterIds::time).interval);
     for (auto& binding : knobBindings)
         binding->bind (p);
 }

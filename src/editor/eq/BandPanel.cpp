@@ -5,6 +5,7 @@
 #include "editor/look/SkinPalette.h"
 #include "editor/look/StyleProperties.h"
 #include "editor/look/UiFont.h"
+#include "editor/eq/TableRange.h"
 #include "processor/ParameterLayout.h"
 #include "processor/ValueText.h"
 #include "processor/VeskEQProcessor.h"
@@ -233,7 +234,7 @@ void BandPanel::refresh()
     // binding shows the value again inside the new range.
     const double r = s.rangeValue;
     if (std::abs (timeKnob.getMaximum() - r) > 0.001 && ! isHeldByMouse (timeKnob))
-        timeKnob.setRange (-r, r, 0.01);
+        timeKnob.setRange (-r, r, bandRange (BandParameterIds::time).interval);
     for (auto& binding : knobBindings)
         binding->bind (selection.primary);
 

@@ -6,6 +6,7 @@
 #include "editor/look/SkinPalette.h"
 #include "editor/look/UiFont.h"
 #include "editor/eq/BottomBarText.h"
+#include "editor/eq/TableRange.h"
 #include "processor/ValueText.h"
 #include "processor/VeskEQProcessor.h"
 
@@ -29,12 +30,13 @@ void setUpCombo (ScrollCombo& combo, const juce::String& tooltip, VeskEQProcesso
     combo.setClock ([&processor] { return (juce::uint32) processor.nowMs(); });
 }
 
-void setUpRotary (juce::Slider& knob, juce::Slider::SliderStyle style, double maximum, double resetValue)
+void setUpRotary (juce::Slider& knob, juce::Slider::SliderStyle style, int slot)
 {
     knob.setSliderStyle (style);
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    knob.setRange (0.0, maximum, 0.001);
-    knob.setDoubleClickReturnValue (true, resetValue, juce::ModifierKeys::altModifier);
+    const auto range = bandRange (slot);
+    knob.setRange (range.start, range.end, range.interval);
+    knob.setDoubleClickReturnValue (true, range.defaultValue, juce::ModifierKeys::altModifier);
     knob.setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
@@ -127,7 +129,7 @@ void BottomBar::setUpControls()
         addAndMakeVisible (*b);
     }
 
-    setUpRotary (feedbackKnob, juce::Slider::RotaryVerticalDrag, 0.98, 0.0);
+    setUpRotary (feedbackKnob, juce::Slider::RotaryVerticalDrag, BandParameterIds::fb);
     feedbackKnob.setTooltip ("Vesk feedback: repeats at the vesk spacing");
     feedbackKnob.onValueChange = [this] { feedbackChanged(); };
     attachDragGestures (feedbackKnob, "fb", false);
@@ -150,8 +152,8 @@ void BottomBar::setUpControls()
     customRangeField.onFocusLost = [this] { commitCustomRange(); };
     addChildComponent (customRangeField);
 
-    setUpRotary (aux1Knob, juce::Slider::RotaryHorizontalVerticalDrag, 1.0, 0.0);
-    setUpRotary (aux2Knob, juce::Slider::RotaryHorizontalVerticalDrag, 1.0, 0.5);
+    setUpRotary (aux1Knob, juce::Slider::RotaryHorizontalVerticalDrag, BandParameterIds::aux1);
+    setUpRotary (aux2Knob, juce::Slider::RotaryHorizontalVerticalDrag, BandParameterIds::aux2);
     aux1Knob.onValueChange = [this] { auxChanged (1); };
     aux2Knob.onValueChange = [this] { auxChanged (2); };
     attachDragGestures (aux1Knob, "aux1", true);

@@ -6,6 +6,7 @@
 #include "editor/look/PanelGeometry.h"
 #include "editor/look/StyleProperties.h"
 #include "editor/look/UiFont.h"
+#include "editor/eq/TableRange.h"
 #include "processor/ParameterLayout.h"
 #include "processor/VeskEQProcessor.h"
 
@@ -63,9 +64,9 @@ std::unique_ptr<Attachment> attach (VeskEQProcessor& processor, const char* id, 
 
 MasterSection::MasterSection (VeskEQProcessor& p) : processor (p)
 {
-    setUpKnob (outKnob, SkinPalette::accent, "Output gain", 0.0);
-    setUpKnob (inKnob, SkinPalette::accent, "Input gain", 0.0);
-    setUpKnob (mixKnob, SkinPalette::accentAlt, "Dry / wet mix (time-aligned)", 100.0);
+    setUpKnob (outKnob, SkinPalette::accent, "Output gain", globalRange (ids::outGain).defaultValue);
+    setUpKnob (inKnob, SkinPalette::accent, "Input gain", globalRange (ids::inGain).defaultValue);
+    setUpKnob (mixKnob, SkinPalette::accentAlt, "Dry / wet mix (time-aligned)", globalRange (ids::mix).defaultValue);
     outKnob.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     inKnob.setMouseCursor (juce::MouseCursor::PointingHandCursor);
 

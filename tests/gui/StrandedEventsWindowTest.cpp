@@ -39,14 +39,19 @@ TEST (StrandedEventsWindow, AClickReadWhileTheProgramWaitedOnTheServerStillArriv
         << "the window never heard of the pointer on it";
 
     // The press and release are on the connection before the question below goes out: the tool
-    // syncs with the server before it exits, and the answer comes after them.
-    acceptance::input::press (centre);
-    acceptance::input::release (centre);
-    juce::Desktop::getMousePosition();
-
-    EXPECT_TRUE (test::pumpUntil ([&] { return target.releases == 1; }, 10000))
-        << "the click waited in the queue: " << target.presses << " press(es), " << target.releases << " release(s)";
-    EXPECT_EQ (target.presses, 1);
+    // syncs with the server before it exits, and the answer comes after them. Three clicks in a
+    // row: something else reaching the connection (the window's first paint arriving on screen)
+    // may wake the loop once, not every time.
+    for (int click = 1; click <= 3; ++click)
+    {
+        acceptance::input::press (centre);
+        acceptance::input::release (centre);
+        juce::Desktop::getMousePosition();
+        ASSERT_TRUE (test::pumpUntil ([&] { return target.releases == click; }, 10000))
+            << "click " << click << " waited in the queue: " << target.presses << " press(es), " << target.releases
+            << " release(s)";
+    }
+    EXPECT_EQ (target.presses, 3);
 }
 } // namespace
 } // namespace vesk

@@ -11,15 +11,16 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace vesk
 {
 class VeskEQProcessor;
 
-/** The interactive EQ curve: band nodes, live spectrum, lasso selection and draw-to-fit. It owns
-    the band selection and reports changes to the content through its callbacks. */
-class EqDisplay : public juce::Component, public juce::Timer
+/** The interactive EQ curve: band nodes, live spectrum, lasso selection and draw-to-fit. It edits
+    the band selection it is given (the editor's one), and shows it whoever changed it. */
+class EqDisplay : public juce::Component, public juce::Timer, private SelectionModel::Listener
 {
 public:
     static constexpr int spectrumOrder = 12;
@@ -28,11 +29,10 @@ public:
     /** Ticks the display keeps the spectrum falling after the analyser last heard a signal. */
     static constexpr int spectrumHoldLength = 90;
 
-    explicit EqDisplay (VeskEQProcessor&);
+    /** Edits and shows the shared selection; without one, a selection of its own. */
+    explicit EqDisplay (VeskEQProcessor&, SelectionModel* sharedSelection = nullptr);
     ~EqDisplay() override;
 
-    /** Fired with the display's selection whenever the display changed it. */
-    std::function<void (const Selection&)> onSelectionChanged;
     /** Fired when a band node was clicked, with the band and the node's position. */
     std::function<void (int band, juce::Point<float> node)> onBandClicked;
     /** Fired when a drawn stroke was fitted and draw mode ended by itself. */
@@ -107,7 +107,14 @@ public:
     juce::Rectangle<float> plotArea;
     /** The display's own copy of the band snapshots, refreshed by its timer and by every paint. */
     std::array<BandSnapshot, numBands> bands {};
-    Selection selection;
+
+private:
+    std::unique_ptr<SelectionModel> ownSelection;
+
+public:
+    SelectionModel& selections;
+    /** The selection as edited in place; edits reach the others when the display commits them. */
+    Selection& selection;
     std::array<float, numBands> nodeRadius;
     int lastRingPos = -1;
     int spectrumHoldTicks = 0; // a fresh spectrum is silent: nothing to hold
@@ -170,6 +177,7 @@ private:
     void finishLasso (const juce::ModifierKeys&);
     void finishDrawing();
     void notifySelection();
+    void selectionChanged() override;
 
     std::array<BandSnapshot, numBands> pressBands {}; // the drag works on the snapshot of its press
     std::array<bool, numBands> dragSet {}; // bands moved by this press, with start values

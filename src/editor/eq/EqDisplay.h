@@ -93,6 +93,8 @@ public:
     {
         curvesValid = false;
         layerChanged = true;
+        for (auto& ghost : ghostOutlines)
+            ghost.valid = false;
     }
 
     /** One analysis step of the live spectrum: the analyser ring, windowed and transformed, held
@@ -206,7 +208,20 @@ private:
     struct CurveCache
     {
         juce::Path curveGlow, curveHalo, curveCore, requested;
-        std::vector<std::pair<int, juce::Path>> ghosts, bumps; // band slot, outline or area
+        std::vector<int> ghosts; // the band slots whose ghost shows
+        std::vector<std::pair<int, juce::Path>> bumps; // band slot, area
+    };
+
+    /** A band's ghost (its own curve, dashed, where its shift bends the sum) as last stroked, and
+        what it was stroked for: a band that did not change keeps its outline while others move. */
+    struct GhostOutline
+    {
+        ResponseBand band;
+        juce::Rectangle<float> plot;
+        int rangeDb = 0;
+        float accuracy = 0.0f;
+        bool valid = false;
+        juce::Path outline;
     };
 
     /** Everything else the band layer (curves, pointer marks, nodes) is drawn from, and the sub-pixel
@@ -268,6 +283,7 @@ private:
     CurveInputs curveInputs;
     SummedCurveColumns summedColumns;
     CurveCache curves;
+    std::array<GhostOutline, numBands> ghostOutlines;
     bool curvesValid = false;
     LayerInputs layerInputs;
     juce::Image layer; // the band layer at device resolution, over transparent black

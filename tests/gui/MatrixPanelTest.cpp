@@ -218,6 +218,14 @@ TEST_F (MatrixPanelTest, DraggingTheAmountWritesDepthsAndHoldsTheRefreshFor400Ms
     processor.clockMs += 1;
     panel.followChanges();
     EXPECT_EQ (amount.getValue(), -30.0);
+
+    // A change held back by the guard shows once the guard is over, with nothing else to prompt it.
+    amount.setValue (10.0, juce::sendNotificationSync);
+    processor->setAssignmentDepth (0, 0.7f);
+    panel.followChanges();
+    EXPECT_EQ (amount.getValue(), 10.0) << "within 400 ms of the edit";
+    processor.clockMs += 401;
+    EXPECT_TRUE (test::pumpUntil ([&] { return amount.getValue() == 70.0; }, 5000));
 }
 
 TEST_F (MatrixPanelTest, RemoveAndWheelStepsRebuildAfterTheirControlReturned)

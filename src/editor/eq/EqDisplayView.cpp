@@ -177,8 +177,8 @@ void EqDisplay::rebuildCurves (const CurveInputs& in)
         if (bent && band.enabled && in.effectiveShift[i] != 0.0f)
         {
             auto& ghost = ghostOutlines[i];
-            if (! (ghost.valid && sameResponse (ghost.band, band) && ghost.plot == in.plot
-                   && ghost.rangeDb == in.range.rangeDb && ghost.accuracy == accuracy))
+            if (! (ghost.valid && sameResponse (ghost.band, band) && ghost.plot == in.plot && ghost.rangeDb == in.range.rangeDb
+                   && ghost.accuracy == accuracy))
             {
                 buildBandCurvePoints (band, 0.0f, false, in.plot, in.range, points);
                 ghost.outline = dashedOutline (pathThrough (points), juce::PathStrokeType (1.5f), 6.0f, 6.0f, accuracy);

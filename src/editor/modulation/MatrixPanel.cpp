@@ -233,24 +233,8 @@ void MatrixPanel::refreshRows (const std::vector<ModAssignment>& list)
             r->target->setSelectedId (modTargetItemId (a.target), juce::dontSendNotification);
     }
     // What changed meanwhile reaches the rows an edit held back once its guard is over.
-    if (guardLeft > 0)
-        followAfter (guardLeft);
-}
-
-void MatrixPanel::followAfter (juce::uint32 ms)
-{
-    if (followPosted)
-        return;
-    followPosted = true;
-    juce::Timer::callAfterDelay ((int) ms,
-                                 [safe = juce::Component::SafePointer<MatrixPanel> (this)]
-                                 {
-        if (auto* panel = safe.getComponent())
-        {
-            panel->followPosted = false;
-            panel->followChanges();
-        }
-    });
+    if (guardLeft > 0 && ! followAfterGuard.isTimerRunning())
+        followAfterGuard.startTimer ((int) guardLeft);
 }
 
 void MatrixPanel::followChanges()

@@ -106,7 +106,6 @@ private:
     bool dragging = false;
     bool refreshing = false;
     bool rebuildPosted = false;
-    bool followPosted = false;
     std::vector<std::unique_ptr<Row>> rows;
     juce::TextButton addButton { "+ ADD" };
     juce::TextButton closeButton { "x" };
@@ -120,8 +119,19 @@ private:
     void postRebuild();
     bool rowsAreStale (const std::vector<ModAssignment>&) const;
     void refreshRows (const std::vector<ModAssignment>&);
-    /** Follows the processor again once the edit guards that held rows back are over. */
-    void followAfter (juce::uint32 ms);
+    /** Follows the processor again once the edit guards that held rows back are over. Owned here,
+        so it goes with the panel and never fires after it. */
+    struct FollowAfterGuard : juce::Timer
+    {
+        explicit FollowAfterGuard (MatrixPanel& p) : panel (p) {}
+        void timerCallback() override
+        {
+            stopTimer();
+            panel.followChanges();
+        }
+        MatrixPanel& panel;
+    };
+    FollowAfterGuard followAfterGuard { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MatrixPanel)
 };

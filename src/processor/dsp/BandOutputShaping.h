@@ -10,17 +10,20 @@ namespace vesk
 namespace detail
 {
 // The [11/10] continued-fraction approximant of tanh, as a polynomial ratio in y = x^2.
+// Always inlined, so that code built for wider vector instructions keeps them in its own loops.
 template <typename T>
-inline T constant (float k) noexcept
+[[gnu::always_inline]] inline T constant (float k) noexcept
 {
     if constexpr (std::is_same_v<T, float>)
         return k;
-    else
+    else if constexpr (std::is_same_v<T, Lane4>)
         return lane4Fill (k);
+    else
+        return T {} + k; // wider GNU vectors
 }
 
 template <typename T>
-inline T tanhRatio (T x, T y) noexcept
+[[gnu::always_inline]] inline T tanhRatio (T x, T y) noexcept
 {
     const auto c = constant<T>;
     const T num = c (1.0f)

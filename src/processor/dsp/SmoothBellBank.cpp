@@ -1,11 +1,5 @@
 #include "processor/dsp/SmoothBellBank.h"
 
-#if defined(__GNUC__)
-// The eight-lane helpers are always inlined: no eight-lane value crosses a call, whose passing
-// convention would differ between code built with and without the wider instructions.
-#pragma GCC diagnostic ignored "-Wpsabi"
-#endif
-
 #include "processor/dsp/BandOutputShaping.h"
 #include "processor/dsp/FracDelayLine.h"
 #include "processor/dsp/SmoothEngine.h"
@@ -13,13 +7,18 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define VESK_BELL_BANK 1
+#else
+#define VESK_BELL_BANK 0
+#endif
+
 namespace vesk
 {
-#if defined(__GNUC__)
+#if VESK_BELL_BANK
 namespace
 {
-using Lane8 = float __attribute__ ((vector_size (32)));
-
 constexpr int lanes = 8;
 constexpr int maxGroups = SmoothBellBank::capacity / lanes;
 constexpr int numTaps = SmoothEngine::numTaps;
@@ -47,49 +46,58 @@ struct Group
     } channel[numChannels];
 };
 
-[[gnu::always_inline]] inline Lane8 load8 (const float* p) noexcept
+bool wideLanesAvailable() noexcept
 {
-    Lane8 v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 
-[[gnu::always_inline]] inline void store8 (float* p, Lane8 v) noexcept
-{
-    std::memcpy (p, &v, sizeof (v));
-}
+// Everything below runs only where wideLanesAvailable(): it is built for those instructions.
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
 
-/** fastTanh of eight values. */
-[[gnu::always_inline]] inline Lane8 tanh8 (Lane8 v) noexcept
-{
-    const Lane8 one = Lane8 {} + 1.0f, limit = Lane8 {} + 9.0f;
-    Lane8 x = v < -limit ? -limit : v;
-    x = limit < x ? limit : x;
-    const Lane8 r = detail::tanhRatio (x, x * x);
-    const Lane8 low = r < -one ? -one : r;
-    return one < low ? one : low;
-}
+using Lane8 = __m256;
 
 /** A product as the engine's own filter rounds it: not fused into the sum it goes into. In a
     band-pass this narrow and low, a recursion rounded any other way drifts from the engine's by
-    more than the two may differ; code built without fused multiply-adds has nothing to keep. */
-template <bool mayFuse>
-[[gnu::always_inline]] inline Lane8 unfused (Lane8 product) noexcept
+    more than the two may differ. */
+inline Lane8 unfused (Lane8 product) noexcept
 {
-    if constexpr (mayFuse)
-        asm("" : "+x"(product));
+    asm("" : "+x"(product));
     return product;
+}
+
+/** fastTanh of eight values; the division is a refined reciprocal estimate, as exact as the
+    approximant. */
+inline Lane8 tanh8 (Lane8 v) noexcept
+{
+    const Lane8 one = _mm256_set1_ps (1.0f), limit = _mm256_set1_ps (9.0f);
+    const Lane8 x = _mm256_min_ps (_mm256_max_ps (v, -limit), limit), y = x * x;
+    const auto c = _mm256_set1_ps;
+    const Lane8 num =
+        c (1.0f)
+        + y
+              * (c (1.0f / 7.0f)
+                 + y
+                       * (c (4.0f / 855.0f)
+                          + y * (c (1.0f / 20349.0f) + y * (c (1.0f / 6409935.0f) + y * c (1.0f / 13749310575.0f)))));
+    const Lane8 den = c (1.0f)
+                      + y
+                            * (c (10.0f / 21.0f)
+                               + y
+                                     * (c (4.0f / 133.0f)
+                                        + y * (c (8.0f / 14535.0f) + y * (c (1.0f / 305235.0f) + y * c (2.0f / 416645775.0f)))));
+    Lane8 r = _mm256_rcp_ps (den);
+    r = r + r * (one - den * r);
+    return _mm256_min_ps (_mm256_max_ps (x * num * r, -one), one);
 }
 
 /** One channel of every group over a stretch: each bell's sub-bands filter the dry input, their
     sum is shaped, and what all the bells add goes into out. */
-template <bool mayFuse>
-[[gnu::always_inline]] inline void runChannelBody (Group* groups, int numGroups, int channel, const float* dry, float* out,
-                                                   int numSamples) noexcept
+void runChannel (Group* groups, int numGroups, int channel, const float* dry, float* out, int numSamples) noexcept
 {
     Lane8 added[stretchLength];
     for (int i = 0; i < numSamples; ++i)
-        added[i] = Lane8 {};
+        added[i] = _mm256_setzero_ps();
 
     for (int g = 0; g < numGroups; ++g)
     {
@@ -98,25 +106,24 @@ template <bool mayFuse>
         Lane8 b0[numTaps], b2[numTaps], a1[numTaps], a2[numTaps], y1[numTaps], y2[numTaps];
         for (int p = 0; p < numTaps; ++p)
         {
-            b0[p] = load8 (k.b0[p]);
-            b2[p] = load8 (k.b2[p]);
-            a1[p] = load8 (k.a1[p]);
-            a2[p] = load8 (k.a2[p]);
-            y1[p] = load8 (s.y1[p]);
-            y2[p] = load8 (s.y2[p]);
+            b0[p] = _mm256_load_ps (k.b0[p]);
+            b2[p] = _mm256_load_ps (k.b2[p]);
+            a1[p] = _mm256_load_ps (k.a1[p]);
+            a2[p] = _mm256_load_ps (k.a2[p]);
+            y1[p] = _mm256_load_ps (s.y1[p]);
+            y2[p] = _mm256_load_ps (s.y2[p]);
         }
-        Lane8 x1 = load8 (s.x1), x2 = load8 (s.x2);
-        const Lane8 scale = load8 (k.scale), level = load8 (k.level);
+        Lane8 x1 = _mm256_load_ps (s.x1), x2 = _mm256_load_ps (s.x2);
+        const Lane8 scale = _mm256_load_ps (k.scale), level = _mm256_load_ps (k.level);
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const Lane8 x = Lane8 {} + dry[i];
+            const Lane8 x = _mm256_set1_ps (dry[i]);
             Lane8 y[numTaps];
             for (int p = 0; p < numTaps; ++p)
             {
                 // GlideBandpassQuad's step, term by term.
-                y[p] = ((unfused<mayFuse> (b0[p] * x) + unfused<mayFuse> (b2[p] * x2)) - unfused<mayFuse> (a1[p] * y1[p]))
-                       - unfused<mayFuse> (a2[p] * y2[p]);
+                y[p] = ((unfused (b0[p] * x) + unfused (b2[p] * x2)) - unfused (a1[p] * y1[p])) - unfused (a2[p] * y2[p]);
                 y2[p] = y1[p];
                 y1[p] = y[p];
             }
@@ -127,51 +134,28 @@ template <bool mayFuse>
 
         for (int p = 0; p < numTaps; ++p)
         {
-            store8 (s.y1[p], y1[p]);
-            store8 (s.y2[p], y2[p]);
+            _mm256_store_ps (s.y1[p], y1[p]);
+            _mm256_store_ps (s.y2[p], y2[p]);
         }
-        store8 (s.x1, x1);
-        store8 (s.x2, x2);
+        _mm256_store_ps (s.x1, x1);
+        _mm256_store_ps (s.x2, x2);
     }
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const Lane8 a = added[i];
-        out[i] += ((a[0] + a[1]) + (a[2] + a[3])) + ((a[4] + a[5]) + (a[6] + a[7]));
+        const __m128 a = _mm256_castps256_ps128 (added[i]) + _mm256_extractf128_ps (added[i], 1);
+        const __m128 b = a + _mm_movehl_ps (a, a);
+        out[i] += _mm_cvtss_f32 (b + _mm_shuffle_ps (b, b, 1));
     }
 }
 
-void runChannelPlain (Group* groups, int numGroups, int channel, const float* dry, float* out, int numSamples) noexcept
-{
-    runChannelBody<false> (groups, numGroups, channel, dry, out, numSamples);
-}
-
-#if defined(__x86_64__)
-// The same code with 256-bit vectors and fused multiply-adds, for processors that have them.
-__attribute__ ((target ("avx2,fma"))) void runChannelWide (Group* groups, int numGroups, int channel, const float* dry,
-                                                           float* out, int numSamples) noexcept
-{
-    runChannelBody<true> (groups, numGroups, channel, dry, out, numSamples);
-}
-#endif
-
-void runChannel (Group* groups, int numGroups, int channel, const float* dry, float* out, int numSamples) noexcept
-{
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
-    {
-        runChannelWide (groups, numGroups, channel, dry, out, numSamples);
-        return;
-    }
-#endif
-    runChannelPlain (groups, numGroups, channel, dry, out, numSamples);
-}
+#pragma GCC pop_options
 } // namespace
 
 bool SmoothBellBank::join (SmoothEngine& engine, FracDelayLine& lineC) noexcept
 {
     // The members share one dry reference: line C's delays must agree.
-    if (count == capacity || (count > 0 && lineC.getCurrentDelay() != lines[0]->getCurrentDelay()))
+    if (! wideLanesAvailable() || count == capacity || (count > 0 && lineC.getCurrentDelay() != lines[0]->getCurrentDelay()))
         return false;
     if (! engine.restsForBank (lineC))
         return false;
@@ -259,7 +243,7 @@ void SmoothBellBank::process (const float* const* input, float* const* output, i
 #else
 bool SmoothBellBank::join (SmoothEngine&, FracDelayLine&) noexcept
 {
-    return false; // without vector extensions every bell processes itself
+    return false; // every bell processes itself
 }
 
 void SmoothBellBank::process (const float* const*, float* const*, int, int) noexcept

@@ -9,8 +9,9 @@ class SmoothEngine;
 
     A bell at rest computes only its four dry sub-bands, and each sub-band's recursion waits on its
     previous sample: run one bell after another, the work is bound by that wait. The bank runs the
-    sub-bands of eight bells side by side in one vector (wider instructions where the processor has
-    them), so many independent recursions share each step. Each member adds what its own process()
+    sub-bands of eight bells side by side in one 256-bit vector, so many independent recursions
+    share each step. It runs where the processor has those instructions (and fused multiply-adds);
+    elsewhere no bell joins it and each processes itself. Each member adds what its own process()
     would add, to within float rounding, and its state afterwards is what that would leave: a bell
     may leave the bank in any block and carry on by itself.
 

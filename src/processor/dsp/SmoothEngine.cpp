@@ -104,6 +104,7 @@ void SmoothEngine::prepareSections (double sampleRate, int maxLatencySamples)
 {
     rate = sampleRate;
     maxLatency = maxLatencySamples;
+    bellTargetsFor = {};
     g4 = onePoleFactor (0.004, sampleRate);
     g5 = onePoleFactor (0.005, sampleRate);
     taps.setSampleRate (sampleRate);
@@ -185,13 +186,25 @@ void SmoothEngine::setUpSections (const Targets& t) noexcept
             break;
         }
         default:
+        {
+            // Targets are published every block and mostly stay as they were.
+            const bool same = taps.getLength() == bellTargetsFor.tapLength && t.tapQ == bellTargetsFor.tapQ
+                              && std::equal (t.tapFreq, t.tapFreq + numTaps, bellTargetsFor.tapFreq)
+                              && std::equal (t.tapMs, t.tapMs + numTaps, bellTargetsFor.tapMs);
+            if (same)
+                break;
             for (int p = 0; p < numTaps; ++p)
             {
                 tapBands.setTarget (p, t.tapFreq[p], t.tapQ);
                 dryTwins.setTarget (p, t.tapFreq[p], t.tapQ);
                 taps.setTargetDelay (p, (float) (t.tapMs[p] / 1000.0 * rate));
             }
+            std::copy (t.tapFreq, t.tapFreq + numTaps, bellTargetsFor.tapFreq);
+            std::copy (t.tapMs, t.tapMs + numTaps, bellTargetsFor.tapMs);
+            bellTargetsFor.tapQ = t.tapQ;
+            bellTargetsFor.tapLength = taps.getLength();
             break;
+        }
     }
 
     if (cutType >= lowShelf && cutType <= tilt)

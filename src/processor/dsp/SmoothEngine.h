@@ -137,6 +137,13 @@ private:
     int maxLatency = 0;
     float g4 = 0.0f, g5 = 0.0f;
 
+    // The bell targets the taps and sub-bands were last given, and the tap line's length then.
+    struct
+    {
+        float tapFreq[numTaps] {}, tapMs[numTaps] {}, tapQ = -1.0f;
+        int tapLength = -1;
+    } bellTargetsFor;
+
     MultiTapDelay taps;
     GlideBandpassQuad tapBands; // one sub-band per tap
     GlideBandpassQuad dryTwins; // the same sub-bands on the dry reference

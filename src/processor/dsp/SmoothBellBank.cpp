@@ -207,14 +207,18 @@ void SmoothBellBank::process (const float* const* input, float* const* output, i
         }
     }
 
+    // The other members' lines take the whole block at once: one long write per line.
+    const float* whole[numChannels] { input[0], input[std::max (channels, 1) - 1] };
+    for (int m = 1; m < members; ++m)
+        engines[m]->keepHistoryAtRest (whole, nullptr, channels, numSamples, *lines[m]);
+
     alignas (32) float dry[numChannels][stretchLength];
     float* dryOut[numChannels] { dry[0], dry[1] };
     for (int start = 0; start < numSamples; start += stretchLength)
     {
         const int n = std::min (stretchLength, numSamples - start);
         const float* in[numChannels] { input[0] + start, input[std::max (channels, 1) - 1] + start };
-        for (int m = 0; m < members; ++m)
-            engines[m]->keepHistoryAtRest (in, m == 0 ? dryOut : nullptr, channels, n, *lines[m]);
+        engines[0]->keepHistoryAtRest (in, dryOut, channels, n, *lines[0]);
         for (int c = 0; c < channels; ++c)
             runChannel (groups, numGroups, c, dry[c], output[c] + start, n);
     }

@@ -1,5 +1,11 @@
 #include "processor/dsp/SmoothBellBank.h"
 
+#if defined(__GNUC__)
+// The shaper's always-inlined helpers take and return 256-bit vectors here: no such value crosses
+// a real call, whose passing convention would differ with and without the wider instructions.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #include "processor/dsp/BandOutputShaping.h"
 #include "processor/dsp/FracDelayLine.h"
 #include "processor/dsp/SmoothEngine.h"
@@ -72,20 +78,8 @@ inline Lane8 tanh8 (Lane8 v) noexcept
 {
     const Lane8 one = _mm256_set1_ps (1.0f), limit = _mm256_set1_ps (9.0f);
     const Lane8 x = _mm256_min_ps (_mm256_max_ps (v, -limit), limit), y = x * x;
-    const auto c = _mm256_set1_ps;
-    const Lane8 num =
-        c (1.0f)
-        + y
-              * (c (1.0f / 7.0f)
-                 + y
-                       * (c (4.0f / 855.0f)
-                          + y * (c (1.0f / 20349.0f) + y * (c (1.0f / 6409935.0f) + y * c (1.0f / 13749310575.0f)))));
-    const Lane8 den = c (1.0f)
-                      + y
-                            * (c (10.0f / 21.0f)
-                               + y
-                                     * (c (4.0f / 133.0f)
-                                        + y * (c (8.0f / 14535.0f) + y * (c (1.0f / 305235.0f) + y * c (2.0f / 416645775.0f)))));
+    Lane8 num, den;
+    detail::tanhTerms (y, num, den);
     Lane8 r = _mm256_rcp_ps (den);
     r = r + r * (one - den * r);
     return _mm256_min_ps (_mm256_max_ps (x * num * r, -one), one);

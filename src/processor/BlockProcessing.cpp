@@ -1,5 +1,6 @@
 #include "processor/VeskEQProcessor.h"
 #include "processor/dsp/BandOutputShaping.h"
+#include "processor/dsp/SmoothBellBank.h"
 
 #include <algorithm>
 #include <cmath>
@@ -322,6 +323,8 @@ void VeskEQProcessor::runBands (juce::AudioBuffer<float>& buffer, int C, int N)
     const juce::AudioBuffer<float>& source = serial ? buffer : dryCopy;
     const float* in[2] = { source.getReadPointer (0), source.getReadPointer (C > 1 ? 1 : 0) };
     float* out[2] = { buffer.getWritePointer (0), buffer.getWritePointer (C > 1 ? 1 : 0) };
+    // Smooth Bells at rest share the dry input in parallel routing: they run together, after the loop.
+    SmoothBellBank restingBells;
 
     for (int i = 0; i < numBands; ++i)
     {
@@ -347,7 +350,8 @@ void VeskEQProcessor::runBands (juce::AudioBuffer<float>& buffer, int C, int N)
                 band.smooth.beginBlock (smoothTargets, band.previousKind != kind, convolution.getFadeProgress(), band.delayB,
                                         band.delayC);
                 band.previousKind = kind;
-                band.smooth.process (in, out, C, N, band.delayB, band.delayC);
+                if (serial || ! restingBells.join (band.smooth, band.delayC))
+                    band.smooth.process (in, out, C, N, band.delayB, band.delayC);
                 break;
 
             case EngineKind::parallel:
@@ -402,6 +406,7 @@ void VeskEQProcessor::runBands (juce::AudioBuffer<float>& buffer, int C, int N)
             default: break;
         }
     }
+    restingBells.process (in, out, C, N);
 }
 
 void VeskEQProcessor::runMasterStage (juce::AudioBuffer<float>& buffer, int C, int N, int latency)

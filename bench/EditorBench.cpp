@@ -3,7 +3,8 @@
 //   BM_EqDisplayFrame  one frame of the EQ display alone at a width (what its 16 ms repaint draws)
 //   BM_EditorTimerTick one tick of each of the editor's timers, busy scene at 1080
 //   BM_DragOverlayFrame one frame of a source dragged towards a knob: handler and overlay paint
-//   BM_OpenEditorCpu   CPU shares over 10 s with audio running in real time: no editor, or the
+//   BM_OpenEditorCpu   CPU shares over 10 s with audio running in real time and the message loop
+//                      asleep between events as a host's is (loop 0; loop 1 polls every ms): no editor, or the
 //                      editor in a real window (idle, noise, busy, or busy and hidden), with the
 //                      frames and pixels the window pushed to the X server; needs an X display (Xvfb)
 // The busy scene: 20 bands used, 12 modulation assignments, the analyser filled from noise.
@@ -19,6 +20,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+
+namespace juce
+{
+// JUCE's own message loop step (defined by its Linux back end, not declared in a header): waits in
+// poll() until an event or a timer is due, then dispatches it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -151,7 +159,7 @@ void BM_EditorTimerTick (benchmark::State& state, EditorTimer timer)
             case EditorTimer::content: content.timerCallback(); break;
             case EditorTimer::modulationSection: content.modulationSection.timerCallback(); break;
             case EditorTimer::masterSection: content.masterSection.timerCallback(); break;
-            case EditorTimer::serialPanel: content.serialPanel.timerCallback(); break;
+            case EditorTimer::serialPanel: content.serialPanel.followChanges(); break;
         }
     }
 }
@@ -205,6 +213,17 @@ enum class OpenScene
     closedIdle // the idle scene with no editor: what the processor alone costs the message thread there
 };
 
+/** Runs the message loop for a while as a host's or the standalone program's does: asleep in poll()
+    until something is due. (runDispatchLoopUntil polls every millisecond instead, which alone costs
+    the thread a few per cent and would be counted against the editor.) The processor's timer keeps
+    an event due at least every 33 ms, so the loop ends on time. */
+void runMessageLoopAsAHostDoes (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
 double threadCpuSeconds() noexcept
 {
     timespec ts {};
@@ -248,18 +267,24 @@ void BM_OpenEditorCpu (benchmark::State& state)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     }
 
-    double processCpu = 0.0, audioCpu = 0.0, messageCpu = 0.0;
+    // loop 1: JUCE's runDispatchLoopUntil, which wakes every millisecond (how this was measured first).
+    const bool pollingLoop = state.range (2) == 1;
+    double processCpu = 0.0, audioCpu = 0.0, messageCpu = 0.0, seconds = measuredMs / 1000.0;
     for (auto _ : state)
     {
         if (damage != nullptr)
             damage->reset();
         const double process0 = processCpuSeconds(), audio0 = audio.cpuSeconds(), message0 = threadCpuSeconds();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (measuredMs);
+        const double wall0 = juce::Time::getMillisecondCounterHiRes();
+        if (pollingLoop)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (measuredMs);
+        else
+            runMessageLoopAsAHostDoes (measuredMs);
+        seconds = (juce::Time::getMillisecondCounterHiRes() - wall0) / 1000.0;
         processCpu = processCpuSeconds() - process0;
         audioCpu = audio.cpuSeconds() - audio0;
         messageCpu = threadCpuSeconds() - message0;
     }
-    const double seconds = measuredMs / 1000.0;
     state.counters["process_pct"] = 100.0 * processCpu / seconds;
     state.counters["audio_thread_pct"] = 100.0 * audioCpu / seconds;
     state.counters["message_thread_pct"] = 100.0 * messageCpu / seconds;
@@ -273,12 +298,15 @@ void BM_OpenEditorCpu (benchmark::State& state)
     editor.reset();
 }
 BENCHMARK (BM_OpenEditorCpu)
-    ->ArgNames ({ "width", "scene" })
+    ->ArgNames ({ "width", "scene", "loop" })
     ->ArgsProduct ({ { 1080, 2160 },
-                     { (int) OpenScene::idle, (int) OpenScene::noise, (int) OpenScene::busy, (int) OpenScene::hidden } })
-    ->Args ({ 945, (int) OpenScene::busy })
-    ->Args ({ 0, (int) OpenScene::closed })
-    ->Args ({ 0, (int) OpenScene::closedIdle })
+                     { (int) OpenScene::idle, (int) OpenScene::noise, (int) OpenScene::busy, (int) OpenScene::hidden },
+                     { 0 } })
+    ->Args ({ 945, (int) OpenScene::busy, 0 })
+    ->Args ({ 0, (int) OpenScene::closed, 0 })
+    ->Args ({ 0, (int) OpenScene::closedIdle, 0 })
+    ->Args ({ 1080, (int) OpenScene::idle, 1 })
+    ->Args ({ 0, (int) OpenScene::closedIdle, 1 })
     ->Iterations (1)
     ->UseRealTime()
     ->Unit (benchmark::kSecond);

@@ -1,6 +1,7 @@
 #include "editor/VeskEQContent.h"
 
 #include "editor/look/EditorPaths.h"
+#include "editor/look/PanelGeometry.h"
 #include "processor/EditorStateProperties.h"
 #include "editor/look/PopInAnimation.h"
 #include "editor/look/ShadowedText.h"
@@ -37,8 +38,9 @@ void pointingHand (juce::Component& c)
 
 VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
     : processor (p), ownModel (sharedModel == nullptr ? std::make_unique<EditorModel> (p) : nullptr),
-      model (sharedModel != nullptr ? *sharedModel : *ownModel), display (p), bandPanel (p), bottomStrip (p), masterSection (p),
-      modulationSection (p), curveEditor (p), matrixPanel (p), serialPanel (p)
+      model (sharedModel != nullptr ? *sharedModel : *ownModel), display (p, &model.selection), bandPanel (p, &model.selection),
+      bottomStrip (p, &model.selection), masterSection (p), selection (model.selection.get()), modulationSection (p),
+      curveEditor (p), matrixPanel (p), serialPanel (p)
 {
     snapshots.fill (emptySnapshot());
 
@@ -52,12 +54,13 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
     addChildComponent (bottomStrip);
     addAndMakeVisible (masterSection);
 
-    display.onSelectionChanged = [this] (const Selection& s) { applySelection (s); };
+    // A content built anew (a skin change) starts with nothing selected, as a new window does.
+    model.selection.set ({});
+    model.selection.addListener (this);
     display.onBandClicked = [this] (int band, juce::Point<float>) { selectBand (band); };
     bandPanel.onBandsDeleted = [this]
     {
-        display.selection.clear();
-        selection.clear();
+        model.selection.set ({});
         hideBandControls();
         syncBandKnobs();
     };
@@ -186,6 +189,7 @@ VeskEQContent::~VeskEQContent()
              &freqKnob, &gainKnob, &qKnob, &timeKnob, &previousPresetButton, &nextPresetButton, &saveButton, &presetNameButton,
              &drawButton, &settingsButton, &helpButton, &footerButton, &modulationSection, &masterSection, this })
         c->setLookAndFeel (nullptr);
+    model.selection.removeListener (this);
     model.removeListener (this);
     stopTimer();
 }
@@ -222,13 +226,13 @@ void VeskEQContent::resized()
         footerButton.setBounds (W - 26, H - 114, 18, 15);
     else
         footerButton.setBounds (W / 2 - 32, H - 15, 64, 13);
-    undoButton.setBounds (328, 12, 28, 24);
-    redoButton.setBounds (360, 12, 28, 24);
+    undoButton.setBounds (geometry::header::undo);
+    redoButton.setBounds (geometry::header::redo);
     drawButton.setBounds (display.getRight() - 62, display.getY() + 2, 56, 17);
-    previousPresetButton.setBounds (400, 12, 26, 24);
-    presetNameButton.setBounds (430, 12, 190, 24);
-    nextPresetButton.setBounds (624, 12, 26, 24);
-    saveButton.setBounds (658, 12, 60, 24);
+    previousPresetButton.setBounds (geometry::header::previousPreset);
+    presetNameButton.setBounds (geometry::header::presetName);
+    nextPresetButton.setBounds (geometry::header::nextPreset);
+    saveButton.setBounds (geometry::header::save);
     masterSection.setBounds (716, H - 111, 331, 102);
     modulationSection.setBounds (410, H - 116, 250, 114);
     settingsButton.setBounds (W - 46, 12, 30, 24);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorModel.h"
+#include "editor/StrandedEventDispatcher.h"
 #include "editor/VeskEQContent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -48,6 +49,8 @@ private:
     // Sizes set while the window is being built are JUCE's, not the user's: they must not
     // overwrite the stored width before it has been read back.
     bool constructing = true;
+    // Last, so it goes first: its refresh callback must not outlive the window's parts.
+    StrandedEventDispatcher strandedEvents { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeskEQEditor)
 };

@@ -1,5 +1,6 @@
 #include "processor/AudioEngine.h"
 #include "processor/ModulationModel.h"
+#include "processor/dsp/SmoothBellBank.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -207,6 +208,8 @@ void AudioEngine::runBands (juce::AudioBuffer<float>& buffer, int C, int N) noex
     const juce::AudioBuffer<float>& source = serial ? buffer : dryCopy;
     const float* in[2] = { source.getReadPointer (0), source.getReadPointer (C > 1 ? 1 : 0) };
     float* out[2] = { buffer.getWritePointer (0), buffer.getWritePointer (C > 1 ? 1 : 0) };
+    // Smooth Bells at rest share the dry input in parallel routing: they run together, after the loop.
+    SmoothBellBank restingBells;
 
     for (int i = 0; i < numBands; ++i)
     {
@@ -232,7 +235,8 @@ void AudioEngine::runBands (juce::AudioBuffer<float>& buffer, int C, int N) noex
                 band.smooth.beginBlock (smoothTargets, band.previousKind != kind, convolution.getFadeProgress(), band.delayB,
                                         band.delayC);
                 band.previousKind = kind;
-                band.smooth.process (in, out, C, N, band.delayB, band.delayC);
+                if (serial || ! restingBells.join (band.smooth, band.delayC))
+                    band.smooth.process (in, out, C, N, band.delayB, band.delayC);
                 break;
 
             case EngineKind::parallel:
@@ -287,6 +291,7 @@ void AudioEngine::runBands (juce::AudioBuffer<float>& buffer, int C, int N) noex
             default: break;
         }
     }
+    restingBells.process (in, out, C, N);
 }
 
 void AudioEngine::runMasterStage (juce::AudioBuffer<float>& buffer, int C, int N, int latency) noexcept

@@ -88,16 +88,10 @@ bool chooseFromGearSubmenu (StandaloneSession& session, int submenuRow, int row,
         ADD_FAILURE() << "the gear menu: " << step;
         return false;
     };
-    // Right after the window was resized or rebuilt in a new skin, a loaded machine can lose the
-    // first click to the menu that just closed; a user whose click opens nothing clicks again.
+    // One click, as a user gives it: a click that opens nothing is the fault this guards.
     std::vector<juce::Rectangle<int>> menus;
-    bool opened = false;
-    for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
-    {
-        input::click (session.toScreen (gearButton, session.editorWidth()));
-        opened = waitUntil ([&] { return (menus = visibleMenus()).size() == 1; }, 5000);
-    }
-    if (! opened)
+    input::click (session.toScreen (gearButton, session.editorWidth()));
+    if (! waitUntil ([&] { return (menus = visibleMenus()).size() == 1; }, 10000))
         return failed ("opening");
     input::moveTo (menuRowCentre (menus[0], submenuRow, settingsRows));
     if (! waitUntil ([&] { return (menus = visibleMenus()).size() == 2; }, 5000))

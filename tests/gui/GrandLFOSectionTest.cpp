@@ -111,8 +111,8 @@ TEST (GrandLFOSectionTab, TheStoredTabChoosesTheSourceAtConstruction)
         EXPECT_EQ (section.envelopeTabs[(size_t) c.follower].getToggleState(), c.envelopeMode) << c.what;
         EXPECT_EQ (section.attackKnob.isVisible(), c.envelopeMode) << c.what;
         EXPECT_EQ (section.rateKnob.isVisible(), ! c.envelopeMode) << c.what;
-        EXPECT_EQ (section.miniMap.envMode, c.envelopeMode) << c.what;
-        EXPECT_EQ (section.miniMap.envIndex, c.follower) << c.what;
+        EXPECT_EQ (section.miniMap.showsFollower(), c.envelopeMode) << c.what;
+        EXPECT_EQ (section.miniMap.shownFollower(), c.follower) << c.what;
     }
 }
 
@@ -424,10 +424,9 @@ TEST (GrandLFOSectionMiniMap, TheFollowerBarIsAsLongAsTheLevelInEverySkin)
         applySkin (skin);
         for (const float level : { 0.0f, 0.004f, 0.5f, 1.0f })
         {
-            GrandLFOSection::MiniMap map;
+            SourceMiniMap map;
             map.setBounds (0, 0, 96, 42);
-            map.envMode = true;
-            map.envIndex = 2;
+            map.showSource (true, 2);
             map.getEnvLevel = [level] { return level; };
             const auto image = map.createComponentSnapshot (map.getLocalBounds(), true, 1.0f);
             const auto what = ::testing::Message() << "skin " << skin << ", level " << level;
@@ -486,7 +485,7 @@ TEST_F (GrandLFOSectionTest, TheMiniMapDrawsTheSelectedWaveWithItsPlayhead)
 
 TEST (GrandLFOSectionDragChip, PopsWhenPressedAndTakesAStillReleaseForAClick)
 {
-    GrandLFOSection::DragChip chip;
+    SourceDragChip chip;
     chip.setBounds (0, 0, 18, 18);
     int presses = 0;
     std::vector<bool> drags;

@@ -213,11 +213,19 @@ TEST_F (MatrixPanelTest, DraggingTheAmountWritesDepthsAndHoldsTheRefreshFor400Ms
 
     processor->setAssignmentDepth (0, -0.3f); // a ring drag elsewhere
     processor.clockMs += 400;
-    panel.timerCallback();
+    panel.followChanges();
     EXPECT_EQ (amount.getValue(), shown) << "within 400 ms of the edit";
     processor.clockMs += 1;
-    panel.timerCallback();
+    panel.followChanges();
     EXPECT_EQ (amount.getValue(), -30.0);
+
+    // A change held back by the guard shows once the guard is over, with nothing else to prompt it.
+    amount.setValue (10.0, juce::sendNotificationSync);
+    processor->setAssignmentDepth (0, 0.7f);
+    panel.followChanges();
+    EXPECT_EQ (amount.getValue(), 10.0) << "within 400 ms of the edit";
+    processor.clockMs += 401;
+    EXPECT_TRUE (test::pumpUntil ([&] { return amount.getValue() == 70.0; }, 5000));
 }
 
 TEST_F (MatrixPanelTest, RemoveAndWheelStepsRebuildAfterTheirControlReturned)
@@ -346,7 +354,7 @@ TEST_F (MatrixPanelTest, RowsFollowARestoredStateWithAsManyAssignments)
     processor->setStateInformation (state.getData(), (int) state.getSize());
     ASSERT_EQ (processor->getAssignments().size(), 2u);
     ASSERT_EQ (assignment (0).target, "outGain");
-    panel.timerCallback();
+    panel.followChanges();
 
     ASSERT_EQ (rowCount(), 2);
     EXPECT_EQ (row (0).source->getNumItems(), 12) << "outGain takes every source";

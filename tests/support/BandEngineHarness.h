@@ -177,9 +177,45 @@ struct SmoothBandOf
 
 using SmoothBand = SmoothBandOf<SmoothEngine>;
 
-/** Parallel routing with smooth bands: the output starts as the input delayed by the latency (what
-    the FIR path passes when no band is in its kernel) and every band adds its part. fadeProgress
-    gives the crossfader's progress for each block index. */
+/** The input delayed by the latency: what the FIR path passes when no band is in its kernel, and
+    what parallel bands add their parts to. */
+inline Channels latencyAlignedDry (const Channels& input, int latencySamples)
+{
+    const size_t length = input[0].size();
+    Channels out (input.size(), Signal (length, 0.0f));
+    for (size_t c = 0; c < input.size(); ++c)
+        for (size_t n = (size_t) latencySamples; n < length; ++n)
+            out[c][n] = input[c][n - (size_t) latencySamples];
+    return out;
+}
+
+/** Samples [begin, end) of every channel. */
+inline Channels slice (const Channels& x, size_t begin, size_t end)
+{
+    Channels part;
+    for (const auto& channel : x)
+        part.emplace_back (channel.begin() + (long) begin, channel.begin() + (long) end);
+    return part;
+}
+
+/** Appends every channel of more to the same channel of x. */
+inline void append (Channels& x, const Channels& more)
+{
+    for (size_t c = 0; c < x.size(); ++c)
+        x[c].insert (x[c].end(), more[c].begin(), more[c].end());
+}
+
+/** What is left when reference is subtracted from rendered, in dB of the reference's level. */
+inline double nullDb (const Signal& rendered, const Signal& reference)
+{
+    Signal difference (reference.size());
+    for (size_t n = 0; n < reference.size(); ++n)
+        difference[n] = rendered[n] - reference[n];
+    return 20.0 * std::log10 (rms (difference, 0, reference.size()) / rms (reference, 0, reference.size()) + 1.0e-30);
+}
+
+/** Parallel routing with smooth bands: the output starts as the latency-aligned dry and every band
+    adds its part. fadeProgress gives the crossfader's progress for each block index. */
 template <typename Band = SmoothBand>
 inline Channels renderSmoothParallel (const std::vector<Band*>& bands, const Channels& input, int latencySamples, int blockSize,
                                       const std::function<float (int)>& fadeProgress = nullptr)
@@ -187,10 +223,7 @@ inline Channels renderSmoothParallel (const std::vector<Band*>& bands, const Cha
     juce::ScopedNoDenormals noDenormals;
     const int channels = (int) input.size();
     const size_t length = input[0].size();
-    Channels out ((size_t) channels, Signal (length, 0.0f));
-    for (int c = 0; c < channels; ++c)
-        for (size_t n = (size_t) latencySamples; n < length; ++n)
-            out[(size_t) c][n] = input[(size_t) c][n - (size_t) latencySamples];
+    Channels out = latencyAlignedDry (input, latencySamples);
 
     int block = 0;
     for (size_t start = 0; start < length; start += (size_t) blockSize, ++block)

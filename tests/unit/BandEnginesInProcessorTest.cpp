@@ -1,4 +1,5 @@
 // Bands on the smooth, parallel and transient engines, measured through the whole processor.
+#include "processor/dsp/BandpassCoefficients.h"
 #include "support/ProcessorFixture.h"
 #include "support/SignalMeasures.h"
 
@@ -59,6 +60,54 @@ TEST (BandEnginesInProcessor, ZeroDbBellAtTimeZeroIsExactlyTheDryPath)
     const auto out = h.play (in, block);
     for (size_t i = latency; i < in.size(); ++i)
         ASSERT_NEAR (out[i], in[i - latency], 1e-6f) << i;
+}
+
+/** What a smooth Bell that does not move in time adds at frequency f, for a small signal: its gain
+    minus one times its four band-pass sub-bands, summed to about unity at its centre. */
+std::complex<double> smoothBellAdds (double f, float freq, float gainDb, float q)
+{
+    SmoothEngine::Targets t;
+    t.freq = freq;
+    t.q = q;
+    t.setBellTaps (0.0f, 0.0f, false);
+    const std::complex<double> z1 = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f / rate), z2 = z1 * z1;
+    std::complex<double> sum;
+    for (int p = 0; p < SmoothEngine::numTaps; ++p)
+    {
+        const auto k = BandpassCoefficients::design (t.tapFreq[p], t.tapQ, rate);
+        sum += (double) k.b0 * (1.0 - z2) / (1.0 + (double) k.a1 * z1 + (double) k.a2 * z2);
+    }
+    return (double) SmoothEngine::tapSumScale * (std::pow (10.0, gainDb / 20.0) - 1.0) * sum;
+}
+
+// Bells at rest in parallel routing, which the processor runs together: each one's centre takes what
+// its own filters give, at every host block size, one sample and odd sizes and blocks longer than
+// prepared included.
+TEST (BandEnginesInProcessor, BellsAtRestTakeTheirGainsAtEveryBlockSize)
+{
+    struct Bell
+    {
+        float freq, gainDb;
+    };
+    const Bell bells[] = { { 100.0f, 6.0f }, { 500.0f, -6.0f }, { 2500.0f, 3.0f }, { 10000.0f, -3.0f } };
+    for (const int hostBlock : { 1, 37, 256, 1000 })
+    {
+        ProcessorHarness h;
+        for (int b = 0; b < (int) std::size (bells); ++b)
+            h.setBand (b, { { "used", 1 }, { "freq", bells[b].freq }, { "gain", bells[b].gainDb }, { "q", 3 } });
+        h->prepareToPlay (rate, block);
+        h.tick();
+        for (const auto& bell : bells)
+        {
+            // Parallel routing: the dry plus what every bell adds.
+            std::complex<double> expected = 1.0;
+            for (const auto& other : bells)
+                expected += smoothBellAdds (bell.freq, other.freq, other.gainDb, 3.0f);
+            const auto out = h.play (sine (bell.freq, rate, 24000, 0.05f), hostBlock);
+            const double dB = 20.0 * std::log10 (test::amplitudeOf (out, bell.freq, rate, 14400, 9600) / 0.05);
+            EXPECT_NEAR (dB, 20.0 * std::log10 (std::abs (expected)), 0.02) << bell.freq << " Hz, host block " << hostBlock;
+        }
+    }
 }
 
 TEST (BandEnginesInProcessor, TwoZeroDbShelvesInParallelRoutingAreFlat)

@@ -351,26 +351,14 @@ TEST (SmoothEngine, NullsAgainstTheEngineItReplaced)
             for (size_t s = 0; s < k.segments.size(); ++s)
             {
                 const auto& t = k.segments[s];
-                Channels part;
-                for (const auto& channel : in)
-                    part.emplace_back (channel.begin() + (long) (s * segmentLength),
-                                       channel.begin() + (long) ((s + 1) * segmentLength));
+                const Channels part = slice (in, s * segmentLength, (s + 1) * segmentLength);
                 band.set (t.cutType, t.freq, t.gainDb, t.q, t.timeMs, k.latencyMs, t.feedback, t.notch);
                 referenceBand.set (t.cutType, t.freq, t.gainDb, t.q, t.timeMs, k.latencyMs, t.feedback, t.notch);
-                const Channels rendered[2] { renderSmoothParallel ({ &band }, part, 0, block),
-                                             renderSmoothParallel<ReferenceBand> ({ &referenceBand }, part, 0, block) };
-                for (int r = 0; r < 2; ++r)
-                    for (size_t c = 0; c < k.channels; ++c)
-                        out[r][c].insert (out[r][c].end(), rendered[r][c].begin(), rendered[r][c].end());
+                append (out[0], renderSmoothParallel ({ &band }, part, 0, block));
+                append (out[1], renderSmoothParallel<ReferenceBand> ({ &referenceBand }, part, 0, block));
             }
             for (size_t c = 0; c < k.channels; ++c)
-            {
-                Signal difference (length);
-                for (size_t n = 0; n < length; ++n)
-                    difference[n] = out[0][c][n] - out[1][c][n];
-                const double nullDb = dB (rms (difference, 0, length) / rms (out[1][c], 0, length) + 1.0e-30);
-                EXPECT_LT (nullDb, k.limitDb) << k.name << ", block " << block << ", channel " << c;
-            }
+                EXPECT_LT (nullDb (out[0][c], out[1][c]), k.limitDb) << k.name << ", block " << block << ", channel " << c;
         }
     }
 }

@@ -2,9 +2,11 @@
 
 #include "editor/look/PointerGlow.h"
 #include "editor/look/LookHelpers.h"
+#include "editor/look/PanelGeometry.h"
 #include "editor/look/SkinPalette.h"
 #include "editor/look/UiFont.h"
 #include "editor/eq/BottomBarText.h"
+#include "editor/eq/TableRange.h"
 #include "processor/ValueText.h"
 #include "processor/VeskEQProcessor.h"
 
@@ -28,12 +30,13 @@ void setUpCombo (ScrollCombo& combo, const juce::String& tooltip, VeskEQProcesso
     combo.setClock ([&processor] { return (juce::uint32) processor.nowMs(); });
 }
 
-void setUpRotary (juce::Slider& knob, juce::Slider::SliderStyle style, double maximum, double resetValue)
+void setUpRotary (juce::Slider& knob, juce::Slider::SliderStyle style, int slot)
 {
     knob.setSliderStyle (style);
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    knob.setRange (0.0, maximum, 0.001);
-    knob.setDoubleClickReturnValue (true, resetValue, juce::ModifierKeys::altModifier);
+    const auto range = bandRange (slot);
+    knob.setRange (range.start, range.end, range.interval);
+    knob.setDoubleClickReturnValue (true, range.defaultValue, juce::ModifierKeys::altModifier);
     knob.setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
@@ -58,15 +61,18 @@ struct ReadoutSpot
 constexpr ReadoutSpot readoutSpots[] = { { "FREQ", 200, 34 }, { "GAIN", 248, 52 }, { "VESK", 314, 52 }, { "Q", 380, 34 } };
 } // namespace
 
-BottomBar::BottomBar (VeskEQProcessor& p) : processor (p)
+BottomBar::BottomBar (VeskEQProcessor& p, SelectionModel* sharedSelection)
+    : processor (p), ownSelection (sharedSelection == nullptr ? std::make_unique<SelectionModel>() : nullptr),
+      selections (sharedSelection != nullptr ? *sharedSelection : *ownSelection), selection (selections.get())
 {
+    selections.addListener (this);
     setUpControls();
     setSize (600, 96);
 }
 
 BottomBar::~BottomBar()
 {
-    stopTimer();
+    selections.removeListener (this);
 }
 
 void BottomBar::setUpControls()
@@ -126,7 +132,7 @@ void BottomBar::setUpControls()
         addAndMakeVisible (*b);
     }
 
-    setUpRotary (feedbackKnob, juce::Slider::RotaryVerticalDrag, 0.98, 0.0);
+    setUpRotary (feedbackKnob, juce::Slider::RotaryVerticalDrag, BandParameterIds::fb);
     feedbackKnob.setTooltip ("Vesk feedback: repeats at the vesk spacing");
     feedbackKnob.onValueChange = [this] { feedbackChanged(); };
     attachDragGestures (feedbackKnob, "fb", false);
@@ -149,8 +155,8 @@ void BottomBar::setUpControls()
     customRangeField.onFocusLost = [this] { commitCustomRange(); };
     addChildComponent (customRangeField);
 
-    setUpRotary (aux1Knob, juce::Slider::RotaryHorizontalVerticalDrag, 1.0, 0.0);
-    setUpRotary (aux2Knob, juce::Slider::RotaryHorizontalVerticalDrag, 1.0, 0.5);
+    setUpRotary (aux1Knob, juce::Slider::RotaryHorizontalVerticalDrag, BandParameterIds::aux1);
+    setUpRotary (aux2Knob, juce::Slider::RotaryHorizontalVerticalDrag, BandParameterIds::aux2);
     aux1Knob.onValueChange = [this] { auxChanged (1); };
     aux2Knob.onValueChange = [this] { auxChanged (2); };
     attachDragGestures (aux1Knob, "aux1", true);
@@ -162,29 +168,27 @@ void BottomBar::setUpControls()
 //==============================================================================
 void BottomBar::resized()
 {
-    title.setBounds (14, 26, 76, 16);
-    onButton.setBounds (16, 48, 44, 21);
-    typeCaption.setBounds (92, 26, 100, 12);
-    typeCombo.setBounds (92, 40, 100, 25);
-    modeCaption.setBounds (436, 7, 104, 12);
-    modeCombo.setBounds (436, 20, 104, 24);
-    rangeCaption.setBounds (436, 51, 104, 12);
-    rangeCombo.setBounds (436, 64, 104, 24);
-    feedbackCaption.setBounds (534, 7, 68, 12);
-    feedbackKnob.setBounds (549, 22, 38, 38);
-    feedbackReadout.setBounds (534, 62, 68, 13);
-    customRangeField.setBounds (546, 77, 50, 18);
-    engineCaption.setBounds (600, 7, 96, 12);
-    engineButton.setBounds (600, 20, 96, 24);
-    parallelButton.setBounds (600, 64, 96, 24);
-    status.setBounds (14, 70, 166, 25);
-    shapeName.setBounds (716, 6, 170, 16);
-    // Each readout is centred under its knob and ends where its neighbour begins: the knobs stand
-    // 78 apart, and the first readout starts at the section's edge.
-    aux1Knob.setBounds (718, 24, 46, 46);
-    aux1Readout.setBounds (704, 72, 76, 16);
-    aux2Knob.setBounds (796, 24, 46, 46);
-    aux2Readout.setBounds (780, 72, 78, 16);
+    title.setBounds (geometry::bottomBar::title);
+    onButton.setBounds (geometry::bottomBar::onButton);
+    typeCaption.setBounds (geometry::bottomBar::typeCaption);
+    typeCombo.setBounds (geometry::bottomBar::typeCombo);
+    modeCaption.setBounds (geometry::bottomBar::modeCaption);
+    modeCombo.setBounds (geometry::bottomBar::modeCombo);
+    rangeCaption.setBounds (geometry::bottomBar::rangeCaption);
+    rangeCombo.setBounds (geometry::bottomBar::rangeCombo);
+    feedbackCaption.setBounds (geometry::bottomBar::feedbackCaption);
+    feedbackKnob.setBounds (geometry::bottomBar::feedbackKnob);
+    feedbackReadout.setBounds (geometry::bottomBar::feedbackReadout);
+    customRangeField.setBounds (geometry::bottomBar::customRangeField);
+    engineCaption.setBounds (geometry::bottomBar::engineCaption);
+    engineButton.setBounds (geometry::bottomBar::engineButton);
+    parallelButton.setBounds (geometry::bottomBar::parallelButton);
+    status.setBounds (geometry::bottomBar::status);
+    shapeName.setBounds (geometry::bottomBar::shapeName);
+    aux1Knob.setBounds (geometry::bottomBar::aux1Knob);
+    aux1Readout.setBounds (geometry::bottomBar::aux1Readout);
+    aux2Knob.setBounds (geometry::bottomBar::aux2Knob);
+    aux2Readout.setBounds (geometry::bottomBar::aux2Readout);
     auxSeparatorX = aux1Knob.isVisible() ? 704 : -1;
 }
 
@@ -239,7 +243,7 @@ void BottomBar::paintReadouts (juce::Graphics& g, const BandSnapshot& s)
     }
 }
 
-void BottomBar::timerCallback()
+void BottomBar::followBands()
 {
     if (! isVisible())
         return;
@@ -248,11 +252,11 @@ void BottomBar::timerCallback()
     const auto* s = primarySnapshot();
     if (s == nullptr || ! s->used)
         return;
-    const double c = s->freq * 1.0009 + s->gain * 7.7 + s->q * 17.3 + s->time * 3.1 + selection.primary * 0.7
-                     + s->veskMode * 101.0; // the readout's unit follows the mode
-    if (c == readoutChecksum)
+    // The readout's unit follows the mode.
+    const ShownReadouts now { selection.primary, s->veskMode, s->freq, s->gain, s->q, s->time };
+    if (now == shownReadouts)
         return;
-    readoutChecksum = c;
+    shownReadouts = now;
     const int w = juce::jmin (getWidth(), 440) - 180;
     if (w > 0 && getHeight() > 0)
         repaint (180, 0, w, getHeight());
@@ -267,7 +271,15 @@ const BandSnapshot* BottomBar::primarySnapshot() const
 
 void BottomBar::setSelection (const Selection& newSelection)
 {
-    selection = newSelection;
+    // The same selection again shows its primary band again, as it is now.
+    if (newSelection == selection)
+        selectionChanged();
+    else
+        selections.set (newSelection);
+}
+
+void BottomBar::selectionChanged()
+{
     if (selection.primary < 0 || selection.primary >= numBands)
         return;
     const auto c = bandColourOf (selection.primary);

@@ -3,6 +3,7 @@
 #include "editor/eq/BandGestures.h"
 #include "editor/eq/BottomBar.h"
 #include "editor/eq/BottomBarText.h"
+#include "editor/eq/TableRange.h"
 #include "processor/VeskEQProcessor.h"
 
 #include <cmath>
@@ -134,14 +135,15 @@ void BottomBar::commitCustomRange()
     const auto* s = primarySnapshot();
     const bool hertz = s != nullptr && s->veskMode != VeskMode::time;
     const juce::String suffix = hertz ? "rangeHz" : "rangeMs";
-    const double upper = ! hertz ? 1000.0 : s->veskMode == VeskMode::fft ? 16384.0 : 2000.0;
+    const double upper = ! hertz ? bandRange (BandParameterIds::rangeMs).end : s->veskMode == VeskMode::fft ? 16384.0 : 2000.0;
 
     double value = customRangeField.getText().getDoubleValue();
     if (! std::isfinite (value))
         value = 0.0;
     if (s != nullptr && s->veskMode == VeskMode::shep)
         value *= 100.0; // the field holds cycles per second, "rangeHz" hundredths of them
-    applyToSelectedBands (suffix, (float) juce::jlimit (1.0, upper, value), false);
+    applyToSelectedBands (suffix, (float) juce::jlimit (bandRange (BandParameterIds::slotOf (suffix)).start, upper, value),
+                          false);
 }
 
 bool BottomBar::isPrimaryBandMoving() const

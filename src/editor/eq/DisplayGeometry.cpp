@@ -12,11 +12,6 @@ constexpr double decades = 1000.0; // 20 Hz .. 20 kHz
 constexpr float nodeInset = 10.0f;
 constexpr float liftPerShift = 0.12f; // a time-moved node or curve rises by this much of its shift
 
-double axisFrequency (double t) noexcept
-{
-    return lowestHz * std::pow (decades, t);
-}
-
 /** The frequencies of a curve of `size` points, evenly along the log axis. */
 template <size_t size>
 std::array<double, size> axisFrequencies() noexcept
@@ -27,6 +22,11 @@ std::array<double, size> axisFrequencies() noexcept
     return f;
 }
 } // namespace
+
+double axisFrequency (double t) noexcept
+{
+    return lowestHz * std::pow (decades, t);
+}
 
 DisplayRange makeDisplayRange (int n) noexcept
 {

@@ -26,6 +26,9 @@ DisplayRange makeDisplayRange (int n) noexcept;
     labels, 21 px on top, 63 px below for the frequency labels. Never negative. */
 juce::Rectangle<float> plotAreaFor (int width, int height) noexcept;
 
+/** The frequency at a fraction t (0..1) along the axis. */
+double axisFrequency (double t) noexcept;
+
 /** The frequency axis spans 20 Hz to 20 kHz, logarithmically. */
 float frequencyToX (double frequency, const juce::Rectangle<float>& plot) noexcept;
 

@@ -1,6 +1,8 @@
 #include "editor/eq/DrawFit.h"
 
 #include "editor/eq/FitSolver.h"
+#include "editor/eq/TableRange.h"
+#include "processor/ParameterLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,12 +16,13 @@ constexpr double minWrittenGainDb = 0.5;
 constexpr double loneLoopGainDb = 2.0; // a loop with nothing drawn around it still needs an audible band
 constexpr double loopFullTimeMs = 20.0;
 constexpr double loopFullDepthPx = 105.0; // the sideways shift of a full time move at range 5
+constexpr double widestLoopQ = 0.4; // the widest band a drawn loop becomes
 
 static_assert (std::tuple_size_v<decltype (DrawFitResult::bands)> == FitSolver::maxBands);
 
 double frequencyUnder (float x, const juce::Rectangle<float>& plot)
 {
-    return std::max (xToFrequency (x, plot), 20.0);
+    return std::max (xToFrequency (x, plot), bandRange (BandParameterIds::freq).start);
 }
 
 FitBand loopBand (const StrokeLoop& loop, const juce::Rectangle<float>& plot)
@@ -27,7 +30,8 @@ FitBand loopBand (const StrokeLoop& loop, const juce::Rectangle<float>& plot)
     const double f1 = frequencyUnder (loop.minX, plot);
     const double f2 = frequencyUnder (loop.maxX, plot);
     return { xToFrequency ((loop.minX + loop.maxX) / 2.0f, plot),
-             std::clamp (1.0 / std::max (std::log2 (f2 / f1), 0.15), 0.4, 6.0), 0.0, true };
+             std::clamp (1.0 / std::max (std::log2 (f2 / f1), 0.15), widestLoopQ, bandRange (BandParameterIds::q).end), 0.0,
+             true };
 }
 } // namespace
 

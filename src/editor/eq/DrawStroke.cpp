@@ -1,5 +1,8 @@
 #include "editor/eq/DrawStroke.h"
 
+#include "editor/eq/TableRange.h"
+#include "processor/ParameterLayout.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +15,8 @@ constexpr float minLoopDepth = 12.0f; // less backward travel is a shaky pen, no
 constexpr float loopSpanSlack = 4.0f; // neighbouring points this close to a loop's x range belong to it
 constexpr float loopMergeGap = 8.0f;
 constexpr int isolationColumns = 12;
-constexpr double targetLimitDb = 30.0;
+// A drawn target goes no further than a band's gain can.
+const TableRange targetLimits = bandRange (BandParameterIds::gain);
 
 /** The loop spanning points first..last, its x range already known. */
 StrokeLoop describeLoop (const std::vector<juce::Point<float>>& stroke, int first, int last, float minX, float maxX, float depth,
@@ -161,7 +165,7 @@ StrokeTarget sampleStrokeTarget (const std::vector<juce::Point<float>>& stroke, 
         {
             const auto p = a + (b - a) * ((float) i / (float) steps);
             const int k = strokeColumnFor (p.x, plot);
-            const double db = std::clamp ((double) yToDb (p.y, plot, range), -targetLimitDb, targetLimitDb);
+            const double db = targetLimits.clip ((double) yToDb (p.y, plot, range));
             if (! target.sampled[(size_t) k] || std::abs (db) > std::abs (target.db[(size_t) k]))
             {
                 target.db[(size_t) k] = db;

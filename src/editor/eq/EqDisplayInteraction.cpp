@@ -7,6 +7,7 @@
 #include "processor/EditorStateProperties.h"
 #include "editor/eq/BandApply.h"
 #include "editor/eq/DrawFit.h"
+#include "editor/eq/TableRange.h"
 #include "processor/VeskEQProcessor.h"
 
 #include <algorithm>
@@ -48,8 +49,13 @@ void setGestures (VeskEQProcessor& processor, int band, bool time, bool begin)
 //==============================================================================
 void EqDisplay::notifySelection()
 {
-    if (onSelectionChanged)
-        onSelectionChanged (selection);
+    selections.commit();
+}
+
+void EqDisplay::selectionChanged()
+{
+    // Whoever changed it, the next frame shows the nodes and bumps it marks.
+    wake();
 }
 
 int EqDisplay::findNodeAt (juce::Point<float> position) const
@@ -305,11 +311,13 @@ void EqDisplay::dragNodes (juce::Point<float> position)
         const auto i = (size_t) b;
         if (! dragSet[i])
             continue;
-        writeBandParameter (processor, b, "freq", (float) std::clamp (ratio * dragStartFreq[i], 20.0, 20000.0));
+        writeBandParameter (processor, b, "freq", (float) bandRange (BandParameterIds::freq).clip (ratio * dragStartFreq[i]));
         if (isCutOrNotch (pressBands[i].shape))
-            writeBandParameter (processor, b, "q", (float) std::clamp (std::pow (2.0, offsetDb / 6.0) * dragStartQ[i], 0.3, 6.0));
+            writeBandParameter (processor, b, "q",
+                                (float) bandRange (BandParameterIds::q).clip (std::pow (2.0, offsetDb / 6.0) * dragStartQ[i]));
         else
-            writeBandParameter (processor, b, "gain", (float) std::clamp (dragStartGain[i] + offsetDb, -30.0, 30.0));
+            writeBandParameter (processor, b, "gain",
+                                (float) bandRange (BandParameterIds::gain).clip (dragStartGain[i] + offsetDb));
     }
 }
 
@@ -436,7 +444,7 @@ void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
         return;
     if (const int slot = findFreeBandSlot(); slot >= 0)
         addBandAt (slot, vesk::xToFrequency (e.position.x, plot),
-                   std::clamp ((double) vesk::yToDb (e.position.y, plot, displayRange()), -30.0, 30.0));
+                   bandRange (BandParameterIds::gain).clip ((double) vesk::yToDb (e.position.y, plot, displayRange())));
 }
 
 void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -472,7 +480,7 @@ void EqDisplay::applyWheelStep (int band, int step, double factor)
         writeBandParameter (processor, band, "aux2", (float) k / 8.0f);
         return;
     }
-    writeBandParameter (processor, band, "q", (float) std::clamp ((double) s.q * factor, 0.3, 6.0));
+    writeBandParameter (processor, band, "q", (float) bandRange (BandParameterIds::q).clip ((double) s.q * factor));
 }
 
 bool EqDisplay::keyPressed (const juce::KeyPress& key)

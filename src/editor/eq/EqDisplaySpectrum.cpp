@@ -85,7 +85,7 @@ EqDisplay::SpectrumProfile EqDisplay::spectrumProfile() const
     juce::Point<float> previous;
     for (int i = 0; i <= spectrumPoints; ++i)
     {
-        const double f = 20.0 * std::pow (1000.0, (double) i / spectrumPoints);
+        const double f = axisFrequency ((double) i / spectrumPoints);
         const juce::Point<float> point (p.getX() + (float) i * p.getWidth() / spectrumPoints,
                                         p.getY() + spectrumHeightAt (getSpectrumDbAt (f, rate)) * p.getHeight());
         if (i > 0 && stripWidth > 0.0f)
@@ -134,7 +134,7 @@ void EqDisplay::paintSpectrum (juce::Graphics& g) const
     area.startNewSubPath (p.getX(), p.getBottom());
     for (int i = 0; i <= spectrumPoints; ++i)
     {
-        const double f = 20.0 * std::pow (1000.0, (double) i / spectrumPoints);
+        const double f = axisFrequency ((double) i / spectrumPoints);
         const float v = spectrumHeightAt (getSpectrumDbAt (f, rate));
         area.lineTo (p.getX() + (float) i * p.getWidth() / spectrumPoints, p.getY() + v * p.getHeight());
     }

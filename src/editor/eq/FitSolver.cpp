@@ -1,5 +1,6 @@
 #include "editor/eq/FitSolver.h"
 
+#include "editor/eq/TableRange.h"
 #include "processor/ParameterLayout.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@ constexpr double ridge = 0.02; // keeps two bands on the same spot from making t
 constexpr double pivotFloor = 1.0e-9;
 constexpr double noFitError = 1.0e12;
 constexpr double qStep = 1.45;
+const TableRange qRange = bandRange (BandParameterIds::q);
+const TableRange frequencyRange = bandRange (BandParameterIds::freq);
 
 double clampGain (double gain) noexcept
 {
@@ -34,7 +37,7 @@ ResponseBand bellAtUnitGain (const FitBand& band) noexcept
 
 double FitSolver::fitFrequency (int k) noexcept
 {
-    return 20.0 * std::pow (1000.0, (double) k / (fitPointCount - 1));
+    return frequencyRange.start * std::pow (frequencyRange.end / frequencyRange.start, (double) k / (fitPointCount - 1));
 }
 
 FitSolver::FitSolver (const StrokeTarget& t) noexcept
@@ -112,7 +115,7 @@ void FitSolver::pickResidualPeaks (double threshold) noexcept
         const double halfWidth = (log2Frequency[(size_t) right] - log2Frequency[(size_t) left]) / 2.0;
 
         // 0.589 makes a bell's half-height width match the peak's span.
-        addBand ({ frequency[(size_t) peak], std::clamp (0.589 / std::max (halfWidth, 0.05), 0.3, 6.0), peakValue, false });
+        addBand ({ frequency[(size_t) peak], qRange.clip (0.589 / std::max (halfWidth, 0.05)), peakValue, false });
         const auto& row = basis[(size_t) numBands - 1];
         for (int k = 0; k < fitPointCount; ++k)
             residual[(size_t) k] -= row[(size_t) k] * peakValue;
@@ -185,7 +188,7 @@ double FitSolver::refineQ (double bestError) noexcept
             for (const double factor : { qStep, 1.0 / qStep })
             {
                 const double previousQ = bands[(size_t) b].q;
-                setBandQ (b, std::clamp (previousQ * factor, 0.3, 6.0));
+                setBandQ (b, qRange.clip (previousQ * factor));
                 const double error = solveFitGains();
                 if (error < bestError)
                 {

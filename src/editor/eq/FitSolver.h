@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/eq/DrawStroke.h"
+#include "editor/eq/TableRange.h"
+#include "processor/ParameterLayout.h"
 
 #include <array>
 
@@ -24,7 +26,8 @@ class FitSolver
 {
 public:
     static constexpr int maxBands = 20;
-    static constexpr double gainLimitDb = 30.0;
+    /** The largest gain a fitted band is given, either way: the gain parameter's limit. */
+    static inline const double gainLimitDb = bandRange (BandParameterIds::gain).end;
 
     /** Starts a fit of the given target; the residual starts as the target. */
     explicit FitSolver (const StrokeTarget& target) noexcept;

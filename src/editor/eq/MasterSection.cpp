@@ -3,8 +3,10 @@
 #include "processor/EditorStateProperties.h"
 #include "editor/look/PointerGlow.h"
 #include "editor/look/SkinPalette.h"
+#include "editor/look/PanelGeometry.h"
 #include "editor/look/StyleProperties.h"
 #include "editor/look/UiFont.h"
+#include "editor/eq/TableRange.h"
 #include "processor/ParameterLayout.h"
 #include "processor/VeskEQProcessor.h"
 
@@ -62,9 +64,9 @@ std::unique_ptr<Attachment> attach (VeskEQProcessor& processor, const char* id, 
 
 MasterSection::MasterSection (VeskEQProcessor& p) : processor (p)
 {
-    setUpKnob (outKnob, SkinPalette::accent, "Output gain", 0.0);
-    setUpKnob (inKnob, SkinPalette::accent, "Input gain", 0.0);
-    setUpKnob (mixKnob, SkinPalette::accentAlt, "Dry / wet mix (time-aligned)", 100.0);
+    setUpKnob (outKnob, SkinPalette::accent, "Output gain", globalRange (ids::outGain).defaultValue);
+    setUpKnob (inKnob, SkinPalette::accent, "Input gain", globalRange (ids::inGain).defaultValue);
+    setUpKnob (mixKnob, SkinPalette::accentAlt, "Dry / wet mix (time-aligned)", globalRange (ids::mix).defaultValue);
     outKnob.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     inKnob.setMouseCursor (juce::MouseCursor::PointingHandCursor);
 
@@ -149,22 +151,24 @@ void MasterSection::paint (juce::Graphics& g)
 
 void MasterSection::resized()
 {
-    autoGainButton.setBounds (0, 18, 88, 20);
-    routingButton.setBounds (94, 18, 40, 20);
-    bypassButton.setBounds (0, 44, 88, 20);
-    clipButton.setBounds (94, 44, 40, 20);
-    linPhaseButton.setBounds (0, 70, 88, 20);
-    zeroLatButton.setBounds (94, 70, 40, 20);
-    // The input knob stands further left, so that "OUT -12.0 dB" has its room between the other
-    // two readouts; the short mix readout leans a little right of its knob.
-    inKnob.setBounds (148, 12, 44, 44);
-    outKnob.setBounds (216, 12, 44, 44);
-    mixKnob.setBounds (276, 12, 44, 44);
-    lockButton.setBounds (318, 6, 14, 15);
-    inLabel.setBounds (138, 58, 64, 14);
-    outLabel.setBounds (206, 58, 64, 14);
-    mixLabel.setBounds (270, 58, 60, 14);
-    latencyLabel.setBounds (156, 78, 170, 16);
+    namespace G = geometry::master;
+    const auto toggleRow = [] (int row, juce::Button& wide, juce::Button& narrow)
+    {
+        const int y = G::toggleTop + row * G::togglePitch;
+        wide.setBounds (G::wideToggleX, y, G::wideToggleWidth, G::toggleHeight);
+        narrow.setBounds (G::narrowToggleX, y, G::narrowToggleWidth, G::toggleHeight);
+    };
+    toggleRow (0, autoGainButton, routingButton);
+    toggleRow (1, bypassButton, clipButton);
+    toggleRow (2, linPhaseButton, zeroLatButton);
+    inKnob.setBounds (G::inKnob);
+    outKnob.setBounds (G::outKnob);
+    mixKnob.setBounds (G::mixKnob);
+    lockButton.setBounds (G::mixLock);
+    inLabel.setBounds (G::inLabel);
+    outLabel.setBounds (G::outLabel);
+    mixLabel.setBounds (G::mixLabel);
+    latencyLabel.setBounds (G::latencyLabel);
 }
 
 float MasterSection::parameterValue (const char* id) const

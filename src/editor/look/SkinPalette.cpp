@@ -186,6 +186,16 @@ juce::Colour lfoColour (int lfoIndex)
     }
 }
 
+juce::Colour envFollowerColour (int index)
+{
+    switch (index)
+    {
+        case 0: return juce::Colour (0xff69d394);
+        case 1: return juce::Colour (0xff35c46f);
+        default: return juce::Colour (0xff289655);
+    }
+}
+
 juce::Colour bandColour (int bandIndex)
 {
     return SkinPalette::bandColours[((bandIndex % 5) + 5) % 5];

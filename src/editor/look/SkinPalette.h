@@ -48,6 +48,10 @@ void applySkin (int skinIndex);
 /** The colour of modulation LFO n, shaded from the second accent; indices past 3 share the darkest. */
 juce::Colour lfoColour (int lfoIndex);
 
+/** The fixed colour of an envelope follower, the same in every skin; indices past 1 share the
+    darkest. What lfoColour is to the LFOs. */
+juce::Colour envFollowerColour (int index);
+
 /** A band slot's colour in the current skin. */
 juce::Colour bandColour (int bandIndex);
 } // namespace vesk

@@ -1,6 +1,7 @@
 #include "editor/look/VeskLNF.h"
 
 #include "editor/look/SkinPalette.h"
+#include "editor/look/TooltipPainter.h"
 #include "editor/look/UiFont.h"
 
 namespace vesk
@@ -38,34 +39,48 @@ void VeskLNF::setupColours()
     setColour (juce::Slider::backgroundColourId, pick (P::controlFill, P::buttonFill));
 }
 
+void VeskLNF::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted, bool down)
+{
+    buttons.drawBackground (g, button, highlighted, down);
+}
+
 juce::Font VeskLNF::getTextButtonFont (juce::TextButton&, int)
 {
-    return makeUiBoldFont (14.0f);
+    return ButtonPainter::textFont();
+}
+
+void VeskLNF::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
+{
+    buttons.drawText (g, button, highlighted, down, getTextButtonFont (button, button.getHeight()));
+}
+
+void VeskLNF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                                 bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                                 const juce::String& shortcutKeyText, const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    if (! menus.drawGlyphItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text))
+        juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
+                                                 shortcutKeyText, icon, textColour);
 }
 
 juce::Font VeskLNF::getPopupMenuFont()
 {
-    return makeUiFont (16.0f);
+    return MenuPainter::itemFont();
+}
+
+void VeskLNF::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
+{
+    menus.drawComboBox (g, width, height, box);
 }
 
 juce::Font VeskLNF::getComboBoxFont (juce::ComboBox&)
 {
-    return makeUiFont (16.0f);
+    return MenuPainter::comboFont();
 }
 
 void VeskLNF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    constexpr int arrowRoom = 25, leftBorder = 4;
-    label.setBounds (1, 1, std::max (box.getWidth() - arrowRoom, 0), std::max (box.getHeight() - 2, 0));
-    label.setBorderSize ({ 1, leftBorder, 1, 0 });
-
-    const float room = (float) (label.getWidth() - leftBorder);
-    auto font = getComboBoxFont (box);
-    const auto fits = [&] (const juce::String& text) { return font.getStringWidthFloat (text.trim()) <= room; };
-    for (int i = 0; i < box.getNumItems(); ++i)
-        while (! fits (box.getItemText (i)) && font.getHeight() > minComboFontHeight)
-            font = makeUiFont (font.getHeight() - 0.5f);
-    label.setFont (font);
+    MenuPainter::positionComboText (box, label);
 }
 
 juce::Font VeskLNF::getLabelFont (juce::Label& label)
@@ -74,5 +89,29 @@ juce::Font VeskLNF::getLabelFont (juce::Label& label)
     // laid out for that size.
     const auto& own = label.getFont();
     return own.isBold() ? makeUiBoldFont (own.getHeight()) : makeUiFont (own.getHeight());
+}
+
+void VeskLNF::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                                float maxSliderPos, const juce::Slider::SliderStyle style, juce::Slider& slider)
+{
+    if (! sliders.drawLinear (g, x, y, width, height, sliderPos, style, slider))
+        juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
+}
+
+void VeskLNF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
+                                float rotaryEndAngle, juce::Slider& slider)
+{
+    sliders.drawRotary (g, x, y, width, height, sliderPos, rotaryStartAngle, rotaryEndAngle, slider);
+}
+
+juce::Rectangle<int> VeskLNF::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                                juce::Rectangle<int> parentArea)
+{
+    return TooltipPainter::bounds (tipText, screenPos, parentArea);
+}
+
+void VeskLNF::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    TooltipPainter::draw (g, text, width, height);
 }
 } // namespace vesk

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "editor/look/ButtonPainter.h"
+#include "editor/look/MenuPainter.h"
+#include "editor/look/SliderPainter.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vesk
@@ -7,7 +11,8 @@ namespace vesk
 /** The look every editor component is drawn with, in two variants: the main look (bar style 0)
     for the panels and the bar look (bar style 1) for the header and footer controls and the menus
     opened from them. Colours come from the skin palette, copied into JUCE's colour ids by
-    setupColours; drawing variants and icons come from StyleProperties on each component. */
+    setupColours; drawing variants and icons come from StyleProperties on each component. The
+    drawing itself is done by one painter per kind of widget, which the overrides forward to. */
 class VeskLNF : public juce::LookAndFeel_V4
 {
 public:
@@ -37,7 +42,7 @@ public:
     /** The text runs up to the arrow, in the combo font or, where the widest item would not fit
         there, the largest smaller size at which it does. */
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
-    static constexpr float minComboFontHeight = 10.5f;
+    static constexpr float minComboFontHeight = MenuPainter::minComboFontHeight;
     juce::Font getLabelFont (juce::Label&) override;
 
     // Sliders and knobs.
@@ -57,11 +62,9 @@ public:
 private:
     bool isBarLook() const noexcept { return barStyle == 1; }
 
-    void drawCellSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, juce::Slider&);
-    void drawRoundKnob (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float startAngle, float endAngle,
-                        juce::Slider&);
-    bool drawButtonIcon (juce::Graphics&, juce::TextButton&, bool highlighted, bool down);
-    void drawBarLookButtonBody (juce::Graphics&, juce::Button&, bool highlighted, bool down);
+    const ButtonPainter buttons { isBarLook() };
+    const MenuPainter menus { *this };
+    const SliderPainter sliders { isBarLook() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeskLNF)
 };

@@ -2,6 +2,7 @@
 
 #include "processor/EditorStateProperties.h"
 #include "editor/look/SkinPalette.h"
+#include "editor/look/PanelGeometry.h"
 #include "editor/look/StyleProperties.h"
 #include "processor/VeskEQProcessor.h"
 
@@ -218,17 +219,18 @@ void GrandLFOSection::resized()
         lfoTabs[(size_t) i].setBounds (lfoTabX (i), tabY, tabWidth, tabHeight);
     for (int j = 0; j < (int) envelopeTabs.size(); ++j)
         envelopeTabs[(size_t) j].setBounds (followerTabX (j), tabY, tabWidth, tabHeight);
-    miniMap.setBounds (0, 36, 96, 42);
-    waveCombo.setBounds (104, 36, 78, 19);
-    syncButton.setBounds (104, 58, 78, 19);
-    tripButton.setBounds (104, 80, 78, 19);
-    rateKnob.setBounds (190, 37, 36, 36);
-    dragChip.setBounds (232, 44, 18, 18);
-    matrixButton.setBounds (0, 84, 96, 19);
-    attackKnob.setBounds (104, 36, 36, 36);
-    releaseKnob.setBounds (152, 36, 36, 36);
-    modeButton.setBounds (104, 88, 84, 19);
-    sidechainButton.setBounds (194, 88, 36, 19);
+    namespace G = geometry::modulation;
+    miniMap.setBounds (G::miniMap);
+    waveCombo.setBounds (G::waveCombo);
+    syncButton.setBounds (G::syncButton);
+    tripButton.setBounds (G::tripButton);
+    rateKnob.setBounds (G::rateKnob);
+    dragChip.setBounds (G::dragChip);
+    matrixButton.setBounds (G::matrixButton);
+    attackKnob.setBounds (G::attackKnob);
+    releaseKnob.setBounds (G::releaseKnob);
+    modeButton.setBounds (G::modeButton);
+    sidechainButton.setBounds (G::sidechainButton);
 
     // The first paint shows the underline in place instead of sliding in from the left.
     if (underlineX <= 0.01f)
@@ -273,8 +275,7 @@ void GrandLFOSection::updateModeControls()
         c->setVisible (! envelopeMode);
     for (auto* c : std::initializer_list<juce::Component*> { &attackKnob, &releaseKnob, &modeButton, &sidechainButton })
         c->setVisible (envelopeMode);
-    miniMap.envMode = envelopeMode;
-    miniMap.envIndex = selectedFollower;
+    miniMap.showSource (envelopeMode, selectedFollower);
     miniMap.setMouseCursor (envelopeMode ? juce::MouseCursor::NormalCursor : juce::MouseCursor::PointingHandCursor);
     miniMap.repaint();
     dragChip.repaint();

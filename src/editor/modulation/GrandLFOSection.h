@@ -2,7 +2,8 @@
 
 #include "editor/look/ScrollCombo.h"
 
-#include "editor/modulation/SourceDragGate.h"
+#include "editor/modulation/SourceDragChip.h"
+#include "editor/modulation/SourceMiniMap.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,10 +14,6 @@
 namespace vesk
 {
 class VeskEQProcessor;
-
-/** The fixed colour of an envelope follower, the same in every skin; indices past 1 share the
-    darkest. What lfoColour is to the LFOs. */
-juce::Colour envFollowerColour (int index);
 
 /** The captions of an LFO's sync values 0..11: nothing for the free rate, then "8/1" to "1/128". */
 inline constexpr std::array<const char*, 12> lfoDivisionNames { "",    "8/1", "4/1",  "2/1",  "1/1",  "1/2",
@@ -34,10 +31,6 @@ juce::String envelopeAttackText (float seconds);
     two decimals of seconds. */
 juce::String envelopeReleaseText (float seconds);
 
-/** How much the drag chip is scaled popAge seconds after a press: a damped wobble that starts at
-    1, overshoots to about 1.25 and settles; 1 from 0.7 s on. */
-float dragChipScale (float popAge);
-
 /** The footer panel in which a modulation source is picked and set up: five LFO tabs, three
     envelope-follower tabs, the selected source's controls, the mini map, the drag chip and the
     MATRIX button. It keeps no modulation settings of its own: every control writes the
@@ -45,56 +38,6 @@ float dragChipScale (float popAge);
 class GrandLFOSection : public juce::Component, private juce::Timer
 {
 public:
-    /** The selected source's preview: one cycle of the LFO's wave with its playhead, or the
-        follower's level as a bar. A click in LFO mode opens the curve editor. */
-    class MiniMap : public juce::Component
-    {
-    public:
-        MiniMap();
-        void paint (juce::Graphics&) override;
-        void mouseUp (const juce::MouseEvent&) override;
-
-        /** Preview value 0..1 of sample i, i = 0..63. */
-        std::function<float (int)> getWaveValue;
-        /** Playhead position 0..1. */
-        std::function<double()> getPhase;
-        std::function<void()> onClick;
-        bool envMode = false;
-        /** Follower level 0..1. */
-        std::function<float()> getEnvLevel;
-        int envIndex = 0;
-
-    private:
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MiniMap)
-    };
-
-    /** The round chip that is dragged onto a knob to assign the current source; it pops when
-        pressed. */
-    class DragChip : public juce::Component, private juce::Timer
-    {
-    public:
-        DragChip();
-        void paint (juce::Graphics&) override;
-        void mouseDown (const juce::MouseEvent&) override;
-        void mouseDrag (const juce::MouseEvent&) override;
-        void mouseUp (const juce::MouseEvent&) override;
-        /** One 16 ms step of the pop animation. */
-        void timerCallback() override;
-
-        /** The pointer's screen position while dragging (isUp false), and once more on release. */
-        std::function<void (juce::Point<int>, bool isUp)> onDrag;
-        SourceDragGate gate;
-        /** The chip's colour; the second accent when not set. */
-        std::function<juce::Colour()> getColour;
-        /** Fired on press. */
-        std::function<void()> onClick;
-        /** Seconds since the last press; starts long past, so nothing pops before the first. */
-        float popAge = 10.0f;
-
-    private:
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragChip)
-    };
-
     explicit GrandLFOSection (VeskEQProcessor&);
     ~GrandLFOSection() override;
 
@@ -146,8 +89,8 @@ public:
     juce::TextButton modeButton, sidechainButton { "SC" };
     float underlineX = 0.0f;
     int draggedLfoTab = -1;
-    MiniMap miniMap;
-    DragChip dragChip;
+    SourceMiniMap miniMap;
+    SourceDragChip dragChip;
     ScrollCombo waveCombo;
     juce::TextButton syncButton { "SYNC" }, tripButton { "TRIP" }, matrixButton { "MATRIX" };
     juce::Slider rateKnob;

@@ -9,32 +9,46 @@ namespace vesk
 {
 namespace detail
 {
-// The [11/10] continued-fraction approximant of tanh, as a polynomial ratio in y = x^2.
+// The [11/10] continued-fraction approximant of tanh, as a polynomial ratio in y = x^2. Always
+// inlined, so that code built for wider vector instructions keeps them in its own loops.
 template <typename T>
-inline T constant (float k) noexcept
+[[gnu::always_inline]] inline T constant (float k) noexcept
 {
     if constexpr (std::is_same_v<T, float>)
         return k;
-    else
+    else if constexpr (std::is_same_v<T, Lane4>)
         return lane4Fill (k);
+    else
+        return T {} + k; // wider GNU vectors
+}
+
+/** The ratio's numerator (without its factor x) and denominator. */
+template <typename T>
+[[gnu::always_inline]] inline void tanhTerms (T y, T& num, T& den) noexcept
+{
+    num = constant<T> (1.0f)
+          + y
+                * (constant<T> (1.0f / 7.0f)
+                   + y
+                         * (constant<T> (4.0f / 855.0f)
+                            + y
+                                  * (constant<T> (1.0f / 20349.0f)
+                                     + y * (constant<T> (1.0f / 6409935.0f) + y * constant<T> (1.0f / 13749310575.0f)))));
+    den = constant<T> (1.0f)
+          + y
+                * (constant<T> (10.0f / 21.0f)
+                   + y
+                         * (constant<T> (4.0f / 133.0f)
+                            + y
+                                  * (constant<T> (8.0f / 14535.0f)
+                                     + y * (constant<T> (1.0f / 305235.0f) + y * constant<T> (2.0f / 416645775.0f)))));
 }
 
 template <typename T>
-inline T tanhRatio (T x, T y) noexcept
+[[gnu::always_inline]] inline T tanhRatio (T x, T y) noexcept
 {
-    const auto c = constant<T>;
-    const T num = c (1.0f)
-                  + y
-                        * (c (1.0f / 7.0f)
-                           + y
-                                 * (c (4.0f / 855.0f)
-                                    + y * (c (1.0f / 20349.0f) + y * (c (1.0f / 6409935.0f) + y * c (1.0f / 13749310575.0f)))));
-    const T den = c (1.0f)
-                  + y
-                        * (c (10.0f / 21.0f)
-                           + y
-                                 * (c (4.0f / 133.0f)
-                                    + y * (c (8.0f / 14535.0f) + y * (c (1.0f / 305235.0f) + y * c (2.0f / 416645775.0f)))));
+    T num, den;
+    tanhTerms (y, num, den);
     return x * num / den;
 }
 } // namespace detail

@@ -63,6 +63,13 @@ public:
         storage.writeAndReadStretch (channel, input, output, n, i, currentDelay - (float) i);
     }
 
+    /** The writes of writeAndReadStretch without its reads, for audio not read soon
+        (DelayStorage::writeStretchForLater); then advanceStretch (n) once for all channels. */
+    void writeStretchForLater (int channel, const float* input, int n) noexcept
+    {
+        storage.writeStretchForLater (channel, input, n);
+    }
+
     /** advance() n times, for a delay at its target. */
     void advanceStretch (int n) noexcept { storage.advanceBy (n); }
 

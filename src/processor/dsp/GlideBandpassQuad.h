@@ -40,6 +40,9 @@ public:
         settled = same;
     }
 
+    /** The coefficients are at their targets: glide() changes nothing until a target moves. */
+    bool isSettled() const noexcept { return settled; }
+
     /** The same coefficients, current and target, as other, and filter states that differ from
         its by no more than rounding: from here on both give the same output for the same input. */
     bool tracks (const GlideBandpassQuad& other) const noexcept;
@@ -58,6 +61,8 @@ public:
     void processStretchSameInput (const float* const* in, float* const* out, int channels, int numSamples) noexcept;
 
 private:
+    friend class SmoothBellBank; // runs the sections of many bells at rest in wider vectors
+
     enum Coefficient
     {
         b0,

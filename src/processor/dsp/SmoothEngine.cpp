@@ -13,7 +13,7 @@ namespace vesk
 namespace
 {
 constexpr float splitQ = 0.707f;
-constexpr float tapSumScale = 0.52f; // four overlapping sub-bands sum to about unity at the centre
+constexpr float tapSumScale = SmoothEngine::tapSumScale;
 
 /** One of the two equal stages of a shelf whose magnitude is lowGain below and highGain above the
     frequency, with the same fourth-order transition as the two-section split (lowGain |L| +
@@ -104,6 +104,7 @@ void SmoothEngine::prepareSections (double sampleRate, int maxLatencySamples)
 {
     rate = sampleRate;
     maxLatency = maxLatencySamples;
+    bellTargetsFor = {};
     g4 = onePoleFactor (0.004, sampleRate);
     g5 = onePoleFactor (0.005, sampleRate);
     taps.setSampleRate (sampleRate);
@@ -185,13 +186,25 @@ void SmoothEngine::setUpSections (const Targets& t) noexcept
             break;
         }
         default:
+        {
+            // Targets are published every block and mostly stay as they were.
+            const bool same = taps.getLength() == bellTargetsFor.tapLength && t.tapQ == bellTargetsFor.tapQ
+                              && std::equal (t.tapFreq, t.tapFreq + numTaps, bellTargetsFor.tapFreq)
+                              && std::equal (t.tapMs, t.tapMs + numTaps, bellTargetsFor.tapMs);
+            if (same)
+                break;
             for (int p = 0; p < numTaps; ++p)
             {
                 tapBands.setTarget (p, t.tapFreq[p], t.tapQ);
                 dryTwins.setTarget (p, t.tapFreq[p], t.tapQ);
                 taps.setTargetDelay (p, (float) (t.tapMs[p] / 1000.0 * rate));
             }
+            std::copy (t.tapFreq, t.tapFreq + numTaps, bellTargetsFor.tapFreq);
+            std::copy (t.tapMs, t.tapMs + numTaps, bellTargetsFor.tapMs);
+            bellTargetsFor.tapQ = t.tapQ;
+            bellTargetsFor.tapLength = taps.getLength();
             break;
+        }
     }
 
     if (cutType >= lowShelf && cutType <= tilt)
@@ -417,6 +430,31 @@ bool SmoothEngine::bellAtRest (const FracDelayLine& lineC) noexcept
         tapBandsFollowTwins = true;
     }
     return true;
+}
+
+bool SmoothEngine::restsForBank (const FracDelayLine& lineC) noexcept
+{
+    // A step of a smoother that changes nothing leaves it so for good.
+    return cutType == noCut && bellAtRest (lineC) && dryTwins.isSettled()
+           && smoothedGain + (gainTarget - smoothedGain) * g4 == smoothedGain
+           && transitionGain + (transitionTarget - transitionGain) * g5 == transitionGain;
+}
+
+void SmoothEngine::keepHistoryAtRest (const float* const* input, float* const* dry, int channels, int numSamples,
+                                      FracDelayLine& lineC) noexcept
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        taps.writeStretchForLater (c, input[c], numSamples);
+        if (dry != nullptr)
+            lineC.writeAndReadStretch (c, input[c], dry[c], numSamples);
+        else
+            lineC.writeStretchForLater (c, input[c], numSamples);
+    }
+    taps.advanceStretch (numSamples);
+    lineC.advanceStretch (numSamples);
+    glideOnePole (smoothedWet, wetTarget, g4, nullptr, 0.0f, numSamples);
+    countWrittenTaps (numSamples);
 }
 
 void SmoothEngine::runBellAtRest (const float* const* input, float* const* output, int channels, int numSamples,

@@ -21,6 +21,7 @@ class SmoothEngine
 public:
     static constexpr int numChannels = 2;
     static constexpr int numTaps = MultiTapDelay::numTaps;
+    static constexpr float tapSumScale = 0.52f; // four overlapping sub-bands sum to about unity at the centre
 
     enum CutType
     {
@@ -96,6 +97,8 @@ public:
     float getTransitionGain() const noexcept { return transitionGain; }
 
 private:
+    friend class SmoothBellBank;
+
     void setUpSections (const Targets& t) noexcept;
     float shelfStatic (float y, int channel) noexcept;
     template <int type>
@@ -109,6 +112,16 @@ private:
     void runBellAtRest (const float* const* input, float* const* output, int channels, int numSamples,
                         FracDelayLine& lineC) noexcept;
     void stopFollowingTwins() noexcept;
+
+    /** A bell at rest whose twins' coefficients, gain and hand-over level hold still: a bank may
+        run it, as runBellAtRest would, over a block of any length. */
+    bool restsForBank (const FracDelayLine& lineC) noexcept;
+
+    /** What runBellAtRest does besides filtering, for a stretch a bank runs: the taps and line C
+        keep the history a move will read, and the smoothers step. dry, when given, receives line
+        C's output. */
+    void keepHistoryAtRest (const float* const* input, float* const* dry, int channels, int numSamples,
+                            FracDelayLine& lineC) noexcept;
     void countWrittenTaps (int numSamples) noexcept;
     template <int type>
     void run (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB,
@@ -123,6 +136,13 @@ private:
     double rate = 48000.0;
     int maxLatency = 0;
     float g4 = 0.0f, g5 = 0.0f;
+
+    // The bell targets the taps and sub-bands were last given, and the tap line's length then.
+    struct
+    {
+        float tapFreq[numTaps] {}, tapMs[numTaps] {}, tapQ = -1.0f;
+        int tapLength = -1;
+    } bellTargetsFor;
 
     MultiTapDelay taps;
     GlideBandpassQuad tapBands; // one sub-band per tap

@@ -1,4 +1,4 @@
-#include "editor/modulation/GrandLFOSection.h"
+#include "editor/modulation/SourceMiniMap.h"
 
 #include "editor/look/SkinPalette.h"
 #include "editor/look/UiFont.h"
@@ -12,9 +12,15 @@ namespace
 constexpr int previewSamples = 64;
 } // namespace
 
-GrandLFOSection::MiniMap::MiniMap() = default;
+SourceMiniMap::SourceMiniMap() = default;
 
-void GrandLFOSection::MiniMap::mouseUp (const juce::MouseEvent& e)
+void SourceMiniMap::showSource (bool followerShown, int followerIndex)
+{
+    envMode = followerShown;
+    envIndex = followerIndex;
+}
+
+void SourceMiniMap::mouseUp (const juce::MouseEvent& e)
 {
     if (envMode)
         return;
@@ -24,7 +30,7 @@ void GrandLFOSection::MiniMap::mouseUp (const juce::MouseEvent& e)
         onClick();
 }
 
-void GrandLFOSection::MiniMap::paint (juce::Graphics& g)
+void SourceMiniMap::paint (juce::Graphics& g)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
     g.setColour (SkinPalette::controlFill);

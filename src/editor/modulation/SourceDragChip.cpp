@@ -1,4 +1,4 @@
-#include "editor/modulation/GrandLFOSection.h"
+#include "editor/modulation/SourceDragChip.h"
 
 #include "editor/look/SkinPalette.h"
 
@@ -11,16 +11,6 @@ namespace
 constexpr float popSeconds = 0.7f;
 } // namespace
 
-juce::Colour envFollowerColour (int index)
-{
-    switch (index)
-    {
-        case 0: return juce::Colour (0xff69d394);
-        case 1: return juce::Colour (0xff35c46f);
-        default: return juce::Colour (0xff289655);
-    }
-}
-
 float dragChipScale (float popAge)
 {
     if (! (popAge < popSeconds))
@@ -28,12 +18,12 @@ float dragChipScale (float popAge)
     return 1.0f + 0.45f * std::exp (-5.0f * popAge / popSeconds) * std::sin (12.0f * popAge / popSeconds);
 }
 
-GrandLFOSection::DragChip::DragChip()
+SourceDragChip::SourceDragChip()
 {
     setMouseCursor (juce::MouseCursor::DraggingHandCursor);
 }
 
-void GrandLFOSection::DragChip::mouseDown (const juce::MouseEvent&)
+void SourceDragChip::mouseDown (const juce::MouseEvent&)
 {
     // A press restarts the pop, also while one is still running.
     popAge = 0.0f;
@@ -43,7 +33,7 @@ void GrandLFOSection::DragChip::mouseDown (const juce::MouseEvent&)
         onClick();
 }
 
-void GrandLFOSection::DragChip::mouseDrag (const juce::MouseEvent& e)
+void SourceDragChip::mouseDrag (const juce::MouseEvent& e)
 {
     if (! gate.moved (e.getDistanceFromDragStart()))
         return;
@@ -51,7 +41,7 @@ void GrandLFOSection::DragChip::mouseDrag (const juce::MouseEvent& e)
         onDrag (e.getScreenPosition(), false);
 }
 
-void GrandLFOSection::DragChip::mouseUp (const juce::MouseEvent& e)
+void SourceDragChip::mouseUp (const juce::MouseEvent& e)
 {
     if (! gate.release())
         return;
@@ -59,7 +49,7 @@ void GrandLFOSection::DragChip::mouseUp (const juce::MouseEvent& e)
         onDrag (e.getScreenPosition(), true);
 }
 
-void GrandLFOSection::DragChip::timerCallback()
+void SourceDragChip::timerCallback()
 {
     popAge += 1.0f / 60.0f;
     if (popAge > popSeconds)
@@ -67,7 +57,7 @@ void GrandLFOSection::DragChip::timerCallback()
     repaint();
 }
 
-void GrandLFOSection::DragChip::paint (juce::Graphics& g)
+void SourceDragChip::paint (juce::Graphics& g)
 {
     const auto base = juce::Rectangle<float> (2.0f, 2.0f, std::max ((float) getWidth() - 4.0f, 0.0f),
                                               std::max ((float) getHeight() - 4.0f, 0.0f));

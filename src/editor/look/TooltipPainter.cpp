@@ -1,11 +1,11 @@
 #include "editor/look/UiFont.h"
-#include "editor/look/VeskLNF.h"
+#include "editor/look/TooltipPainter.h"
 #include "editor/look/WidgetGeometry.h"
 
 namespace vesk
 {
-juce::Rectangle<int> VeskLNF::getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,
-                                                juce::Rectangle<int> parentArea)
+juce::Rectangle<int> TooltipPainter::bounds (const juce::String& tipText, juce::Point<int> screenPos,
+                                             juce::Rectangle<int> parentArea)
 {
     std::optional<juce::Point<int>> anchor;
     const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
@@ -19,7 +19,7 @@ juce::Rectangle<int> VeskLNF::getTooltipBounds (const juce::String& tipText, juc
     return tooltipBoxBounds (makeUiBoldFont (13.0f).getStringWidthFloat (tipText), screenPos, anchor, parentArea);
 }
 
-void VeskLNF::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+void TooltipPainter::draw (juce::Graphics& g, const juce::String& text, int width, int height)
 {
     const float w = (float) width, h = (float) height;
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 245));

@@ -1,9 +1,9 @@
+#include "editor/look/ButtonPainter.h"
 #include "editor/look/EditorPaths.h"
 #include "editor/look/LookHelpers.h"
 #include "editor/look/SkinPalette.h"
 #include "editor/look/StyleProperties.h"
 #include "editor/look/UiFont.h"
-#include "editor/look/VeskLNF.h"
 #include "editor/look/WidgetGeometry.h"
 
 namespace vesk
@@ -146,10 +146,15 @@ void drawFootArrow (juce::Graphics& g, bool up, float w, float h, juce::Colour c
 }
 } // namespace
 
-void VeskLNF::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted, bool down)
+juce::Font ButtonPainter::textFont()
+{
+    return makeUiBoldFont (14.0f);
+}
+
+void ButtonPainter::drawBackground (juce::Graphics& g, juce::Button& button, bool highlighted, bool down) const
 {
     const float w = (float) button.getWidth(), h = (float) button.getHeight();
-    const float corner = cornerFor (isBarLook(), h);
+    const float corner = cornerFor (barLook, h);
     const auto body = makeSquirclePath ({ 0.0f, 0.0f, w, h }, corner);
 
     // The footer's chevron stands on the bar by itself: a body around it would read as a box.
@@ -166,7 +171,7 @@ void VeskLNF::drawButtonBackground (juce::Graphics& g, juce::Button& button, con
     }
 
     const bool dangerActive = SP::has (button, SP::danger) && (highlighted || down);
-    if (! isBarLook() || dangerActive)
+    if (! barLook || dangerActive)
     {
         auto fill = P::danger;
         if (! dangerActive)
@@ -192,10 +197,10 @@ void VeskLNF::drawButtonBackground (juce::Graphics& g, juce::Button& button, con
         return;
     }
 
-    drawBarLookButtonBody (g, button, highlighted, down);
+    drawBarLookBody (g, button, highlighted, down);
 }
 
-void VeskLNF::drawBarLookButtonBody (juce::Graphics& g, juce::Button& button, bool highlighted, bool down)
+void ButtonPainter::drawBarLookBody (juce::Graphics& g, juce::Button& button, bool highlighted, bool down) const
 {
     const float w = (float) button.getWidth(), h = (float) button.getHeight();
     const float corner = cornerFor (true, h);
@@ -242,10 +247,10 @@ void VeskLNF::drawBarLookButtonBody (juce::Graphics& g, juce::Button& button, bo
     g.strokePath (insetSquircle (w, h, corner), juce::PathStrokeType (on || pill ? 1.6f : 1.2f));
 }
 
-bool VeskLNF::drawButtonIcon (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
+bool ButtonPainter::drawIcon (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) const
 {
     const float w = (float) button.getWidth(), h = (float) button.getHeight();
-    const auto ink = (isBarLook() ? P::barText : P::text).withAlpha (highlighted || down ? 1.0f : 0.8f);
+    const auto ink = (barLook ? P::barText : P::text).withAlpha (highlighted || down ? 1.0f : 0.8f);
 
     const bool undo = SP::has (button, SP::undoIcon);
     if (undo || SP::has (button, SP::redoIcon))
@@ -258,16 +263,17 @@ bool VeskLNF::drawButtonIcon (juce::Graphics& g, juce::TextButton& button, bool 
         drawGear (g, button.getWidth(), button.getHeight(), ink);
     else if (SP::has (button, SP::footArrow))
         drawFootArrow (g, button.getButtonText() == "^", w, h,
-                       (isBarLook() ? P::barText : P::text).withAlpha (highlighted ? 1.0f : 0.75f));
+                       (barLook ? P::barText : P::text).withAlpha (highlighted ? 1.0f : 0.75f));
     else
         return false;
 
     return true;
 }
 
-void VeskLNF::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
+void ButtonPainter::drawText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down,
+                              const juce::Font& textFont) const
 {
-    if (drawButtonIcon (g, button, highlighted, down))
+    if (drawIcon (g, button, highlighted, down))
         return;
 
     const float w = (float) button.getWidth(), h = (float) button.getHeight();
@@ -277,7 +283,7 @@ void VeskLNF::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool 
     if (SP::has (button, SP::danger) && (highlighted || down))
         colour = juce::Colours::white;
     else if (flat)
-        colour = (isBarLook() ? P::barTextDim : P::textDim).brighter (highlighted ? 0.35f : 0.0f);
+        colour = (barLook ? P::barTextDim : P::textDim).brighter (highlighted ? 0.35f : 0.0f);
     else
         colour =
             button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId)
@@ -296,7 +302,7 @@ void VeskLNF::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool 
         return;
     }
 
-    g.setFont (flat ? makeUiFont (14.0f) : getTextButtonFont (button, button.getHeight()));
+    g.setFont (flat ? makeUiFont (14.0f) : textFont);
     g.drawText (button.getButtonText(), juce::Rectangle<float> (0.0f, 0.0f, w, h),
                 flat ? juce::Justification::centredLeft : juce::Justification::centred, true);
 }

@@ -1,7 +1,8 @@
 #include "editor/look/EditorPaths.h"
 #include "editor/look/LookHelpers.h"
+#include "editor/look/MenuPainter.h"
 #include "editor/look/SkinPalette.h"
-#include "editor/look/VeskLNF.h"
+#include "editor/look/UiFont.h"
 
 #include "processor/ParameterLayout.h"
 
@@ -63,22 +64,27 @@ juce::Path modeGlyph (int mode, juce::Rectangle<float> box)
 }
 } // namespace
 
-void VeskLNF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
-                                 bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
-                                 const juce::String& shortcutKeyText, const juce::Drawable* icon, const juce::Colour* textColour)
+juce::Font MenuPainter::itemFont()
+{
+    return makeUiFont (16.0f);
+}
+
+juce::Font MenuPainter::comboFont()
+{
+    return makeUiFont (16.0f);
+}
+
+bool MenuPainter::drawGlyphItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                                 bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text) const
 {
     const auto glyph = isSeparator || hasSubMenu ? std::nullopt : glyphForItem (text);
     if (! glyph.has_value())
-    {
-        juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu, text,
-                                                 shortcutKeyText, icon, textColour);
-        return;
-    }
+        return false;
 
     const auto r = area.reduced (1);
     if (isHighlighted && isActive)
     {
-        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+        g.setColour (colours.findColour (juce::PopupMenu::highlightedBackgroundColourId));
         g.fillRect (r);
     }
 
@@ -89,16 +95,18 @@ void VeskLNF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& 
     g.strokePath (glyph->shape.has_value() ? makeShapeIconPath (*glyph->shape, box) : modeGlyph (*glyph->mode, box),
                   look::roundedStroke (1.6f));
 
-    juce::Colour ink = findColour (isHighlighted ? juce::PopupMenu::highlightedTextColourId : juce::PopupMenu::textColourId);
+    juce::Colour ink =
+        colours.findColour (isHighlighted ? juce::PopupMenu::highlightedTextColourId : juce::PopupMenu::textColourId);
     if (isTicked)
         ink = P::accent;
     g.setColour (ink);
-    g.setFont (getPopupMenuFont());
+    g.setFont (itemFont());
     g.drawText (text, r.getX() + iw + 4, r.getY(), std::max (r.getWidth() - iw - 8, 0), r.getHeight(),
                 juce::Justification::centredLeft, true);
+    return true;
 }
 
-void VeskLNF::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
+void MenuPainter::drawComboBox (juce::Graphics& g, int width, int height, juce::ComboBox& box) const
 {
     const float w = (float) width, h = (float) height;
     auto base = box.findColour (juce::ComboBox::backgroundColourId);
@@ -117,5 +125,20 @@ void VeskLNF::drawComboBox (juce::Graphics& g, int width, int height, bool, int,
     g.setColour (box.findColour (juce::ComboBox::arrowColourId));
     g.strokePath (look::chevron ({ ax - 5.0f, cy - 3.0f }, { ax, cy + 3.0f }, { ax + 5.0f, cy - 3.0f }),
                   look::roundedStroke (2.0f));
+}
+
+void MenuPainter::positionComboText (juce::ComboBox& box, juce::Label& label)
+{
+    constexpr int arrowRoom = 25, leftBorder = 4;
+    label.setBounds (1, 1, std::max (box.getWidth() - arrowRoom, 0), std::max (box.getHeight() - 2, 0));
+    label.setBorderSize ({ 1, leftBorder, 1, 0 });
+
+    const float room = (float) (label.getWidth() - leftBorder);
+    auto font = comboFont();
+    const auto fits = [&] (const juce::String& text) { return font.getStringWidthFloat (text.trim()) <= room; };
+    for (int i = 0; i < box.getNumItems(); ++i)
+        while (! fits (box.getItemText (i)) && font.getHeight() > minComboFontHeight)
+            font = makeUiFont (font.getHeight() - 0.5f);
+    label.setFont (font);
 }
 } // namespace vesk

@@ -1,8 +1,8 @@
 #include "editor/look/LookHelpers.h"
 #include "editor/look/SkinPalette.h"
+#include "editor/look/SliderPainter.h"
 #include "editor/look/StyleProperties.h"
 #include "editor/look/UiFont.h"
-#include "editor/look/VeskLNF.h"
 #include "editor/look/WidgetGeometry.h"
 
 namespace vesk
@@ -32,14 +32,11 @@ juce::Path arc (juce::Point<float> centre, float radius, float from, float to)
 }
 } // namespace
 
-void VeskLNF::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,
-                                float maxSliderPos, const juce::Slider::SliderStyle style, juce::Slider& slider)
+bool SliderPainter::drawLinear (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                juce::Slider::SliderStyle style, juce::Slider& slider) const
 {
     if (style != juce::Slider::LinearHorizontal && style != juce::Slider::LinearBar)
-    {
-        juce::LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
-        return;
-    }
+        return false;
 
     const float fx = (float) x, fy = (float) y, w = (float) width, h = (float) height;
     g.setColour (P::controlFill);
@@ -57,18 +54,19 @@ void VeskLNF::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int 
     g.setFont (makeUiFont (10.5f));
     g.drawText (slider.getTextFromValue (slider.getValue()),
                 juce::Rectangle<float> (fx + 7.0f, fy, std::max (w - 14.0f, 0.0f), h), juce::Justification::centredRight, true);
+    return true;
 }
 
-void VeskLNF::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
-                                float rotaryEndAngle, juce::Slider& slider)
+void SliderPainter::drawRotary (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float rotaryStartAngle,
+                                float rotaryEndAngle, juce::Slider& slider) const
 {
     if (SP::has (slider, SP::cell))
-        drawCellSlider (g, x, y, width, height, sliderPos, slider);
+        drawCell (g, x, y, width, height, sliderPos, slider);
     else
         drawRoundKnob (g, x, y, width, height, sliderPos, rotaryStartAngle, rotaryEndAngle, slider);
 }
 
-void VeskLNF::drawCellSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, juce::Slider& slider)
+void SliderPainter::drawCell (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, juce::Slider& slider) const
 {
     const float fx = (float) x, fy = (float) y, w = (float) width, h = (float) height;
     const bool hover = slider.isMouseOverOrDragging();
@@ -101,8 +99,8 @@ void VeskLNF::drawCellSlider (juce::Graphics& g, int x, int y, int width, int he
                   look::roundedStroke (1.6f));
 }
 
-void VeskLNF::drawRoundKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float startAngle,
-                             float endAngle, juce::Slider& slider)
+void SliderPainter::drawRoundKnob (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float startAngle,
+                                   float endAngle, juce::Slider& slider) const
 {
     const auto knob = knobGeometry ((float) x, (float) y, (float) width, (float) height);
     const float r = knob.radius;
@@ -112,13 +110,13 @@ void VeskLNF::drawRoundKnob (juce::Graphics& g, int x, int y, int width, int hei
     // The arc shows where modulation takes the value; the pointer shows the value that is set.
     const float m = juce::jlimit (0.0f, 1.0f, sliderPos + (float) SP::modulationOffset (slider));
 
-    g.setColour (juce::Colours::black.withAlpha (isBarLook() ? 0.12f : 0.3f));
+    g.setColour (juce::Colours::black.withAlpha (barLook ? 0.12f : 0.3f));
     g.fillEllipse (c.x - r, c.y - r + 1.6f, 2.0f * r, 2.0f * r);
     g.setColour (P::knobBody);
     g.fillEllipse (c.x - r, c.y - r, 2.0f * r, 2.0f * r);
 
     const juce::PathStrokeType arcStroke (3.6f, juce::PathStrokeType::curved, juce::PathStrokeType::butt);
-    g.setColour (isBarLook() ? P::barLine : P::track);
+    g.setColour (barLook ? P::barLine : P::track);
     g.strokePath (arc (c, knob.arcRadius, startAngle, endAngle), arcStroke);
 
     const int n = valueArcSegmentCount (m);
@@ -132,12 +130,12 @@ void VeskLNF::drawRoundKnob (juce::Graphics& g, int x, int y, int width, int hei
 
     const float angle = startAngle + sliderPos * span;
     const float glow = (float) juce::jlimit (0.0, 1.0, SP::pointerGlow (slider).value_or (isHeldByAMouse (slider) ? 1.0 : 0.0));
-    g.setColour ((isBarLook() ? P::barPointer : P::textHint).interpolatedWith (juce::Colours::white, glow));
+    g.setColour ((barLook ? P::barPointer : P::textHint).interpolatedWith (juce::Colours::white, glow));
     g.drawLine (juce::Line<float> (pointOnCircle (c, 0.55f * r, angle), pointOnCircle (c, 0.94f * r, angle)), 2.2f);
 
     if (const auto caption = SP::centreCaption (slider))
     {
-        g.setColour (isBarLook() ? P::barTextDim : P::textDim.withAlpha ((juce::uint8) 217));
+        g.setColour (barLook ? P::barTextDim : P::textDim.withAlpha ((juce::uint8) 217));
         g.setFont (makeUiBoldFont (std::max (0.62f * r, 10.0f)));
         g.drawText (*caption, juce::Rectangle<int> (x, y, width, height), juce::Justification::centred, true);
     }

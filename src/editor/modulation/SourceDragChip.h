@@ -1,0 +1,42 @@
+#pragma once
+
+#include "editor/modulation/SourceDragGate.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace vesk
+{
+/** How much the drag chip is scaled popAge seconds after a press: a damped wobble that starts at
+    1, overshoots to about 1.25 and settles; 1 from 0.7 s on. */
+float dragChipScale (float popAge);
+
+/** The round chip that is dragged onto a knob to assign the current modulation source; it pops
+    when pressed. */
+class SourceDragChip : public juce::Component, private juce::Timer
+{
+public:
+    SourceDragChip();
+    void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    /** One 16 ms step of the pop animation. */
+    void timerCallback() override;
+
+    /** The pointer's screen position while dragging (isUp false), and once more on release. */
+    std::function<void (juce::Point<int>, bool isUp)> onDrag;
+    /** The chip's colour; the second accent when not set. */
+    std::function<juce::Colour()> getColour;
+    /** Fired on press. */
+    std::function<void()> onClick;
+
+private:
+    SourceDragGate gate;
+    /** Seconds since the last press; starts long past, so nothing pops before the first. */
+    float popAge = 10.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SourceDragChip)
+};
+} // namespace vesk

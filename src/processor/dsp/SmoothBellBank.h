@@ -1,0 +1,40 @@
+#pragma once
+
+namespace vesk
+{
+class FracDelayLine;
+class SmoothEngine;
+
+/** Bells at rest on the smooth engine that read the same input (parallel routing), run together.
+
+    A bell at rest computes only its four dry sub-bands, and each sub-band's recursion waits on its
+    previous sample: run one bell after another, the work is bound by that wait. The bank runs the
+    sub-bands of eight bells side by side in one 256-bit vector, so many independent recursions
+    share each step. It runs where the processor has those instructions (and fused multiply-adds);
+    elsewhere no bell joins it and each processes itself. Each member adds what its own process()
+    would add, to within float rounding, and its state afterwards is what that would leave: a bell
+    may leave the bank in any block and carry on by itself.
+
+    Lives for one block: join the members after their beginBlock(), then process() once. */
+class SmoothBellBank
+{
+public:
+    static constexpr int capacity = 24;
+
+    /** Takes the bell, after its beginBlock(), when it is at rest for the whole block with nothing
+        gliding and line C's delay equal to the other members'. false: the engine processes the
+        block itself, as it would without a bank. */
+    bool join (SmoothEngine& engine, FracDelayLine& lineC) noexcept;
+
+    /** Every member reads input (the same for all) and adds its difference to output, as each
+        engine's process() would; then the bank is empty again. */
+    void process (const float* const* input, float* const* output, int channels, int numSamples) noexcept;
+
+    int size() const noexcept { return count; }
+
+private:
+    SmoothEngine* engines[capacity] {};
+    FracDelayLine* lines[capacity] {};
+    int count = 0;
+};
+} // namespace vesk

@@ -1,0 +1,148 @@
+#include "processor/dsp/SmoothBellBank.h"
+#include "support/BandEngineHarness.h"
+#include "support/ReferenceSmoothEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace vesk::test
+{
+namespace
+{
+/** renderSmoothParallel as the processor's band loop runs it: a bell that can join the bank is
+    left to it, the others process themselves, then the bank runs. joined counts the bells the
+    bank ran, block by block. */
+Channels renderWithBank (const std::vector<SmoothBand*>& bands, const Channels& input, int latencySamples, int blockSize,
+                         long& joined)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int channels = (int) input.size();
+    const size_t length = input[0].size();
+    Channels out = latencyAlignedDry (input, latencySamples);
+
+    SmoothBellBank bank;
+    for (size_t start = 0; start < length; start += (size_t) blockSize)
+    {
+        const int n = (int) std::min ((size_t) blockSize, length - start);
+        const float* in[2] { input[0].data() + start, input[(size_t) channels - 1].data() + start };
+        float* o[2] { out[0].data() + start, out[(size_t) channels - 1].data() + start };
+        for (auto* band : bands)
+        {
+            band->lineB.setTargetDelay ((float) (band->delayMs / 1000.0 * band->rate));
+            band->lineC.setTargetDelay ((float) (band->alignMs / 1000.0 * band->rate));
+            band->engine.beginBlock (band->targets, band->entering, 1.0f, band->lineB, band->lineC);
+            band->entering = false;
+            if (! bank.join (band->engine, band->lineC))
+                band->engine.process (in, o, channels, n, band->lineB, band->lineC);
+        }
+        joined += bank.size();
+        bank.process (in, o, channels, n);
+    }
+    return out;
+}
+} // namespace
+
+// Bells run together in the bank against the engine they replaced, each on its own: the same
+// settings and input give the same sum, far below audibility, with any number of bells (across
+// the bank's groups of eight), one or two channels, every block size, and bells that leave the
+// bank to move in time, with feedback or gliding, and come back.
+TEST (SmoothBellBank, NullsAgainstTheEngineItReplaced)
+{
+    struct Segment
+    {
+        float gainDb, q, timeMs, feedback;
+        int movedEvery; // every n-th bell moves in time (0: none)
+        float freqScale = 1.0f;
+    };
+    struct Case
+    {
+        const char* name;
+        float latencyMs;
+        int bells;
+        size_t channels;
+        std::vector<Segment> segments; // each played for segmentLength samples
+        double limitDb;
+        bool allAtRest;
+    };
+    const Case cases[] = {
+        { "16 bells at rest", 20.0f, 16, 2, { { 3.0f, 1.0f, 0.0f, 0.0f, 0 } }, -100.0, true },
+        { "one narrow bell at rest without latency", 0.0f, 1, 2, { { 9.0f, 4.0f, 0.0f, 0.0f, 0 } }, -100.0, true },
+        { "20 mono bells at rest", 10.0f, 20, 1, { { -6.0f, 0.7f, 0.0f, 0.0f, 0 } }, -100.0, true },
+        { "9 bells, some moving in time with feedback and back, all gliding",
+          20.0f,
+          9,
+          2,
+          { { 3.0f, 1.0f, 0.0f, 0.0f, 0 },
+            { 3.0f, 1.0f, 5.0f, 0.3f, 3 },
+            { -6.0f, 2.0f, 0.0f, 0.0f, 0, 1.5f },
+            { -6.0f, 2.0f, 0.0f, 0.0f, 0, 1.5f } },
+          -80.0,
+          false },
+        { "bells without latency moving early and back",
+          0.0f,
+          5,
+          2,
+          { { 3.0f, 1.0f, 0.0f, 0.0f, 0 }, { 3.0f, 1.0f, -3.0f, 0.0f, 2 }, { 6.0f, 1.0f, 0.0f, 0.0f, 0 } },
+          -80.0,
+          false },
+    };
+    constexpr size_t segmentLength = 12000;
+    using ReferenceBand = SmoothBandOf<reference::SmoothEngine>;
+
+    for (const auto& k : cases)
+    {
+        const size_t length = segmentLength * k.segments.size();
+        Channels in { whiteNoise (length, 0.5f, 51), whiteNoise (length, 0.5f, 52) };
+        in.resize (k.channels);
+        for (const int block : { 1, 37, 64, 512, 4096 })
+        {
+            std::vector<std::unique_ptr<SmoothBand>> bands;
+            std::vector<std::unique_ptr<ReferenceBand>> referenceBands;
+            for (int b = 0; b < k.bells; ++b)
+            {
+                bands.push_back (std::make_unique<SmoothBand>());
+                referenceBands.push_back (std::make_unique<ReferenceBand>());
+            }
+            long joined = 0;
+            Channels out[2] { Channels (k.channels), Channels (k.channels) };
+            for (size_t s = 0; s < k.segments.size(); ++s)
+            {
+                const auto& t = k.segments[s];
+                for (int b = 0; b < k.bells; ++b)
+                {
+                    const float freq = t.freqScale * 20.0f * std::pow (800.0f, (float) b / (float) std::max (1, k.bells - 1));
+                    const bool moved = t.movedEvery > 0 && b % t.movedEvery == 0;
+                    const float gainDb = b % 2 == 0 ? t.gainDb : -t.gainDb;
+                    const float timeMs = moved ? t.timeMs : 0.0f, feedback = moved ? t.feedback : 0.0f;
+                    bands[(size_t) b]->set (SmoothEngine::noCut, freq, gainDb, t.q, timeMs, k.latencyMs, feedback);
+                    referenceBands[(size_t) b]->set (SmoothEngine::noCut, freq, gainDb, t.q, timeMs, k.latencyMs, feedback);
+                }
+                const Channels part = slice (in, s * segmentLength, (s + 1) * segmentLength);
+                std::vector<SmoothBand*> banded;
+                std::vector<ReferenceBand*> referenced;
+                for (int b = 0; b < k.bells; ++b)
+                {
+                    banded.push_back (bands[(size_t) b].get());
+                    referenced.push_back (referenceBands[(size_t) b].get());
+                }
+                const int latency = msToSamples (k.latencyMs);
+                append (out[0], renderWithBank (banded, part, latency, block, joined));
+                append (out[1], renderSmoothParallel<ReferenceBand> (referenced, part, latency, block));
+            }
+
+            // The bank takes the bells once their histories are full and their gains settled:
+            // a good share of the blocks.
+            const long blocks = (long) ((length + (size_t) block - 1) / (size_t) block);
+            if (k.allAtRest)
+                EXPECT_GT (joined, blocks * k.bells / 4) << k.name << ", block " << block;
+            else
+                EXPECT_GT (joined, 0) << k.name << ", block " << block;
+
+            for (size_t c = 0; c < k.channels; ++c)
+                EXPECT_LT (nullDb (out[0][c], out[1][c]), k.limitDb) << k.name << ", block " << block << ", channel " << c;
+        }
+    }
+}
+} // namespace vesk::test

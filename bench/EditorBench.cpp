@@ -151,7 +151,7 @@ void BM_EditorTimerTick (benchmark::State& state, EditorTimer timer)
             case EditorTimer::content: content.timerCallback(); break;
             case EditorTimer::modulationSection: content.modulationSection.timerCallback(); break;
             case EditorTimer::masterSection: content.masterSection.timerCallback(); break;
-            case EditorTimer::serialPanel: content.serialPanel.timerCallback(); break;
+            case EditorTimer::serialPanel: content.serialPanel.followChanges(); break;
         }
     }
 }

@@ -2,38 +2,16 @@
 
 #include "processor/VeskEQProcessor.h"
 
-#include <cmath>
-
 namespace vesk
 {
 namespace
 {
-/** Below this a sample is silence to the analyser: its spectrum would sit under the floor. */
-constexpr float silentSample = 1.0e-5f;
-
 /** Shapes whose drawn state the audio side moves on its own. */
 bool isLiveShape (const BandSnapshot& s) noexcept
 {
     return s.used && (s.shape == BandShape::brownian || s.shape == BandShape::runawayRes);
 }
 } // namespace
-
-bool analyserHeardSignal (const VeskEQProcessor& processor, int& lastPosition) noexcept
-{
-    const int pos = processor.analyserWritePos.load();
-    if (pos == lastPosition)
-        return false;
-    constexpr int wrap = VeskEQProcessor::analyserCountWrap, size = VeskEQProcessor::analyserSize;
-    const int count = lastPosition < 0 ? size : juce::jmin ((pos - lastPosition + wrap) % wrap, size);
-    lastPosition = pos;
-    const float* ring = processor.analyserRing.load();
-    if (ring == nullptr)
-        return false;
-    for (int i = 1; i <= count; ++i)
-        if (std::abs (ring[(pos - i) & (size - 1)]) > silentSample)
-            return true;
-    return false;
-}
 
 EditorModel::EditorModel (VeskEQProcessor& p) : processor (p)
 {
@@ -182,7 +160,7 @@ void EditorModel::update (bool force)
     for (size_t b = 0; b < (size_t) numBands; ++b)
     {
         live = live || isLiveShape (fresh[b]);
-        if (! sameBand (fresh[b], bands[b]))
+        if (! sameShownBand (fresh[b], bands[b]))
         {
             bands[b] = fresh[b];
             changes |= bandsChanged;
@@ -192,17 +170,5 @@ void EditorModel::update (bool force)
     if (changes == 0)
         return;
     listeners.call ([changes] (Listener& l) { l.editorModelChanged (changes); });
-}
-
-bool EditorModel::sameBand (const BandSnapshot& a, const BandSnapshot& b) noexcept
-{
-    return a.used == b.used && a.on == b.on && a.freq == b.freq && a.gain == b.gain && a.q == b.q && a.time == b.time
-           && a.effectiveTime == b.effectiveTime && a.requestedTime == b.requestedTime && a.rangeValue == b.rangeValue
-           && a.shape == b.shape && a.rangeChoice == b.rangeChoice && a.lfoWave == b.lfoWave && a.lfoRate == b.lfoRate
-           && a.lfoDepth == b.lfoDepth && a.aux1 == b.aux1 && a.aux2 == b.aux2 && a.veskMode == b.veskMode
-           && a.parallel == b.parallel && a.smoothVesk == b.smoothVesk && a.fb == b.fb && a.fftSize == b.fftSize
-           && a.modFreq == b.modFreq && a.modGain == b.modGain && a.modQ == b.modQ && a.modAux1 == b.modAux1
-           && a.modAux2 == b.modAux2 && a.drawnFreq == b.drawnFreq && a.runawayLevel == b.runawayLevel
-           && a.earlyClamped == b.earlyClamped;
 }
 } // namespace vesk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/eq/Selection.h"
+#include "editor/eq/ShownChanges.h"
 #include "processor/BandSnapshot.h"
 #include "processor/ParameterLayout.h"
 
@@ -12,10 +14,6 @@
 namespace vesk
 {
 class VeskEQProcessor;
-
-/** Whether the analyser ring took in anything but silence since lastPosition (−1: look at the
-    whole ring); moves lastPosition on to the ring's current count. */
-bool analyserHeardSignal (const VeskEQProcessor&, int& lastPosition) noexcept;
 
 /** What the editor shows of the processor, and the one place that finds out when it changed.
     Parameters, the state tree (modulation, editor properties) and the undo history notify it; what
@@ -54,6 +52,9 @@ public:
     explicit EditorModel (VeskEQProcessor&);
     ~EditorModel() override;
 
+    /** The band selection every component of the editor shows. */
+    SelectionModel selection;
+
     /** The band snapshots as of the last update. */
     const std::array<BandSnapshot, numBands>& getBands() const noexcept { return bands; }
 
@@ -66,9 +67,6 @@ public:
     /** Takes in whatever was marked (and with force everything), reads the processor and tells
         the listeners what changed. */
     void update (bool force = false);
-
-    /** The snapshots' fields the editor shows, compared one by one. */
-    static bool sameBand (const BandSnapshot&, const BandSnapshot&) noexcept;
 
     static constexpr int tickMs = 33;
     static constexpr int hiddenTickMs = 200;

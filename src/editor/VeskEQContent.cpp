@@ -38,8 +38,9 @@ void pointingHand (juce::Component& c)
 
 VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
     : processor (p), ownModel (sharedModel == nullptr ? std::make_unique<EditorModel> (p) : nullptr),
-      model (sharedModel != nullptr ? *sharedModel : *ownModel), display (p), bandPanel (p), bottomStrip (p), masterSection (p),
-      modulationSection (p), curveEditor (p), matrixPanel (p), serialPanel (p)
+      model (sharedModel != nullptr ? *sharedModel : *ownModel), display (p, &model.selection), bandPanel (p, &model.selection),
+      bottomStrip (p, &model.selection), masterSection (p), selection (model.selection.get()), modulationSection (p),
+      curveEditor (p), matrixPanel (p), serialPanel (p)
 {
     snapshots.fill (emptySnapshot());
 
@@ -53,12 +54,13 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
     addChildComponent (bottomStrip);
     addAndMakeVisible (masterSection);
 
-    display.onSelectionChanged = [this] (const Selection& s) { applySelection (s); };
+    // A content built anew (a skin change) starts with nothing selected, as a new window does.
+    model.selection.set ({});
+    model.selection.addListener (this);
     display.onBandClicked = [this] (int band, juce::Point<float>) { selectBand (band); };
     bandPanel.onBandsDeleted = [this]
     {
-        display.selection.clear();
-        selection.clear();
+        model.selection.set ({});
         hideBandControls();
         syncBandKnobs();
     };
@@ -187,6 +189,7 @@ VeskEQContent::~VeskEQContent()
              &freqKnob, &gainKnob, &qKnob, &timeKnob, &previousPresetButton, &nextPresetButton, &saveButton, &presetNameButton,
              &drawButton, &settingsButton, &helpButton, &footerButton, &modulationSection, &masterSection, this })
         c->setLookAndFeel (nullptr);
+    model.selection.removeListener (this);
     model.removeListener (this);
     stopTimer();
 }

@@ -40,7 +40,11 @@ class VeskEQProcessor;
 /** The whole interface at its design size of 1080 × 705, which the editor window scales: header,
     EQ display, band controls, footer with macros, master and modulation sections, floating
     panels and overlays. It owns every panel and both looks and wires their callbacks. */
-class VeskEQContent : public juce::Component, public juce::Timer, public PresetView, private EditorModel::Listener
+class VeskEQContent : public juce::Component,
+                      public juce::Timer,
+                      public PresetView,
+                      private EditorModel::Listener,
+                      private SelectionModel::Listener
 {
 public:
     static constexpr int designWidth = 1080;
@@ -120,7 +124,10 @@ public:
     int footerHeight() const noexcept { return footerOpen ? footerOpenHeight : footerClosedHeight; }
 
     // Band selection and band knobs.
+    /** Makes a selection the editor's one; everything that shows it follows. */
     void applySelection (const Selection&);
+    /** A band node clicked: the band becomes primary, keeping a selection it belongs to, and its
+        controls show (again). */
     void selectBand (int band);
     void showBandControls();
     void hideBandControls();
@@ -181,7 +188,8 @@ public:
     BandPanel bandPanel;
     BottomBar bottomStrip;
     MasterSection masterSection;
-    Selection selection;
+    /** The editor model's selection. */
+    const Selection& selection;
     std::array<BandSnapshot, numBands> snapshots;
     juce::Slider freqKnob, gainKnob, qKnob, timeKnob;
     /** The strip's knobs on the primary band's parameters: frequency, gain, Q and time. */
@@ -256,6 +264,8 @@ private:
     void leaveDrawMode();
     void bringFloatingPanelsToFront();
     void editorModelChanged (unsigned changes) override;
+    /** Shows the primary band's controls, or hides them when there is none. */
+    void selectionChanged() override;
     /** Rebuilds the rings when what they are drawn for changed: the assignments, or where and for
         which source and band they sit. */
     void refreshRings();

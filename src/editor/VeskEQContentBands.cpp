@@ -1,5 +1,5 @@
-// The content's band controls: its copy of the selection, the band panel and the strip beside the
-// primary band's node, and the four band knobs on the strip.
+// The content's band controls: the band panel and the strip beside the primary band's node, shown
+// for the editor's selection, and the four band knobs on the strip.
 #include "editor/look/PointerGlow.h"
 #include "editor/look/SkinPalette.h"
 #include "editor/VeskEQContent.h"
@@ -36,18 +36,21 @@ void fadeInToFront (juce::Component& c)
 
 void VeskEQContent::applySelection (const Selection& newSelection)
 {
-    selection = newSelection;
+    model.selection.set (newSelection);
+}
+
+void VeskEQContent::selectionChanged()
+{
     if (! isPrimaryBand (selection.primary))
         hideBandControls();
     else
         showBandControls();
     syncBandKnobs();
-    repaint();
 }
 
 void VeskEQContent::selectBand (int band)
 {
-    auto chosen = display.selection;
+    auto chosen = selection;
     if (! isPrimaryBand (band) || ! chosen.selected[(size_t) band])
     {
         chosen.selected.fill (false);
@@ -55,12 +58,11 @@ void VeskEQContent::selectBand (int band)
             chosen.selected[(size_t) band] = true;
     }
     chosen.primary = isPrimaryBand (band) ? band : -1;
-    selection = chosen;
-    display.selection = chosen;
-    if (isPrimaryBand (band))
-        showBandControls();
+    // A click on the band already primary changes nothing, yet brings its controls back up.
+    if (chosen == selection)
+        selectionChanged();
     else
-        hideBandControls();
+        model.selection.set (chosen);
 }
 
 void VeskEQContent::showBandControls()
@@ -68,8 +70,10 @@ void VeskEQContent::showBandControls()
     // A band added by this very click may not have reached the display through the editor model yet.
     if (isPrimaryBand (selection.primary) && ! display.bands[(size_t) selection.primary].used)
         display.refreshBands();
-    bandPanel.setSelection (selection);
-    bottomStrip.setSelection (selection);
+    // The panel and the strip follow the selection after the content: what they show for it now
+    // decides their size and rows, which the layout below reads.
+    bandPanel.refresh();
+    bottomStrip.refresh();
     layoutBandStrip();
     fadeInToFront (bottomStrip);
     layoutBandKnobs();
@@ -103,7 +107,7 @@ void VeskEQContent::hideBandControls()
 
 void VeskEQContent::placeBandPanel()
 {
-    const int p = display.selection.primary;
+    const int p = selection.primary;
     if (! isPrimaryBand (p) || ! display.bands[(size_t) p].used)
         return;
     const auto node = display.getNodePosition (p);
@@ -122,7 +126,7 @@ void VeskEQContent::layoutBandStrip()
 {
     const int width = bandStripWidth (bottomStrip.aux1Knob.isVisible(), bottomStrip.aux2Knob.isVisible());
     std::optional<float> nodeX;
-    const int p = display.selection.primary;
+    const int p = selection.primary;
     if (isPrimaryBand (p) && display.bands[(size_t) p].used)
         nodeX = display.getNodePosition (p).x;
     bottomStrip.setBounds (bandStripBounds (display.getBounds(), width, nodeX));

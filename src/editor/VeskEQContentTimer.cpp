@@ -53,7 +53,7 @@ void VeskEQContent::refreshFromModel (unsigned changes)
     if (bandPanel.isVisible())
         bandPanel.refresh();
     if (bottomStrip.isVisible())
-        bottomStrip.timerCallback();
+        bottomStrip.followBands();
 
     undoButton.setEnabled (processor.undoManager.canUndo());
     redoButton.setEnabled (processor.undoManager.canRedo());
@@ -80,10 +80,8 @@ void VeskEQContent::refreshFromModel (unsigned changes)
     }
     masterSection.timerCallback();
     modulationSection.timerCallback();
-    if (serialPanel.isVisible())
-        serialPanel.timerCallback();
-    if (matrixPanel.isVisible())
-        matrixPanel.timerCallback();
+    serialPanel.followChanges();
+    matrixPanel.followChanges();
     bringFloatingPanelsToFront();
 }
 

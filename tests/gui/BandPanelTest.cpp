@@ -286,7 +286,7 @@ TEST_F (BandPanelTest, RefreshesNeverWriteParameters)
         watch.clear();
         panel.setSelection (selectionOf ({ 4, 9 }, 4));
         panel.refresh();
-        panel.timerCallback();
+        panel.refresh();
         test::pumpUntil ([] { return false; }, 20); // anything posted by the refresh
         EXPECT_TRUE (watch.changed.empty()) << watch.changed.size() << " writes, first " << watch.changed.front();
         EXPECT_TRUE (watch.begun.empty());

@@ -40,9 +40,7 @@ class BottomBarTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The test refreshes by hand; the bar's own timer would also overwrite the field's text
-        // while it has no keyboard focus, as it does here without a window.
-        bar.stopTimer();
+        // The test refreshes by hand, as the content does when the editor model reports a change.
         bar.setVisible (true);
     }
 
@@ -65,7 +63,7 @@ protected:
     void settle()
     {
         processor.clockMs += 1000;
-        bar.timerCallback();
+        bar.followBands();
     }
 
     float band (int b, const char* suffix) { return processor.get (bandParamId (b, suffix)); }
@@ -226,10 +224,10 @@ TEST_F (BottomBarTest, ACombosChoiceHoldsUntilTheEditGuardHasPassed)
     bar.typeCombo.setSelectedId (3, juce::sendNotificationSync); // Ripple
     processor.set (bandParamId (0, "shape"), 5.0f); // the host moves it on at once
     processor.clockMs += 400;
-    bar.timerCallback();
+    bar.followBands();
     EXPECT_EQ (bar.typeCombo.getSelectedId(), 3) << "within 500 ms the user's choice stays";
     processor.clockMs += 200;
-    bar.timerCallback();
+    bar.followBands();
     EXPECT_EQ (bar.typeCombo.getSelectedId(), 6) << "then the combo follows the band";
 }
 

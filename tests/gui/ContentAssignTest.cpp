@@ -50,10 +50,12 @@ protected:
 
     void select (std::initializer_list<int> bands)
     {
-        content.selection.clear();
+        // As the content sees it, without showing the band controls.
+        auto& selection = content.model.selection.edit();
+        selection.clear();
         for (int b : bands)
-            content.selection.selected[(size_t) b] = true;
-        content.selection.primary = *bands.begin();
+            selection.selected[(size_t) b] = true;
+        selection.primary = *bands.begin();
     }
 
     /** Shows one of the content's band knobs at a place of the test's choosing. */
@@ -195,10 +197,11 @@ TEST_F (ContentAssignTest, RemoveClearsTheParameterOfEverySelectedBandOrOnlyTheC
         };
         for (const auto& [s, t] : existing)
             processor->addAssignment (s, t, 0.5f);
-        content.selection.clear();
+        auto& selection = content.model.selection.edit();
+        selection.clear();
         for (int b : bands)
-            content.selection.selected[(size_t) b] = true;
-        content.selection.primary = 0;
+            selection.selected[(size_t) b] = true;
+        selection.primary = 0;
 
         menuResult (101, "b0_gain");
 

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace vesk
 {
 namespace
@@ -67,6 +71,56 @@ TEST_F (ContentBandControlsTest, ClickingABandOfTheSelectionOnlyMovesThePrimary)
     EXPECT_EQ (content.display.selection.primary, 5);
     EXPECT_EQ (content.display.selection.count(), 1);
     EXPECT_EQ (content.bottomStrip.title.getText(), "BAND 6");
+}
+
+TEST_F (ContentBandControlsTest, OneSelectionShowsAlikeWhereverItChanges)
+{
+    use ({ 1, 3, 5 });
+    for (const auto& [b, freq] : { std::pair { 1, 100.0f }, { 3, 1000.0f }, { 5, 8000.0f } })
+        processor.set (bandParamId (b, "freq"), freq);
+    auto& display = content.display;
+    display.refreshBands();
+    const auto clickNode = [&] (int band, juce::ModifierKeys mods)
+    {
+        const auto at = test::mouseEventAt (display, display.getNodePosition (band), mods);
+        display.mouseDown (at);
+        display.mouseUp (at);
+    };
+    const juce::ModifierKeys ctrl (juce::ModifierKeys::commandModifier);
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        const char* title;
+        std::vector<int> selected;
+    };
+    const Step steps[] = {
+        { "a node clicked on the display", [&] { clickNode (3, {}); }, "BAND 4", { 3 } },
+        { "another one Ctrl-clicked", [&] { clickNode (5, ctrl); }, "2 BANDS", { 3, 5 } },
+        { "the content makes one of them primary", [&] { content.selectBand (3); }, "2 BANDS", { 3, 5 } },
+        { "the content sets another", [&] { selectAll ({ 1 }); }, "BAND 2", { 1 } },
+        { "a lone click on the primary node", [&] { clickNode (1, {}); }, "BAND 2", { 1 } },
+    };
+    for (const auto& step : steps)
+    {
+        step.change();
+        EXPECT_TRUE (content.bandPanel.isVisible() && content.bottomStrip.isVisible()) << step.what;
+        EXPECT_EQ (content.bandPanel.title.getText(), step.title) << step.what;
+        EXPECT_EQ (content.bottomStrip.title.getText(), step.title) << step.what;
+        EXPECT_TRUE (knobsVisible()) << step.what;
+        for (int b : { 1, 3, 5 })
+        {
+            const bool wanted = std::find (step.selected.begin(), step.selected.end(), b) != step.selected.end();
+            EXPECT_EQ (display.selection.selected[(size_t) b], wanted) << step.what << ", band " << b;
+            EXPECT_EQ (content.bandPanel.getSelection().selected[(size_t) b], wanted) << step.what << ", band " << b;
+        }
+    }
+
+    // The panel's delete empties it for everyone.
+    content.bandPanel.deleteSelectedBands();
+    EXPECT_EQ (display.selection.count(), 0);
+    EXPECT_FALSE (content.bandPanel.isVisible() || content.bottomStrip.isVisible() || knobsVisible());
+    EXPECT_EQ (band (1, "used"), 0.0f);
 }
 
 TEST_F (ContentBandControlsTest, SelectionShowsTheControlsAndAnEmptyOneHidesThem)

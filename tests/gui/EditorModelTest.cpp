@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace vesk
@@ -88,25 +89,46 @@ TEST (EditorModel, NothingMovingPaintsNothingAndSilenceKeepsItSo)
 
 TEST (EditorModel, AHiddenEditorDoesNothingAndCatchesUpWhenShownAgain)
 {
-    OpenEditor e;
-    e.editor->setVisible (false);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
-    e.listener.calls = 0;
-
-    e.setBandFromAnotherThread (6, -5.0f);
-    e.h.processor.set (bandParamId (7, "used"), 1.0f); // and one on the message thread
-    const auto sine = test::sine (1000.0, 48000.0, 512, 0.5f);
-    for (int i = 0; i < 20; ++i)
+    struct Way
     {
-        e.h.processor.run (sine, 512);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    EXPECT_EQ (e.listener.calls, 0) << "the model read nothing for a window not on screen";
-    EXPECT_FALSE (e.display().isTimerRunning());
-    EXPECT_FALSE (e.display().bands[6].used);
+        const char* what;
+        std::function<void (VeskEQEditor&)> hide, show;
+    };
+    const Way ways[] = {
+        { "hidden", [] (VeskEQEditor& e) { e.setVisible (false); }, [] (VeskEQEditor& e) { e.setVisible (true); } },
+        { "its window closed, the editor kept", [] (VeskEQEditor& e) { e.removeFromDesktop(); },
+          [] (VeskEQEditor& e)
+          {
+        e.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        e.setVisible (true);
+          } },
+    };
+    for (const auto& way : ways)
+    {
+        OpenEditor e;
+        int repaints = 0;
+        e.display().setCachedComponentImage (new test::RepaintCounter (&repaints));
+        way.hide (*e.editor);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        e.listener.calls = 0;
+        repaints = 0;
 
-    e.editor->setVisible (true);
-    EXPECT_TRUE (test::pumpUntil ([&] { return e.display().bands[6].used && e.display().bands[7].used; }, 5000));
-    EXPECT_EQ (e.display().bands[6].gain, -5.0f);
+        e.setBandFromAnotherThread (6, -5.0f);
+        e.h.processor.set (bandParamId (7, "used"), 1.0f); // and one on the message thread
+        const auto sine = test::sine (1000.0, 48000.0, 512, 0.5f);
+        for (int i = 0; i < 20; ++i)
+        {
+            e.h.processor.run (sine, 512);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        EXPECT_EQ (e.listener.calls, 0) << way.what << ": the model read nothing for a window not on screen";
+        EXPECT_EQ (repaints, 0) << way.what;
+        EXPECT_FALSE (e.display().isTimerRunning()) << way.what;
+        EXPECT_FALSE (e.display().bands[6].used) << way.what;
+
+        way.show (*e.editor);
+        EXPECT_TRUE (test::pumpUntil ([&] { return e.display().bands[6].used && e.display().bands[7].used; }, 5000)) << way.what;
+        EXPECT_EQ (e.display().bands[6].gain, -5.0f) << way.what;
+    }
 }
 } // namespace vesk

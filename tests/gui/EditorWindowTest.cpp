@@ -157,7 +157,9 @@ TEST (EditorWindow, SkinChangeRebuildsTheContentAndKeepsWhatTheStateHolds)
     before->macroLabels[1].setText ("Wobble amount", juce::sendNotificationSync);
     before->toggleFooter();
     before->showMatrixPanel();
-    before->selection.selectOnly (4);
+    h.processor.set (bandParamId (4, "used"), 1.0f);
+    before->selectBand (4);
+    ASSERT_EQ (before->selection.primary, 4);
     ASSERT_TRUE (before->matrixPanel.isVisible());
 
     h.store (Props::skinIdx, (int) Skin::bloodwood);

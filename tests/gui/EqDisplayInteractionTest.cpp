@@ -34,11 +34,26 @@ struct DisplayFixture
     int selectionCalls = 0;
     std::vector<int> clicked;
 
+    /** Counts what the display's selection tells those showing it. */
+    struct SelectionCounter : SelectionModel::Listener
+    {
+        explicit SelectionCounter (int& c) : calls (c) {}
+        void selectionChanged() override { ++calls; }
+        int& calls;
+    };
+    SelectionCounter counter { selectionCalls };
+
     DisplayFixture()
     {
         display->setSize (width, height);
-        display->onSelectionChanged = [this] (const Selection&) { ++selectionCalls; };
+        display->selections.addListener (&counter);
         display->onBandClicked = [this] (int band, juce::Point<float>) { clicked.push_back (band); };
+    }
+
+    ~DisplayFixture()
+    {
+        if (display != nullptr)
+            display->selections.removeListener (&counter);
     }
 
     void band (int b, std::initializer_list<std::pair<const char*, float>> values)
@@ -57,12 +72,15 @@ struct DisplayFixture
         return n;
     }
 
+    /** Sets up a selection as if it had been made before; what it tells is not counted. */
     void select (std::initializer_list<int> bands, int primary)
     {
-        display->selection.clear();
+        Selection s;
         for (int b : bands)
-            display->selection.selected[(size_t) b] = true;
-        display->selection.primary = primary;
+            s.selected[(size_t) b] = true;
+        s.primary = primary;
+        display->selections.set (s);
+        selectionCalls = 0;
     }
 
     std::array<BandSnapshot, numBands> snapshots() const

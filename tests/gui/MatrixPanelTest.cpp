@@ -213,10 +213,10 @@ TEST_F (MatrixPanelTest, DraggingTheAmountWritesDepthsAndHoldsTheRefreshFor400Ms
 
     processor->setAssignmentDepth (0, -0.3f); // a ring drag elsewhere
     processor.clockMs += 400;
-    panel.timerCallback();
+    panel.followChanges();
     EXPECT_EQ (amount.getValue(), shown) << "within 400 ms of the edit";
     processor.clockMs += 1;
-    panel.timerCallback();
+    panel.followChanges();
     EXPECT_EQ (amount.getValue(), -30.0);
 }
 
@@ -346,7 +346,7 @@ TEST_F (MatrixPanelTest, RowsFollowARestoredStateWithAsManyAssignments)
     processor->setStateInformation (state.getData(), (int) state.getSize());
     ASSERT_EQ (processor->getAssignments().size(), 2u);
     ASSERT_EQ (assignment (0).target, "outGain");
-    panel.timerCallback();
+    panel.followChanges();
 
     ASSERT_EQ (rowCount(), 2);
     EXPECT_EQ (row (0).source->getNumItems(), 12) << "outGain takes every source";

@@ -138,5 +138,31 @@ TEST_F (MatrixPanelWindowTest, AClickAfterTheContentDiedReachesNoListener)
     clickPeer (*elsewhere.getPeer(), { 100.0f, 60.0f });
     elsewhere.removeFromDesktop(); // a listener left behind by the panel would have run on freed memory
 }
+
+TEST_F (MatrixPanelWindowTest, FollowsAssignmentsChangedElsewhere)
+{
+    // Nothing polls the processor: the open panel hears of each change through the editor's model.
+    auto& processor = *h.processor;
+    const auto amountShown = [this] (size_t row) { return panel().getRows()[row]->amount->getValue(); };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> shown;
+    };
+    const Step steps[] = {
+        { "a depth dragged on a ring", [&] { processor.setAssignmentDepth (0, -0.3f); },
+          [&] { return amountShown (0) == -30.0; } },
+        { "an assignment added", [&] { processor.addAssignment (1, "outGain", 0.25f); },
+          [&] { return panel().getRows().size() == 2 && amountShown (1) == 25.0; } },
+        { "the first one removed", [&] { processor.removeAssignment (0); },
+          [&] { return panel().getRows().size() == 1 && amountShown (0) == 25.0; } },
+    };
+    for (const auto& step : steps)
+    {
+        step.change();
+        EXPECT_TRUE (test::pumpUntil (step.shown, 5000)) << step.what;
+    }
+}
 } // namespace
 } // namespace vesk

@@ -1,6 +1,8 @@
+#include "EditorTestSupport.h"
 #include "GuiTestSupport.h"
 #include "support/ProcessorFixture.h"
 
+#include "editor/VeskEQEditor.h"
 #include "editor/eq/SerialReorderPanel.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +124,7 @@ TEST (SerialReorderPanel, DraggingTheFirstNodeToTheEndStoresOnReleaseAsOneUndoSt
     EXPECT_EQ (f.stored(), "6,2,11") << "nothing is stored before the release";
 
     // The timer must not pull the unstored order back while the node is held.
-    f.panel.timerCallback();
+    f.panel.followChanges();
     EXPECT_EQ (f.panel.getOrder(), (std::vector<int> { 2, 11, 6 }));
 
     f.release ((float) f.panel.getWidth(), SerialReorderPanel::nodeY);
@@ -132,7 +134,7 @@ TEST (SerialReorderPanel, DraggingTheFirstNodeToTheEndStoresOnReleaseAsOneUndoSt
 
     ASSERT_TRUE (f.h->undoManager.undo());
     EXPECT_EQ (f.stored(), "6,2,11");
-    f.panel.timerCallback();
+    f.panel.followChanges();
     EXPECT_EQ (f.panel.getOrder(), (std::vector<int> { 6, 2, 11 })) << "an undo is picked up by the next refresh";
 }
 
@@ -174,7 +176,7 @@ TEST (SerialReorderPanel, TwentyBandsStayInsideTheContent)
             if (grownByTimer)
             {
                 f.useBands (allBands());
-                f.panel.timerCallback();
+                f.panel.followChanges();
             }
             const auto where = juce::String (c.contentWidth) + (grownByTimer ? " timer" : " open");
             ASSERT_EQ (f.panel.getOrder().size(), 20u) << where;
@@ -200,21 +202,55 @@ TEST (SerialReorderPanel, ClosesItselfWhenSerialRoutingGoesOff)
 {
     SerialPanelFixture f ({ 0, 4 });
     f.panel.open();
-    ASSERT_TRUE (f.panel.isTimerRunning());
-    EXPECT_EQ (f.panel.getTimerInterval(), 100);
-
     f.h.set ("bandsSerial", 0.0f);
-    ASSERT_TRUE (test::pumpUntil ([&] { return ! f.panel.isVisible(); }, 2000));
+    f.panel.followChanges();
+    EXPECT_FALSE (f.panel.isVisible());
     EXPECT_EQ (f.closes, 1);
-    EXPECT_FALSE (f.panel.isTimerRunning());
 
-    // The close button hides the panel and reports it once; the timer then stops by itself.
+    // The close button hides the panel and reports it once.
     f.h.set ("bandsSerial", 1.0f);
     f.panel.open();
     f.panel.getCloseButton().triggerClick();
-    ASSERT_TRUE (test::pumpUntil ([&] { return ! f.panel.isTimerRunning(); }, 2000));
-    EXPECT_FALSE (f.panel.isVisible());
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! f.panel.isVisible(); }, 2000));
     EXPECT_EQ (f.closes, 2);
+    f.panel.followChanges();
+    EXPECT_EQ (f.closes, 2) << "a closed panel follows nothing";
+}
+
+TEST (SerialReorderPanel, InAWindowFollowsWhatChangesElsewhere)
+{
+    // Nothing polls the processor: the open panel hears of each change through the editor's model.
+    test::EditorHarness h;
+    for (int b : { 0, 4 })
+        h.processor.set (bandParamId (b, "used"), 1.0f);
+    h.processor.set ("bandsSerial", 1.0f);
+    auto editor = h.open();
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    ASSERT_NE (editor->getPeer(), nullptr);
+    auto& panel = editor->getContent()->serialPanel;
+    panel.open();
+    ASSERT_EQ (panel.getOrder(), (std::vector<int> { 0, 4 }));
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> shown;
+    };
+    const Step steps[] = {
+        { "a band added", [&] { h.processor.set (bandParamId (9, "used"), 1.0f); },
+          [&] { return panel.getOrder().size() == 3; } },
+        { "the order stored elsewhere", [&] { h.processor->setSerialOrder ("9,4,0"); },
+          [&] { return panel.getOrder() == std::vector<int> { 9, 4, 0 }; } },
+        { "serial routing off", [&] { h.processor.set ("bandsSerial", 0.0f); }, [&] { return ! panel.isVisible(); } },
+    };
+    for (const auto& step : steps)
+    {
+        step.change();
+        EXPECT_TRUE (test::pumpUntil (step.shown, 5000)) << step.what;
+    }
+    editor->removeFromDesktop();
 }
 
 TEST (SerialReorderPanel, PaintsEachNodeWhereItIsPicked)

@@ -44,8 +44,11 @@ bool isShapeOwnSuffix (const juce::String& suffix)
 }
 } // namespace
 
-BandPanel::BandPanel (VeskEQProcessor& p) : processor (p)
+BandPanel::BandPanel (VeskEQProcessor& p, SelectionModel* sharedSelection)
+    : processor (p), ownSelection (sharedSelection == nullptr ? std::make_unique<SelectionModel>() : nullptr),
+      selections (sharedSelection != nullptr ? *sharedSelection : *ownSelection), selection (selections.get())
 {
+    selections.addListener (this);
     // "20 BANDS" fits the room left of the shape button at this size and without side borders.
     title.setFont (makeUiBoldFont (13.0f));
     title.setJustificationType (juce::Justification::centredLeft);
@@ -129,7 +132,7 @@ BandPanel::BandPanel (VeskEQProcessor& p) : processor (p)
 
 BandPanel::~BandPanel()
 {
-    stopTimer();
+    selections.removeListener (this);
 }
 
 void BandPanel::paint (juce::Graphics& g)
@@ -177,15 +180,17 @@ void BandPanel::resized()
         row (auxCaption2, aux2Knob, y);
 }
 
-void BandPanel::timerCallback()
-{
-    if (isVisible())
-        refresh();
-}
-
 void BandPanel::setSelection (const Selection& newSelection)
 {
-    selection = newSelection;
+    // The same selection again shows its primary band again, as it is now.
+    if (newSelection == selection)
+        selectionChanged();
+    else
+        selections.set (newSelection);
+}
+
+void BandPanel::selectionChanged()
+{
     if (selection.primary < 0)
         return;
 

@@ -28,28 +28,28 @@ juce::PopupMenu makeVeskRangeMenu (int veskMode, int rangeChoice);
 /** The floating editor of the selected bands, placed beside the primary band's node: title, shape,
     on and delete, the frequency, gain, Q and vesk knobs, the shape's own rows and the feedback row.
     Every edit goes to all selected bands. */
-class BandPanel : public juce::Component, public juce::Timer
+class BandPanel : public juce::Component, private SelectionModel::Listener
 {
 public:
     static constexpr int panelWidth = 164;
 
-    explicit BandPanel (VeskEQProcessor&);
+    /** Shows and edits the bands of the shared selection; without one, a selection of its own. */
+    explicit BandPanel (VeskEQProcessor&, SelectionModel* sharedSelection = nullptr);
     ~BandPanel() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    /** Follows the primary band while the panel is shown; the content calls it when the editor
-        model reports a change (the timer is not started: nothing is polled). */
-    void timerCallback() override;
 
     /** Fired after the panel deleted the selected bands, and when a refresh finds the primary band
         no longer in use. */
     std::function<void()> onBandsDeleted;
 
-    /** Takes a copy of the band selection and shows its primary band. */
+    /** Makes a selection the current one, which every component showing it follows; the same one
+        again shows its primary band again. */
     void setSelection (const Selection&);
 
-    /** Re-reads the primary band into the controls without writing anything back. */
+    /** Re-reads the primary band into the controls without writing anything back; the content
+        calls it when the editor model reports a change. */
     void refresh();
 
     /** The knob of "freq", "gain", "q", "time" or "fb"; null for anything else. */
@@ -90,7 +90,9 @@ public:
     juce::Slider feedbackKnob;
 
 private:
-    Selection selection;
+    std::unique_ptr<SelectionModel> ownSelection;
+    SelectionModel& selections;
+    const Selection& selection;
     std::array<BandSnapshot, numBands> snapshots;
     bool refreshing = false;
     /** Every knob on the primary band's parameter, in the order of the knobs' wiring. */
@@ -109,6 +111,8 @@ private:
     void configureExtraRows (int shape);
     void applyHeight();
     void writeNormalised (int band, const char* suffix, float normalised);
+    /** Shows the new selection: colours and title of its primary band, or of its count. */
+    void selectionChanged() override;
 
     /** The bands each knob's open gesture was begun on, so the end reaches exactly those. */
     std::array<Selection, 7> gestureBands;

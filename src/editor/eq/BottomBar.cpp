@@ -61,15 +61,18 @@ struct ReadoutSpot
 constexpr ReadoutSpot readoutSpots[] = { { "FREQ", 200, 34 }, { "GAIN", 248, 52 }, { "VESK", 314, 52 }, { "Q", 380, 34 } };
 } // namespace
 
-BottomBar::BottomBar (VeskEQProcessor& p) : processor (p)
+BottomBar::BottomBar (VeskEQProcessor& p, SelectionModel* sharedSelection)
+    : processor (p), ownSelection (sharedSelection == nullptr ? std::make_unique<SelectionModel>() : nullptr),
+      selections (sharedSelection != nullptr ? *sharedSelection : *ownSelection), selection (selections.get())
 {
+    selections.addListener (this);
     setUpControls();
     setSize (600, 96);
 }
 
 BottomBar::~BottomBar()
 {
-    stopTimer();
+    selections.removeListener (this);
 }
 
 void BottomBar::setUpControls()
@@ -240,7 +243,7 @@ void BottomBar::paintReadouts (juce::Graphics& g, const BandSnapshot& s)
     }
 }
 
-void BottomBar::timerCallback()
+void BottomBar::followBands()
 {
     if (! isVisible())
         return;
@@ -249,11 +252,11 @@ void BottomBar::timerCallback()
     const auto* s = primarySnapshot();
     if (s == nullptr || ! s->used)
         return;
-    const double c = s->freq * 1.0009 + s->gain * 7.7 + s->q * 17.3 + s->time * 3.1 + selection.primary * 0.7
-                     + s->veskMode * 101.0; // the readout's unit follows the mode
-    if (c == readoutChecksum)
+    // The readout's unit follows the mode.
+    const ShownReadouts now { selection.primary, s->veskMode, s->freq, s->gain, s->q, s->time };
+    if (now == shownReadouts)
         return;
-    readoutChecksum = c;
+    shownReadouts = now;
     const int w = juce::jmin (getWidth(), 440) - 180;
     if (w > 0 && getHeight() > 0)
         repaint (180, 0, w, getHeight());
@@ -268,7 +271,15 @@ const BandSnapshot* BottomBar::primarySnapshot() const
 
 void BottomBar::setSelection (const Selection& newSelection)
 {
-    selection = newSelection;
+    // The same selection again shows its primary band again, as it is now.
+    if (newSelection == selection)
+        selectionChanged();
+    else
+        selections.set (newSelection);
+}
+
+void BottomBar::selectionChanged()
+{
     if (selection.primary < 0 || selection.primary >= numBands)
         return;
     const auto c = bandColourOf (selection.primary);

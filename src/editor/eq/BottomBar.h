@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "editor/look/ScrollCombo.h"
 #include "editor/eq/Selection.h"
@@ -17,22 +18,24 @@ class VeskEQProcessor;
 /** The strip along the display's bottom edge that edits the selected bands' type, vesk range and
     mode, engine, feedback and switches, with readouts under the content's four band knobs.
 
-    It follows the primary band every 33 ms without ever writing: a refresh only shows. Combos
-    catch up only once the user has left them alone (the edit guard and ScrollCombo::isSettled),
-    and a knob held with the mouse is not moved under the pointer. */
-class BottomBar : public juce::Component, public juce::Timer
+    It follows the primary band when told of a change, without ever writing: a refresh only shows.
+    Combos catch up only once the user has left them alone (the edit guard and
+    ScrollCombo::isSettled), and a knob held with the mouse is not moved under the pointer. */
+class BottomBar : public juce::Component, private SelectionModel::Listener
 {
 public:
-    explicit BottomBar (VeskEQProcessor&);
+    /** Shows and edits the bands of the shared selection; without one, a selection of its own. */
+    explicit BottomBar (VeskEQProcessor&, SelectionModel* sharedSelection = nullptr);
     ~BottomBar() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
     /** Follows the primary band and repaints the readouts that changed; the content calls it when
-        the editor model reports a change (the timer is not started: nothing is polled). */
-    void timerCallback() override;
+        the editor model reports a change. */
+    void followBands();
 
-    /** Takes a copy of the band selection and shows its primary band. */
+    /** Makes a selection the current one, which every component showing it follows; the same one
+        again shows its primary band again. */
     void setSelection (const Selection&);
     /** Re-reads the primary band into the controls. */
     void refresh();
@@ -60,10 +63,15 @@ public:
     bool isPrimaryBandMoving() const;
 
     VeskEQProcessor& processor;
-    Selection selection;
+
+private:
+    std::unique_ptr<SelectionModel> ownSelection;
+    SelectionModel& selections;
+
+public:
+    const Selection& selection;
     std::array<BandSnapshot, numBands> snapshots {};
     bool refreshing = false;
-    double readoutChecksum = -1e99;
     juce::Label title, shapeName, aux1Readout, aux2Readout, status;
     juce::Label typeCaption, rangeCaption, modeCaption, engineCaption;
     ScrollCombo typeCombo, rangeCombo, modeCombo;
@@ -78,6 +86,16 @@ public:
     juce::uint32 editGuardUntil = 0;
 
 private:
+    /** What the readouts under the knobs were last painted from. */
+    struct ShownReadouts
+    {
+        int band = -1, veskMode = 0;
+        float freq = 0.0f, gain = 0.0f, q = 0.0f, time = 0.0f;
+        bool operator== (const ShownReadouts&) const = default;
+    };
+    ShownReadouts shownReadouts;
+
+    void selectionChanged() override;
     void writeToSelectedBands (int band, const juce::String& suffix, float value, bool onlyPrimaryShape, int primaryShape);
     void setUpControls();
     bool mayResyncCombos();

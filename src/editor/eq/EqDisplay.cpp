@@ -1,6 +1,6 @@
 #include "editor/eq/EqDisplay.h"
 
-#include "editor/EditorModel.h"
+#include "editor/eq/ShownChanges.h"
 #include "processor/EditorStateProperties.h"
 #include "editor/look/PanelGeometry.h"
 #include "editor/look/StyleProperties.h"
@@ -24,8 +24,11 @@ constexpr int defaultRangeDb = 12;
 constexpr int rangeMenuChoices[] = { 6, 12, 30 };
 } // namespace
 
-EqDisplay::EqDisplay (VeskEQProcessor& p) : processor (p)
+EqDisplay::EqDisplay (VeskEQProcessor& p, SelectionModel* sharedSelection)
+    : processor (p), ownSelection (sharedSelection == nullptr ? std::make_unique<SelectionModel>() : nullptr),
+      selections (sharedSelection != nullptr ? *sharedSelection : *ownSelection), selection (selections.edit())
 {
+    selections.addListener (this);
     nodeAge.fill (settledAge);
     nodeRadius.fill (restingRadius);
     spectrumDb.fill (-100.0f);
@@ -48,6 +51,7 @@ EqDisplay::EqDisplay (VeskEQProcessor& p) : processor (p)
 
 EqDisplay::~EqDisplay()
 {
+    selections.removeListener (this);
     removeMouseListener (&pointerWaker);
     stopTimer();
     abandonNodeDrag();
@@ -162,7 +166,7 @@ void EqDisplay::showBands (const std::array<BandSnapshot, numBands>& shown)
     {
         if (! shown[b].used && bands[b].used)
             nodeAge[b] = settledAge;
-        changed = changed || ! EditorModel::sameBand (shown[b], bands[b]);
+        changed = changed || ! sameShownBand (shown[b], bands[b]);
     }
     if (! changed)
         return;
@@ -233,7 +237,7 @@ void EqDisplay::timerCallback()
         std::array<BandSnapshot, numBands> fresh;
         processor.getBandSnapshots (fresh);
         for (size_t b = 0; b < (size_t) numBands; ++b)
-            bandsMoved = bandsMoved || ! EditorModel::sameBand (fresh[b], bands[b]);
+            bandsMoved = bandsMoved || ! sameShownBand (fresh[b], bands[b]);
         bands = fresh;
     }
 

@@ -11,15 +11,16 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace vesk
 {
 class VeskEQProcessor;
 
-/** The interactive EQ curve: band nodes, live spectrum, lasso selection and draw-to-fit. It owns
-    the band selection and reports changes to the content through its callbacks. */
-class EqDisplay : public juce::Component, public juce::Timer
+/** The interactive EQ curve: band nodes, live spectrum, lasso selection and draw-to-fit. It edits
+    the band selection it is given (the editor's one), and shows it whoever changed it. */
+class EqDisplay : public juce::Component, public juce::Timer, private SelectionModel::Listener
 {
 public:
     static constexpr int spectrumOrder = 12;
@@ -28,11 +29,10 @@ public:
     /** Ticks the display keeps the spectrum falling after the analyser last heard a signal. */
     static constexpr int spectrumHoldLength = 90;
 
-    explicit EqDisplay (VeskEQProcessor&);
+    /** Edits and shows the shared selection; without one, a selection of its own. */
+    explicit EqDisplay (VeskEQProcessor&, SelectionModel* sharedSelection = nullptr);
     ~EqDisplay() override;
 
-    /** Fired with the display's selection whenever the display changed it. */
-    std::function<void (const Selection&)> onSelectionChanged;
     /** Fired when a band node was clicked, with the band and the node's position. */
     std::function<void (int band, juce::Point<float> node)> onBandClicked;
     /** Fired when a drawn stroke was fitted and draw mode ended by itself. */
@@ -93,6 +93,8 @@ public:
     {
         curvesValid = false;
         layerChanged = true;
+        for (auto& ghost : ghostOutlines)
+            ghost.valid = false;
     }
 
     /** One analysis step of the live spectrum: the analyser ring, windowed and transformed, held
@@ -107,7 +109,14 @@ public:
     juce::Rectangle<float> plotArea;
     /** The display's own copy of the band snapshots, refreshed by its timer and by every paint. */
     std::array<BandSnapshot, numBands> bands {};
-    Selection selection;
+
+private:
+    std::unique_ptr<SelectionModel> ownSelection;
+
+public:
+    SelectionModel& selections;
+    /** The selection as edited in place; edits reach the others when the display commits them. */
+    Selection& selection;
     std::array<float, numBands> nodeRadius;
     int lastRingPos = -1;
     int spectrumHoldTicks = 0; // a fresh spectrum is silent: nothing to hold
@@ -170,6 +179,7 @@ private:
     void finishLasso (const juce::ModifierKeys&);
     void finishDrawing();
     void notifySelection();
+    void selectionChanged() override;
 
     std::array<BandSnapshot, numBands> pressBands {}; // the drag works on the snapshot of its press
     std::array<bool, numBands> dragSet {}; // bands moved by this press, with start values
@@ -198,7 +208,20 @@ private:
     struct CurveCache
     {
         juce::Path curveGlow, curveHalo, curveCore, requested;
-        std::vector<std::pair<int, juce::Path>> ghosts, bumps; // band slot, outline or area
+        std::vector<int> ghosts; // the band slots whose ghost shows
+        std::vector<std::pair<int, juce::Path>> bumps; // band slot, area
+    };
+
+    /** A band's ghost (its own curve, dashed, where its shift bends the sum) as last stroked, and
+        what it was stroked for: a band that did not change keeps its outline while others move. */
+    struct GhostOutline
+    {
+        ResponseBand band;
+        juce::Rectangle<float> plot;
+        int rangeDb = 0;
+        float accuracy = 0.0f;
+        bool valid = false;
+        juce::Path outline;
     };
 
     /** Everything else the band layer (curves, pointer marks, nodes) is drawn from, and the sub-pixel
@@ -260,6 +283,7 @@ private:
     CurveInputs curveInputs;
     SummedCurveColumns summedColumns;
     CurveCache curves;
+    std::array<GhostOutline, numBands> ghostOutlines;
     bool curvesValid = false;
     LayerInputs layerInputs;
     juce::Image layer; // the band layer at device resolution, over transparent black

@@ -49,8 +49,13 @@ void setGestures (VeskEQProcessor& processor, int band, bool time, bool begin)
 //==============================================================================
 void EqDisplay::notifySelection()
 {
-    if (onSelectionChanged)
-        onSelectionChanged (selection);
+    selections.commit();
+}
+
+void EqDisplay::selectionChanged()
+{
+    // Whoever changed it, the next frame shows the nodes and bumps it marks.
+    wake();
 }
 
 int EqDisplay::findNodeAt (juce::Point<float> position) const

@@ -176,9 +176,19 @@ void EqDisplay::rebuildCurves (const CurveInputs& in)
         anyClamped = anyClamped || (band.enabled && in.earlyClamped[i]);
         if (bent && band.enabled && in.effectiveShift[i] != 0.0f)
         {
-            buildBandCurvePoints (band, 0.0f, false, in.plot, in.range, points);
-            curves.ghosts.push_back (
-                { b, dashedOutline (pathThrough (points), juce::PathStrokeType (1.5f), 6.0f, 6.0f, accuracy) });
+            auto& ghost = ghostOutlines[i];
+            if (! (ghost.valid && sameResponse (ghost.band, band) && ghost.plot == in.plot
+                   && ghost.rangeDb == in.range.rangeDb && ghost.accuracy == accuracy))
+            {
+                buildBandCurvePoints (band, 0.0f, false, in.plot, in.range, points);
+                ghost.outline = dashedOutline (pathThrough (points), juce::PathStrokeType (1.5f), 6.0f, 6.0f, accuracy);
+                ghost.band = band;
+                ghost.plot = in.plot;
+                ghost.rangeDb = in.range.rangeDb;
+                ghost.accuracy = accuracy;
+                ghost.valid = true;
+            }
+            curves.ghosts.push_back (b);
         }
         if (in.bump[i] != 0)
         {
@@ -449,10 +459,10 @@ void EqDisplay::paintCurves (juce::Graphics& g) const
                                                  colour.withAlpha (0.0f), 0.0f, zeroY, false));
         g.fillPath (area);
     }
-    for (const auto& [band, outline] : curves.ghosts)
+    for (int band : curves.ghosts)
     {
         g.setColour (P::bandColours[band % 5].withAlpha (0.35f));
-        g.fillPath (outline);
+        g.fillPath (ghostOutlines[(size_t) band].outline);
     }
     if (! curves.requested.isEmpty())
     {

@@ -76,7 +76,6 @@ void SerialReorderPanel::open()
     setBounds ((parentWidth - w) / 2, panelTop, w, panelHeight);
     setVisible (true);
     toFront (false);
-    startTimer (100);
 }
 
 int SerialReorderPanel::wantedWidth() const
@@ -205,17 +204,13 @@ void SerialReorderPanel::mouseUp (const juce::MouseEvent&)
     repaint();
 }
 
-void SerialReorderPanel::timerCallback()
+void SerialReorderPanel::followChanges()
 {
     if (! isVisible())
-    {
-        stopTimer();
         return;
-    }
     if (! serialRoutingOn (processor))
     {
         setVisible (false);
-        stopTimer();
         if (onClose)
             onClose();
         return;

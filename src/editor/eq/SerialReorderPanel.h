@@ -10,7 +10,7 @@ namespace vesk
 class VeskEQProcessor;
 
 /** The floating panel in which the serial chain of the used bands is dragged into order. */
-class SerialReorderPanel : public juce::Component, public juce::Timer
+class SerialReorderPanel : public juce::Component
 {
 public:
     explicit SerialReorderPanel (VeskEQProcessor&);
@@ -22,8 +22,12 @@ public:
     VeskEQProcessor& processor;
 
     /** Shows the panel centred in its parent at the width its chain wants (never wider than the
-        parent) and starts following the bands. */
+        parent). */
     void open();
+
+    /** While shown, follows the used bands and the stored order, and closes when serial routing
+        went off; the content calls it when the editor model reports a change. */
+    void followChanges();
 
     /** Rebuilds the shown chain from "serialOrder" and the used bands. */
     void refreshOrder();
@@ -42,7 +46,6 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
-    void timerCallback() override;
 
     juce::TextButton& getCloseButton() noexcept { return closeButton; }
 

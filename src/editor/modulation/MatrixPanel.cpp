@@ -32,7 +32,6 @@ MatrixPanel::MatrixPanel (VeskEQProcessor& p) : processor (p)
 
 MatrixPanel::~MatrixPanel()
 {
-    stopTimer();
     // The desktop would otherwise call a listener that died with this panel.
     if (listenerRegistered)
         juce::Desktop::getInstance().removeGlobalMouseListener (&outsideClick);
@@ -44,7 +43,6 @@ void MatrixPanel::show()
     rebuildRows();
     setVisible (true);
     toFront (true);
-    startTimer (100);
     if (! listenerRegistered)
     {
         juce::Desktop::getInstance().addGlobalMouseListener (&outsideClick);
@@ -213,6 +211,7 @@ void MatrixPanel::refreshRows (const std::vector<ModAssignment>& list)
 {
     const juce::ScopedValueSetter<bool> scope (refreshing, true);
     const auto now = (juce::uint32) processor.nowMs();
+    juce::uint32 guardLeft = 0;
     for (auto& r : rows)
     {
         if (r->assignmentIndex < 0 || r->assignmentIndex >= (int) list.size())
@@ -220,6 +219,8 @@ void MatrixPanel::refreshRows (const std::vector<ModAssignment>& list)
         const auto& a = list[(size_t) r->assignmentIndex];
         // Unsigned difference: the guard holds across the counter's wrap.
         const bool guardOver = ! r->edited || now - r->editedAtMs > editGuardMs;
+        if (! guardOver)
+            guardLeft = juce::jmax (guardLeft, editGuardMs + 1 - (now - r->editedAtMs));
         if (guardOver && ! isHeldByMouse (*r->amount))
             r->amount->setValue (a.depth * 100.0, juce::dontSendNotification);
         if (guardOver && ! isHeldByMouse (*r->auxAmount))
@@ -231,15 +232,31 @@ void MatrixPanel::refreshRows (const std::vector<ModAssignment>& list)
         if (r->target->isSettled())
             r->target->setSelectedId (modTargetItemId (a.target), juce::dontSendNotification);
     }
+    // What changed meanwhile reaches the rows an edit held back once its guard is over.
+    if (guardLeft > 0)
+        followAfter (guardLeft);
 }
 
-void MatrixPanel::timerCallback()
+void MatrixPanel::followAfter (juce::uint32 ms)
+{
+    if (followPosted)
+        return;
+    followPosted = true;
+    juce::Timer::callAfterDelay ((int) ms,
+                                 [safe = juce::Component::SafePointer<MatrixPanel> (this)]
+                                 {
+        if (auto* panel = safe.getComponent())
+        {
+            panel->followPosted = false;
+            panel->followChanges();
+        }
+    });
+}
+
+void MatrixPanel::followChanges()
 {
     if (! isVisible())
-    {
-        stopTimer();
         return;
-    }
     const auto list = processor.getAssignments();
     // Besides a changed count, an undo or a restored state can put other assignments behind the
     // same number of rows, whose lists were built for other targets.

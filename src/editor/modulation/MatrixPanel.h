@@ -18,9 +18,9 @@ class VeskEQProcessor;
 
 /** The floating "MOD MATRIX": one row per assignment of the processor (source, target, amount,
     aux source and aux amount, remove), and "+ ADD" to assign LFO 1 to a target chosen from a menu.
-    While shown, a 100 ms timer keeps the rows in step with the processor. Every edit goes through
-    the processor's modulation interface. */
-class MatrixPanel : public juce::Component, public juce::Timer
+    While shown, it keeps the rows in step with the processor whenever the content tells it of a
+    change. Every edit goes through the processor's modulation interface. */
+class MatrixPanel : public juce::Component
 {
 public:
     /** One line of the matrix, built for one assignment. */
@@ -60,8 +60,7 @@ public:
     /** Fired when the panel hides. */
     std::function<void()> onClose;
 
-    /** Rebuilds the rows, shows the panel in front with keyboard focus and starts following the
-        processor. */
+    /** Rebuilds the rows and shows the panel in front with keyboard focus. */
     void show();
     void hide();
 
@@ -88,7 +87,9 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
-    void timerCallback() override;
+    /** While shown, brings the rows in step with the processor's assignments (rebuilt when they
+        stand for others); the content calls it when the editor model reports a change. */
+    void followChanges();
 
     const std::vector<std::unique_ptr<Row>>& getRows() const noexcept { return rows; }
     juce::TextButton& getAddButton() noexcept { return addButton; }
@@ -105,6 +106,7 @@ private:
     bool dragging = false;
     bool refreshing = false;
     bool rebuildPosted = false;
+    bool followPosted = false;
     std::vector<std::unique_ptr<Row>> rows;
     juce::TextButton addButton { "+ ADD" };
     juce::TextButton closeButton { "x" };
@@ -118,6 +120,8 @@ private:
     void postRebuild();
     bool rowsAreStale (const std::vector<ModAssignment>&) const;
     void refreshRows (const std::vector<ModAssignment>&);
+    /** Follows the processor again once the edit guards that held rows back are over. */
+    void followAfter (juce::uint32 ms);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MatrixPanel)
 };

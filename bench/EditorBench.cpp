@@ -169,10 +169,10 @@ void BM_DragOverlayFrame (benchmark::State& state)
     const int width = (int) state.range (0);
     EditorScene scene (width, true);
     auto& content = *scene.editor->getContent();
-    content.dragChip = &content.macroChips[0];
+    content.dragChip = &content.getMacroStrip().getChip (0);
     const float scale = (float) width / (float) VeskEQContent::designWidth;
     juce::Image image (juce::Image::ARGB, width, window::heightForWidth (width), true);
-    const auto from = content.macroChips[0].getBounds().getCentre();
+    const auto from = content.getMacroStrip().getChip (0).getBounds().getCentre();
     const auto to = content.masterSection.getBounds().getCentre();
     int step = 0;
     for (auto _ : state)

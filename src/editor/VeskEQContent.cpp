@@ -69,7 +69,20 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
         addChildComponent (*knob);
     masterSection.setLookAndFeel (&barLook);
 
-    buildMacroStrip();
+    macroStrip.addTo (*this);
+    macroStrip.onSourcePressed = [this] (int source)
+    {
+        highlightedSource = source;
+        rebuildModRings();
+    };
+    macroStrip.onSourceDrag = [this] (int source, MacroChip& chip, juce::Point<int> at, bool isUp)
+    {
+        dragSource = source;
+        dragChip = &chip;
+        dragSourceToTarget (at, isUp);
+    };
+    for (int i = 0; i < numMacros; ++i)
+        macroStrip.getKnob (i).addMouseListener (this, true);
 
     drawButton.setClickingTogglesState (true);
     drawButton.setLookAndFeel (&mainLook);
@@ -207,12 +220,7 @@ void VeskEQContent::applyFooterState()
     footerButton.setButtonText (footerOpen ? "x" : "^");
     masterSection.setVisible (footerOpen);
     modulationSection.setVisible (footerOpen);
-    for (int i = 0; i < numMacros; ++i)
-    {
-        macroKnobs[(size_t) i].setVisible (footerOpen);
-        macroLabels[(size_t) i].setVisible (footerOpen);
-        macroChips[(size_t) i].setVisible (footerOpen);
-    }
+    macroStrip.setVisible (footerOpen);
     syncBandKnobs();
     resized();
     repaint();
@@ -237,7 +245,7 @@ void VeskEQContent::resized()
     modulationSection.setBounds (410, H - 116, 250, 114);
     settingsButton.setBounds (W - 46, 12, 30, 24);
     helpButton.setBounds (W - 106, 12, 54, 24);
-    layoutMacroStrip();
+    macroStrip.layout (H);
 
     if (bottomStrip.isVisible())
         layoutBandStrip();
@@ -309,7 +317,7 @@ void VeskEQContent::mouseDown (const juce::MouseEvent& e)
     auto* pressed = e.originalComponent;
     for (int i = 0; i < numMacros; ++i)
     {
-        auto* knob = &macroKnobs[(size_t) i];
+        auto* knob = &macroStrip.getKnob (i);
         if (pressed == knob || (pressed != nullptr && pressed->getParentComponent() == knob))
         {
             highlightedSource = firstMacroSource + i;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorModel.h"
+#include "editor/OverlayPanel.h"
 #include "editor/presets/NamePrompt.h"
 #include "editor/presets/PresetManager.h"
 #include "editor/presets/PresetStore.h"
@@ -14,11 +15,11 @@
 #include "editor/eq/Selection.h"
 #include "editor/eq/SerialReorderPanel.h"
 #include "editor/modulation/CurveEditor.h"
+#include "editor/modulation/MacroStrip.h"
 #include "editor/modulation/GrandLFOSection.h"
 #include "editor/modulation/MatrixPanel.h"
 #include "editor/modulation/ModRingOverlay.h"
 #include "editor/modulation/ModTarget.h"
-#include "editor/modulation/SourceDragGate.h"
 #include "processor/BandSnapshot.h"
 #include "processor/ModulationTypes.h"
 
@@ -53,42 +54,7 @@ public:
     static constexpr int footerOpenHeight = 117;
     static constexpr int footerClosedHeight = 30;
 
-    /** A full-window overlay: the help text box, or the about starfield. Any click closes it. */
-    class OverlayPanel : public juce::Component
-    {
-    public:
-        OverlayPanel();
-        void paint (juce::Graphics&) override;
-        void mouseDown (const juce::MouseEvent&) override;
-
-        juce::String title;
-        juce::String body;
-        bool aboutMode = false;
-
-    private:
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OverlayPanel)
-    };
-
-    /** The small chip beside a macro knob that is dragged onto a knob to assign the macro. */
-    class MacroChip : public juce::Component
-    {
-    public:
-        MacroChip();
-        void paint (juce::Graphics&) override;
-        void mouseDown (const juce::MouseEvent&) override;
-        void mouseDrag (const juce::MouseEvent&) override;
-        void mouseUp (const juce::MouseEvent&) override;
-
-        std::function<void()> onPress;
-        /** The pointer's screen position while dragging (isUp false) and on release (isUp true).
-            A drag begins once the pointer is more than 6 px from the press; a press released
-            before that is a click and drops nothing. */
-        std::function<void (juce::Point<int>, bool isUp)> onDrag;
-
-    private:
-        SourceDragGate gate;
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MacroChip)
-    };
+    using OverlayPanel = vesk::OverlayPanel;
 
     /** The transparent layer over the content that draws a source drag; it takes no clicks. */
     class DragOverlay : public juce::Component
@@ -143,8 +109,7 @@ public:
     void setupTooltips();
     void updateTooltipWindow();
 
-    // Macro strip.
-    void macroNameEdited (int macroIndex);
+    MacroStrip& getMacroStrip() noexcept { return macroStrip; }
 
     // Presets, menus and modulation.
     void showPresetMenu();
@@ -195,10 +160,7 @@ public:
     /** The strip's knobs on the primary band's parameters: frequency, gain, Q and time. */
     std::array<std::unique_ptr<BandKnobBinding>, 4> knobBindings;
     bool syncing = false;
-    std::array<juce::Slider, numMacros> macroKnobs;
-    std::array<juce::Label, numMacros> macroLabels;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numMacros> macroAttachments;
-    std::array<MacroChip, numMacros> macroChips;
+    MacroStrip macroStrip { processor, barLook };
     int highlightedSource = -1;
     juce::TextButton drawButton { "DRAW" };
     juce::TextButton undoButton, redoButton;
@@ -258,8 +220,6 @@ private:
     };
     PlaceAfterFadeIn placeAfterFadeIn { *this };
 
-    void buildMacroStrip();
-    void layoutMacroStrip();
     void setupBandKnobs();
     void leaveDrawMode();
     void bringFloatingPanelsToFront();

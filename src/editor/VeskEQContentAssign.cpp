@@ -42,7 +42,7 @@ void VeskEQContent::rebuildModTargets()
     modTargets.push_back ({ &masterSection.outKnob, "outGain" });
     modTargets.push_back ({ &masterSection.mixKnob, "mix" });
     for (int n = 0; n < numMacros; ++n)
-        modTargets.push_back ({ &macroKnobs[(size_t) n], "macro" + juce::String (n + 1) });
+        modTargets.push_back ({ &macroStrip.getKnob (n), "macro" + juce::String (n + 1) });
     auto& section = modulationSection;
     modTargets.push_back ({ &section.rateKnob, "grate" + juce::String (section.selectedLfo) });
     modTargets.push_back ({ &section.attackKnob, "envatk" + juce::String (section.selectedFollower) });
@@ -74,7 +74,7 @@ juce::String VeskEQContent::getSourceName (int source) const
     if (isLfoSource (source))
         return "Grand LFO " + juce::String (source + 1);
     if (isMacroSource (source))
-        return macroLabels[(size_t) (source - firstMacroSource)].getText();
+        return macroStrip.getLabel (source - firstMacroSource).getText();
     if (isFollowerSource (source))
         return "Env Follower " + juce::String (source - firstFollowerSource + 1);
     return {};
@@ -172,23 +172,7 @@ void VeskEQContent::removeModulation (int source, const juce::String& paramId)
 
 void VeskEQContent::refreshMacroNames()
 {
-    const auto assignments = processor.getAssignments();
-    for (int n = 0; n < numMacros; ++n)
-    {
-        auto& label = macroLabels[(size_t) n];
-        if (label.isBeingEdited())
-            continue;
-        const auto name =
-            EditorStateProperties::read (processor, EditorStateProperties::macroName (n), "MACRO " + juce::String (n + 1))
-                .toString();
-        if (name != label.getText())
-            label.setText (name, juce::dontSendNotification);
-        // A macro that drives something reads brighter.
-        const bool drives =
-            std::any_of (assignments.begin(), assignments.end(),
-                         [n] (const ModAssignment& a) { return a.source == firstMacroSource + n && a.depth != 0.0f; });
-        label.setColour (juce::Label::textColourId, drives ? SkinPalette::barText : SkinPalette::barTextDim);
-    }
+    macroStrip.refreshNames (processor.getAssignments());
 }
 
 //==============================================================================

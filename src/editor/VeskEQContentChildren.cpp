@@ -1,7 +1,6 @@
 #include "editor/VeskEQContent.h"
 
 #include "editor/look/EditorPaths.h"
-#include "editor/look/SkinPalette.h"
 #include "editor/look/StyleProperties.h"
 #include "processor/ModulationModel.h"
 
@@ -9,61 +8,6 @@
 
 namespace vesk
 {
-namespace
-{
-/** The white plus of a source chip, centred on a point with arms of length a, over its shadow. */
-void drawPlusSign (juce::Graphics& g, juce::Point<float> centre, float a)
-{
-    const float cx = centre.x, cy = centre.y, arm = juce::jmax (2.0f * a + 1.8f, 0.0f);
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 140));
-    g.fillRoundedRectangle (cx - a - 0.9f, cy - 1.2f - 0.9f, arm, 4.2f, 1.6f);
-    g.fillRoundedRectangle (cx - 1.2f - 0.9f, cy - a - 0.9f, 4.2f, arm, 1.6f);
-    g.setColour (juce::Colours::white);
-    g.fillRoundedRectangle (cx - a, cy - 1.2f, 2.0f * a, 2.4f, 1.0f);
-    g.fillRoundedRectangle (cx - 1.2f, cy - a, 2.4f, 2.0f * a, 1.0f);
-}
-} // namespace
-
-VeskEQContent::MacroChip::MacroChip()
-{
-    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
-}
-
-void VeskEQContent::MacroChip::paint (juce::Graphics& g)
-{
-    const float w = (float) getWidth(), h = (float) getHeight();
-    const juce::Rectangle<float> area (1.5f, 1.5f, juce::jmax (w - 3.0f, 0.0f), juce::jmax (h - 3.0f, 0.0f));
-    const auto warm = SkinPalette::accentWarm;
-    g.setGradientFill (juce::ColourGradient (warm, 1.5f, 1.5f, liftedTowardWhite (warm, 0.6451613f), w - 1.5f, h - 1.5f, false));
-    g.fillEllipse (area);
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 76));
-    g.drawEllipse (area, 1.0f);
-    drawPlusSign (g, area.getCentre(), (w - 3.0f) * 0.26f);
-}
-
-void VeskEQContent::MacroChip::mouseDown (const juce::MouseEvent&)
-{
-    gate.press();
-    if (onPress)
-        onPress();
-}
-
-void VeskEQContent::MacroChip::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! gate.moved (e.getDistanceFromDragStart()))
-        return;
-    if (onDrag)
-        onDrag (localPointToGlobal (e.getPosition()), false);
-}
-
-void VeskEQContent::MacroChip::mouseUp (const juce::MouseEvent& e)
-{
-    if (! gate.release())
-        return;
-    if (onDrag)
-        onDrag (localPointToGlobal (e.getPosition()), true);
-}
-
 VeskEQContent::DragOverlay::DragOverlay() = default;
 
 void VeskEQContent::DragOverlay::paint (juce::Graphics& g)
@@ -110,6 +54,6 @@ void VeskEQContent::DragOverlay::paint (juce::Graphics& g)
 
     g.setGradientFill (juce::ColourGradient (c, to.x - 10.0f, to.y - 10.0f, l, to.x + 10.0f, to.y + 10.0f, false));
     g.fillEllipse (to.x - 10.0f, to.y - 10.0f, 20.0f, 20.0f);
-    drawPlusSign (g, to, 5.2f);
+    drawSourcePlus (g, to, 5.2f);
 }
 } // namespace vesk

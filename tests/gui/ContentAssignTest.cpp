@@ -234,8 +234,8 @@ int overlayPixelsNear (VeskEQContent& content, juce::Point<float> at)
 
 TEST_F (ContentAssignTest, MacroChipDragOutlinesAcceptingKnobsAndDropsAtHalfDepth)
 {
-    auto& chip = content.macroChips[1];
-    auto& macro1 = content.macroKnobs[0];
+    auto& chip = content.getMacroStrip().getChip (1);
+    auto& macro1 = content.getMacroStrip().getKnob (0);
     auto& out = content.masterSection.outKnob;
     const auto press = chip.getLocalBounds().getCentre().toFloat();
     const auto toChip = [&] (juce::Component& c) { return chip.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat(); };
@@ -360,7 +360,7 @@ TEST_F (ContentAssignTest, AClickOnASourceChipIsNoDrop)
     processor->resetModulation();
     useBands ({ { 0, BandShape::bell } });
     select ({ 0 });
-    auto& macroChip = content.macroChips[1];
+    auto& macroChip = content.getMacroStrip().getChip (1);
     showBandKnob (content.freqKnob, macroChip.getBounds());
     auto& sectionChip = content.modulationSection.dragChip;
     const juce::Point<float> sectionEdge (0.0f, (float) sectionChip.getHeight() * 0.5f);
@@ -499,7 +499,7 @@ TEST_F (ContentAssignTest, RingsFollowAnUndoneRetargetAndARestoredStateWithinATi
 //==============================================================================
 TEST_F (ContentAssignTest, MacroLabelsShowTheStoredNamesAndBrightenWhileTheMacroDrives)
 {
-    auto& label = content.macroLabels[1];
+    auto& label = content.getMacroStrip().getLabel (1);
     struct NameCase
     {
         const char* typed;
@@ -509,7 +509,7 @@ TEST_F (ContentAssignTest, MacroLabelsShowTheStoredNamesAndBrightenWhileTheMacro
     for (const auto& c : names)
     {
         label.setText (c.typed, juce::dontSendNotification);
-        content.macroNameEdited (1);
+        content.getMacroStrip().nameEdited (1);
         label.setText ("stale", juce::dontSendNotification);
         content.refreshMacroNames();
         EXPECT_EQ (label.getText(), juce::String (c.shown)) << c.typed;
@@ -534,11 +534,11 @@ TEST_F (ContentAssignTest, MacroLabelsShowTheStoredNamesAndBrightenWhileTheMacro
         if (c.depth)
             processor->addAssignment (7, "outGain", *c.depth);
         content.refreshMacroNames();
-        EXPECT_EQ (content.macroLabels[2].findColour (juce::Label::textColourId), c.colour) << c.label;
+        EXPECT_EQ (content.getMacroStrip().getLabel (2).findColour (juce::Label::textColourId), c.colour) << c.label;
     }
 
     // A label being renamed keeps what the user is typing.
-    auto& edited = content.macroLabels[3];
+    auto& edited = content.getMacroStrip().getLabel (3);
     edited.showEditor();
     ASSERT_TRUE (edited.isBeingEdited());
     edited.getCurrentTextEditor()->setText ("KICK", false);

@@ -76,7 +76,7 @@ TEST_F (ContentComponentTest, PressesOnTheBackgroundFollowTheHeaderAndFooterRule
 
 TEST_F (ContentComponentTest, APressOnAMacroKnobHighlightsThatMacro)
 {
-    auto& knob = content.macroKnobs[2];
+    auto& knob = content.getMacroStrip().getKnob (2);
     const auto at = knob.getLocalBounds().getCentre().toFloat();
     content.mouseDown (test::mouseEventAt (knob, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
     EXPECT_EQ (content.highlightedSource, 7);

@@ -273,7 +273,7 @@ TEST_F (ContentMenus, HelpItemPopsTheHelpOverlayOverEverything)
     EXPECT_TRUE (c.helpOverlay.isVisible());
     EXPECT_TRUE (test::pumpUntil ([&] { return c.helpOverlay.getBounds() == c.getLocalBounds(); }));
     for (auto* beneath : std::initializer_list<juce::Component*> { &c.helpButton, &c.settingsButton, &c.display, &c.masterSection,
-                                                                   &c.macroKnobs[0] })
+                                                                   &c.getMacroStrip().getKnob (0) })
         EXPECT_EQ (c.getComponentAt (beneath->getBounds().getCentre()), &c.helpOverlay) << beneath->getName();
 }
 } // namespace

@@ -158,8 +158,8 @@ TEST_F (ContentOverlays, AClickAnywhereOnAnOverlayClosesItAndReachesNothingBenea
 TEST_F (ContentOverlays, EveryHeaderAndBandControlCarriesItsTooltip)
 {
     const std::pair<juce::SettableTooltipClient*, const char*> cases[] = {
-        { &content.macroKnobs[0], "Macro: drag the + chip onto a knob to assign" },
-        { &content.macroKnobs[3], "Macro: drag the + chip onto a knob to assign" },
+        { &content.getMacroStrip().getKnob (0), "Macro: drag the + chip onto a knob to assign" },
+        { &content.getMacroStrip().getKnob (3), "Macro: drag the + chip onto a knob to assign" },
         { &content.undoButton, "Undo" },
         { &content.redoButton, "Redo" },
         { &content.drawButton, "Draw a curve, loops vesk" },

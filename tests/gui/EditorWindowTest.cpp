@@ -96,9 +96,9 @@ TEST (EditorWindow, ClosingTheFooterHidesItsSectionsAndIsRemembered)
         EXPECT_FALSE (content.modulationSection.isVisible());
         for (int i = 0; i < numMacros; ++i)
         {
-            EXPECT_FALSE (content.macroKnobs[(size_t) i].isVisible());
-            EXPECT_FALSE (content.macroLabels[(size_t) i].isVisible());
-            EXPECT_FALSE (content.macroChips[(size_t) i].isVisible());
+            EXPECT_FALSE (content.getMacroStrip().getKnob (i).isVisible());
+            EXPECT_FALSE (content.getMacroStrip().getLabel (i).isVisible());
+            EXPECT_FALSE (content.getMacroStrip().getChip (i).isVisible());
         }
         EXPECT_EQ (content.footerButton.getBounds(), juce::Rectangle<int> (508, 690, 64, 13));
         EXPECT_EQ (content.footerButton.getButtonText(), "^");
@@ -122,7 +122,7 @@ TEST (EditorWindow, MissingPropertiesReadAsTheirDefaults)
     EXPECT_TRUE (content.isFooterOpen());
     EXPECT_EQ (content.footerButton.getButtonText(), "x");
     EXPECT_EQ (content.presetNameButton.getButtonText(), "Default");
-    EXPECT_EQ (content.macroLabels[2].getText(), "MACRO 3");
+    EXPECT_EQ (content.getMacroStrip().getLabel (2).getText(), "MACRO 3");
 }
 
 // The header and footer edges are drawn in the skin's bar line colour; probed away from every control.
@@ -154,7 +154,7 @@ TEST (EditorWindow, SkinChangeRebuildsTheContentAndKeepsWhatTheStateHolds)
     editor->setSize (1350, 881);
     test::pumpUntil ([&] { return editor->getWidth() == 1350; });
     auto* before = editor->getContent();
-    before->macroLabels[1].setText ("Wobble amount", juce::sendNotificationSync);
+    before->getMacroStrip().getLabel (1).setText ("Wobble amount", juce::sendNotificationSync);
     before->toggleFooter();
     before->showMatrixPanel();
     h.processor.set (bandParamId (4, "used"), 1.0f);
@@ -175,8 +175,8 @@ TEST (EditorWindow, SkinChangeRebuildsTheContentAndKeepsWhatTheStateHolds)
     EXPECT_EQ (after.selection.count(), 0);
     EXPECT_EQ (editor->getWidth(), 1350);
     EXPECT_FALSE (after.isFooterOpen());
-    EXPECT_EQ (after.macroLabels[1].getText(), "Wobble amoun");
-    EXPECT_EQ (after.macroLabels[0].getText(), "MACRO 1");
+    EXPECT_EQ (after.getMacroStrip().getLabel (1).getText(), "Wobble amoun");
+    EXPECT_EQ (after.getMacroStrip().getLabel (0).getText(), "MACRO 1");
     EXPECT_EQ ((int) h.stored (Props::editorW2), 1350);
     EXPECT_EQ (editor->getIndexOfChildComponent (&after), editor->getNumChildComponents() - 2)
         << "the resize corner stays above the rebuilt content";

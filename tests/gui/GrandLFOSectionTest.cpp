@@ -489,7 +489,7 @@ TEST (GrandLFOSectionDragChip, PopsWhenPressedAndTakesAStillReleaseForAClick)
     chip.setBounds (0, 0, 18, 18);
     int presses = 0;
     std::vector<bool> drags;
-    chip.onClick = [&presses] { ++presses; };
+    chip.onPress = [&presses] { ++presses; };
     chip.onDrag = [&drags] (juce::Point<int>, bool isUp) { drags.push_back (isUp); };
 
     constexpr int scale = 4;

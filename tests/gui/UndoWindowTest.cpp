@@ -64,7 +64,7 @@ TEST_F (UndoWindowTest, AKnobDragReleasedWhileMovingIsOneStep)
     h.processor->undoManager.beginNewTransaction();
 
     auto& content = *editor->getContent();
-    const auto centre = content.macroKnobs[0].getBounds().getCentre().toFloat();
+    const auto centre = content.getMacroStrip().getKnob (0).getBounds().getCentre().toFloat();
     send (centre, false);
     send (centre, true);
     for (float dy : { 10.0f, 25.0f, 40.0f, 55.0f })

@@ -169,7 +169,7 @@ void BM_DragOverlayFrame (benchmark::State& state)
     const int width = (int) state.range (0);
     EditorScene scene (width, true);
     auto& content = *scene.editor->getContent();
-    content.dragChip = &content.getMacroStrip().getChip (0);
+    content.getAssigner().pinDragSource (-1, &content.getMacroStrip().getChip (0));
     const float scale = (float) width / (float) VeskEQContent::designWidth;
     juce::Image image (juce::Image::ARGB, width, window::heightForWidth (width), true);
     const auto from = content.getMacroStrip().getChip (0).getBounds().getCentre();
@@ -178,12 +178,12 @@ void BM_DragOverlayFrame (benchmark::State& state)
     for (auto _ : state)
     {
         const auto at = from + (to - from) * (step++ % 32) / 31;
-        content.dragSourceToTarget (content.localPointToGlobal (at), false);
+        content.getAssigner().dragSourceToTarget (content.localPointToGlobal (at), false);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
-        content.dragOverlay.paintEntireComponent (g, false);
+        content.getAssigner().getDragOverlay().paintEntireComponent (g, false);
     }
-    content.dragSourceToTarget (content.localPointToGlobal (to), true);
+    content.getAssigner().dragSourceToTarget (content.localPointToGlobal (to), true);
 }
 BENCHMARK (BM_DragOverlayFrame)->ArgName ("width")->Arg (1080)->Arg (2160)->Unit (benchmark::kMicrosecond);
 

@@ -77,9 +77,8 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
     };
     macroStrip.onSourceDrag = [this] (int source, MacroChip& chip, juce::Point<int> at, bool isUp)
     {
-        dragSource = source;
-        dragChip = &chip;
-        dragSourceToTarget (at, isUp);
+        assigner.pinDragSource (source, &chip);
+        assigner.dragSourceToTarget (at, isUp);
     };
     for (int i = 0; i < numMacros; ++i)
         macroStrip.getKnob (i).addMouseListener (this, true);
@@ -159,7 +158,7 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
     modulationSection.onOpenMatrix = [this] { showMatrixPanel(); };
     matrixPanel.onChanged = [this] { rebuildModRings(); };
     addChildComponent (serialPanel);
-    modulationSection.onSourceDrag = [this] (juce::Point<int> at, bool isUp) { dragSourceToTarget (at, isUp); };
+    modulationSection.onSourceDrag = [this] (juce::Point<int> at, bool isUp) { assigner.dragSourceToTarget (at, isUp); };
     modulationSection.onTabChanged = [this]
     {
         highlightedSource = -1;
@@ -173,9 +172,7 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
 
     footerOpen = (bool) Props::read (processor, Props::footerOpen, true);
 
-    dragOverlay.content = this;
-    dragOverlay.setInterceptsMouseClicks (false, false);
-    addChildComponent (dragOverlay);
+    addChildComponent (assigner.getDragOverlay());
 
     for (auto* b : { &previousPresetButton, &nextPresetButton, &saveButton, &presetNameButton, &footerButton })
         pointingHand (*b);
@@ -336,13 +333,13 @@ void VeskEQContent::mouseDown (const juce::MouseEvent& e)
 
     if (e.mods.isRightButtonDown())
     {
-        rebuildModTargets();
-        for (const auto& target : modTargets)
+        assigner.rebuildTargets();
+        for (const auto& target : assigner.getTargets())
         {
             if (target.component != nullptr && pressed != nullptr
                 && (pressed == target.component || target.component->isParentOf (pressed)))
             {
-                showAssignMenu (target);
+                assigner.showAssignMenu (target);
                 break;
             }
         }

@@ -14,6 +14,7 @@
 #include "editor/eq/MasterSection.h"
 #include "editor/eq/Selection.h"
 #include "editor/eq/SerialReorderPanel.h"
+#include "editor/modulation/AssignController.h"
 #include "editor/modulation/CurveEditor.h"
 #include "editor/modulation/MacroStrip.h"
 #include "editor/modulation/GrandLFOSection.h"
@@ -45,7 +46,8 @@ class VeskEQContent : public juce::Component,
                       public juce::Timer,
                       public PresetView,
                       private EditorModel::Listener,
-                      private SelectionModel::Listener
+                      private SelectionModel::Listener,
+                      private AssignController::Host
 {
 public:
     static constexpr int designWidth = 1080;
@@ -55,18 +57,6 @@ public:
     static constexpr int footerClosedHeight = 30;
 
     using OverlayPanel = vesk::OverlayPanel;
-
-    /** The transparent layer over the content that draws a source drag; it takes no clicks. */
-    class DragOverlay : public juce::Component
-    {
-    public:
-        DragOverlay();
-        void paint (juce::Graphics&) override;
-        VeskEQContent* content = nullptr;
-
-    private:
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragOverlay)
-    };
 
     /** Shows what the editor model tells it; without one (a content on its own) it keeps its own. */
     explicit VeskEQContent (VeskEQProcessor&, EditorModel* sharedModel = nullptr);
@@ -119,27 +109,12 @@ public:
     void saveAsNewPreset (const juce::String& name);
     void showSettingsMenu();
     void showHelpMenu();
-    void rebuildModTargets();
-    void showAssignMenu (const ModTarget&);
     void refreshMacroNames();
     void openCurveEditor (int lfo);
+    /** Builds the modulation rings again, for the highlighted source or else the section's. */
     void rebuildModRings();
-    void dragSourceToTarget (juce::Point<int> screenPosition, bool isUp);
-
-    // Assigning modulation: the assign menu, the rings' depth drag and drag-to-assign.
-    juce::String getSourceName (int source) const;
-    /** The assign menu of a parameter; assignedIndices receives, per source, the index of its
-        assignment on the parameter (-1 for none). */
-    juce::PopupMenu buildAssignMenu (const juce::String& paramId, std::array<int, numModSources>& assignedIndices);
-    void assignMenuResult (int itemId, const juce::String& paramId, const std::array<int, numModSources>& assignedIndices);
-    void assignModulation (int source, const juce::String& paramId, float depth);
-    void removeModulation (int source, const juce::String& paramId);
-    void openAssignMenuFor (const juce::String& paramId);
-    void beginRingDepthDrag (int assignment);
-    void ringDepthDragged (int assignment, float depth);
-    /** True when the assignments differ from those the rings were built from. */
-    bool ringsOutOfDate() const;
-    int getDraggedSource() const;
+    /** Drag-to-assign, the assign menus and the rings. */
+    AssignController& getAssigner() noexcept { return assigner; }
 
     /** Set by the editor; fired by the settings menu's skin items from inside their callback. */
     std::function<void()> onSkinChanged;
@@ -174,21 +149,8 @@ public:
     CurveEditor curveEditor;
     MatrixPanel matrixPanel;
     SerialReorderPanel serialPanel;
-    std::vector<ModTarget> modTargets;
-    std::set<juce::Component*> listenedKnobs;
-    juce::OwnedArray<ModRingOverlay> modRings;
-    std::vector<int> ringDragIndices;
-    std::vector<float> ringDragStartDepths;
-    float ringPressDepth = 0.0f;
-    bool dragActive = false;
-    juce::Point<float> dragPosition, dragOrigin;
-    juce::Component* dragHoverTarget = nullptr;
-    int dragSource = -1;
-    MacroChip* dragChip = nullptr;
-    /** Source, target and aux source of each assignment the rings were built from. */
-    std::vector<std::tuple<int, juce::String, int>> ringAssignmentKeys;
     int primaryVeskMode = 0;
-    DragOverlay dragOverlay;
+    AssignController assigner { processor, *this, *this, selection, barLook };
 
     // Presets, the settings and help menus. Each menu is built by a function and its result
     // handled by another, so both can be called without showing anything.
@@ -232,6 +194,12 @@ private:
     /** One easing step of the modulation targets' pointer glows; true while any moves. */
     bool stepPointerGlows();
     void updateModTargetKnobs (bool anyAssignments);
+
+    void collectTargets (std::vector<ModTarget>&) override;
+    juce::String getSourceName (int source) const override;
+    int getSectionDragSource() const override;
+    juce::Component& getSectionDragOrigin() override;
+    void assignmentsEdited() override;
 
     /** What the rings were last built for besides the assignments. */
     struct RingPlace

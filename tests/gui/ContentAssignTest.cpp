@@ -85,13 +85,13 @@ protected:
     void menuResult (int itemId, const juce::String& paramId)
     {
         std::array<int, numModSources> indices {};
-        content.buildAssignMenu (paramId, indices);
-        content.assignMenuResult (itemId, paramId, indices);
+        content.getAssigner().buildAssignMenu (paramId, indices);
+        content.getAssigner().assignMenuResult (itemId, paramId, indices);
     }
 
     ModRingOverlay* ringOn (juce::Component& knob)
     {
-        for (auto* ring : content.modRings)
+        for (auto* ring : content.getAssigner().getRings())
             if (ring->targetKnob == &knob)
                 return ring;
         return nullptr;
@@ -146,7 +146,7 @@ TEST_F (ContentAssignTest, AssignMenuListsTheOfferedSourcesThenTheRemovesOfAssig
         for (int s : c.assignedSources)
             processor->addAssignment (s, c.paramId, 0.5f);
         std::array<int, numModSources> indices {};
-        const auto menu = content.buildAssignMenu (c.paramId, indices);
+        const auto menu = content.getAssigner().buildAssignMenu (c.paramId, indices);
         EXPECT_EQ (describeMenu (menu), c.items) << c.paramId;
         EXPECT_EQ (itemText (menu, c.probeId), juce::String (c.probeText)) << c.paramId;
         for (int s = 0; s < numModSources; ++s)
@@ -215,11 +215,11 @@ TEST_F (ContentAssignTest, RemoveClearsTheParameterOfEverySelectedBandOrOnlyTheC
 TEST_F (ContentAssignTest, ADismissedMenuStillRebuildsTheRings)
 {
     processor->addAssignment (0, "outGain", 0.5f);
-    ASSERT_EQ (content.modRings.size(), 0);
+    ASSERT_EQ (content.getAssigner().getRings().size(), 0);
     menuResult (0, "outGain");
-    ASSERT_EQ (content.modRings.size(), 1);
-    EXPECT_EQ (content.modRings[0]->targetKnob, &content.masterSection.outKnob);
-    EXPECT_EQ (content.modRings[0]->getBounds(),
+    ASSERT_EQ (content.getAssigner().getRings().size(), 1);
+    EXPECT_EQ (content.getAssigner().getRings()[0]->targetKnob, &content.masterSection.outKnob);
+    EXPECT_EQ (content.getAssigner().getRings()[0]->getBounds(),
                content.getLocalArea (&content.masterSection, content.masterSection.outKnob.getBounds()).expanded (10));
 }
 
@@ -227,7 +227,8 @@ TEST_F (ContentAssignTest, ADismissedMenuStillRebuildsTheRings)
 /** Pixels of the drag overlay near a point (content coordinates) that carry any colour. */
 int overlayPixelsNear (VeskEQContent& content, juce::Point<float> at)
 {
-    const auto image = content.dragOverlay.createComponentSnapshot (content.dragOverlay.getLocalBounds(), true, 1.0f);
+    const auto image = content.getAssigner().getDragOverlay().createComponentSnapshot (
+        content.getAssigner().getDragOverlay().getLocalBounds(), true, 1.0f);
     return test::countPixels (image, juce::Rectangle<int> (3, 3).withCentre (at.toInt()),
                               [] (juce::Colour c) { return c.getAlpha() > 10; });
 }
@@ -247,27 +248,31 @@ TEST_F (ContentAssignTest, MacroChipDragOutlinesAcceptingKnobsAndDropsAtHalfDept
 
     chip.mouseDown (pointerEvent (chip, press, press));
     chip.mouseDrag (pointerEvent (chip, press, toChip (macro1)));
-    ASSERT_TRUE (content.dragActive);
-    EXPECT_TRUE (content.dragOverlay.isVisible());
-    EXPECT_EQ (content.dragHoverTarget, nullptr) << "a macro knob takes only LFOs";
+    ASSERT_TRUE (content.getAssigner().isDragActive());
+    EXPECT_TRUE (content.getAssigner().getDragOverlay().isVisible());
+    EXPECT_EQ (content.getAssigner().getDragHoverTarget(), nullptr) << "a macro knob takes only LFOs";
     EXPECT_EQ (overlayPixelsNear (content, outlineTop (macro1)), 0) << "no outline on macro 1";
     EXPECT_GT (overlayPixelsNear (content, outlineTop (out)), 0) << "output gain is outlined";
     EXPECT_EQ (overlayPixelsNear (content, outlineTop (content.masterSection.inKnob)), 0) << "input gain is no target";
 
-    const auto faint = content.dragOverlay.createComponentSnapshot (content.dragOverlay.getLocalBounds(), true, 1.0f)
+    const auto faint = content.getAssigner()
+                           .getDragOverlay()
+                           .createComponentSnapshot (content.getAssigner().getDragOverlay().getLocalBounds(), true, 1.0f)
                            .getPixelAt ((int) outlineTop (out).x, (int) outlineTop (out).y);
     chip.mouseDrag (pointerEvent (chip, press, toChip (out)));
-    EXPECT_EQ (content.dragHoverTarget, &out);
-    const auto bright = content.dragOverlay.createComponentSnapshot (content.dragOverlay.getLocalBounds(), true, 1.0f)
+    EXPECT_EQ (content.getAssigner().getDragHoverTarget(), &out);
+    const auto bright = content.getAssigner()
+                            .getDragOverlay()
+                            .createComponentSnapshot (content.getAssigner().getDragOverlay().getLocalBounds(), true, 1.0f)
                             .getPixelAt ((int) outlineTop (out).x, (int) outlineTop (out).y);
     EXPECT_GT (bright.getAlpha(), faint.getAlpha()) << "the hovered outline is brighter";
 
     chip.mouseUp (pointerEvent (chip, press, toChip (out)));
     EXPECT_EQ (assigned(), (Assigned { { 6, "outGain", 0.5f } }));
-    EXPECT_FALSE (content.dragActive);
-    EXPECT_FALSE (content.dragOverlay.isVisible());
-    EXPECT_EQ (content.dragSource, -1);
-    EXPECT_EQ (content.dragChip, nullptr);
+    EXPECT_FALSE (content.getAssigner().isDragActive());
+    EXPECT_FALSE (content.getAssigner().getDragOverlay().isVisible());
+    EXPECT_EQ (content.getAssigner().getPinnedDragSource(), -1);
+    EXPECT_EQ (content.getAssigner().getPinnedDragOrigin(), nullptr);
     EXPECT_EQ (ringOn (out) != nullptr, true) << "the drop rebuilt the rings";
 
     // The next section drag is the section's own source again.
@@ -402,7 +407,7 @@ TEST_F (ContentAssignTest, AClickOnASourceChipIsNoDrop)
                 c.chip.mouseDrag (pointerEvent (c.chip, c.edge, c.edge + offset));
             c.chip.mouseUp (pointerEvent (c.chip, c.edge, c.edge));
             EXPECT_EQ (assigned(), g.drops ? c.dropped : Assigned {}) << c.label << ": " << g.label;
-            EXPECT_FALSE (content.dragActive) << c.label << ": " << g.label;
+            EXPECT_FALSE (content.getAssigner().isDragActive()) << c.label << ": " << g.label;
         }
 }
 
@@ -557,8 +562,8 @@ TEST (ContentAssignWindowTest, ClosingTheEditorWithTheAssignMenuOpenAnswersNothi
     editor->setVisible (true);
     auto* content = editor->getContent();
     ASSERT_NE (content, nullptr);
-    content->rebuildModTargets();
-    content->showAssignMenu (content->modTargets.front());
+    content->getAssigner().rebuildTargets();
+    content->getAssigner().showAssignMenu (content->getAssigner().getTargets().front());
     auto& modal = *juce::ModalComponentManager::getInstance();
     ASSERT_TRUE (test::pumpUntil ([&] { return modal.getNumModalComponents() > 0; }));
 
@@ -589,8 +594,8 @@ TEST (ContentAssignWindowTest, ARightClickOnATargetKnobOrAnActiveRingOpensTheAss
     auto& out = content->masterSection.outKnob;
     harness.processor->addAssignment (0, "mix", 0.5f);
     content->rebuildModRings();
-    ASSERT_EQ (content->modRings.size(), 1);
-    auto& ring = *content->modRings[0];
+    ASSERT_EQ (content->getAssigner().getRings().size(), 1);
+    auto& ring = *content->getAssigner().getRings()[0];
     const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
 
     struct Press

@@ -55,7 +55,8 @@ const std::vector<OpenAction>& openActions()
         { "preset menu", [] (VeskEQContent& c) { c.showPresetMenu(); }, anyMenuOpen },
         { "settings menu", [] (VeskEQContent& c) { c.showSettingsMenu(); }, anyMenuOpen },
         { "help menu", [] (VeskEQContent& c) { c.showHelpMenu(); }, anyMenuOpen },
-        { "assign menu on the output gain", [] (VeskEQContent& c) { c.openAssignMenuFor ("outGain"); }, anyMenuOpen },
+        { "assign menu on the output gain", [] (VeskEQContent& c) { c.getAssigner().openAssignMenuFor ("outGain"); },
+          anyMenuOpen },
         { "display range menu", [] (VeskEQContent& c) { c.display.showDisplayRangeMenu(); }, anyMenuOpen },
     };
     return actions;

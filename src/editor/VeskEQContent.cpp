@@ -90,31 +90,15 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
     drawButton.onClick = [this] { display.setDrawMode (drawButton.getToggleState()); };
     addAndMakeVisible (drawButton);
 
-    undoButton.getProperties().set (StyleProperties::undoIcon, true);
-    redoButton.getProperties().set (StyleProperties::redoIcon, true);
-    for (auto* b : { &undoButton, &redoButton })
-    {
-        b->setLookAndFeel (&barLook);
-        pointingHand (*b);
-        addAndMakeVisible (*b);
-    }
-    undoButton.setTooltip ("Undo");
-    redoButton.setTooltip ("Redo");
-    undoButton.onClick = [this] { processor.undoManager.undo(); };
-    redoButton.onClick = [this] { processor.undoManager.redo(); };
+    header.addTo (*this);
+    header.onPresetMenu = [this] { showPresetMenu(); };
+    header.onSaveMenu = [this] { showSaveMenu(); };
+    header.onPreviousPreset = [this] { loadPreviousPreset(); };
+    header.onNextPreset = [this] { loadNextPreset(); };
+    header.onHelpMenu = [this] { showHelpMenu(); };
+    header.onSettingsMenu = [this] { showSettingsMenu(); };
 
     display.onDrawFinished = [this] { drawButton.setToggleState (false, juce::dontSendNotification); };
-
-    helpButton.setButtonText ("HELP");
-    settingsButton.getProperties().set (StyleProperties::gearIcon, true);
-    for (auto* b : { &helpButton, &settingsButton })
-    {
-        b->setLookAndFeel (&barLook);
-        pointingHand (*b);
-        addAndMakeVisible (*b);
-    }
-    settingsButton.onClick = [this] { showSettingsMenu(); };
-    helpButton.onClick = [this] { showHelpMenu(); };
 
     helpOverlay.title = "VESK EQ - the basics";
     helpOverlay.body = "It's an EQ where bands can also move stuff in TIME. That's the vesk. Boost something, hold SHIFT "
@@ -133,18 +117,6 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
     aboutOverlay.aboutMode = true;
     addChildComponent (helpOverlay);
     addChildComponent (aboutOverlay);
-
-    presetNameButton.setButtonText (Props::read (processor, Props::presetName, "Default").toString());
-    saveButton.getProperties().set (StyleProperties::accentPill, true);
-    for (auto* b : { &previousPresetButton, &nextPresetButton, &saveButton, &presetNameButton })
-    {
-        b->setLookAndFeel (&barLook);
-        addAndMakeVisible (*b);
-    }
-    presetNameButton.onClick = [this] { showPresetMenu(); };
-    saveButton.onClick = [this] { showSaveMenu(); };
-    previousPresetButton.onClick = [this] { loadPreviousPreset(); };
-    nextPresetButton.onClick = [this] { loadNextPreset(); };
 
     addChildComponent (namePrompt);
     namePrompt.onSave = [this] (const juce::String& name) { saveAsNewPreset (name); };
@@ -174,8 +146,7 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
 
     addChildComponent (assigner.getDragOverlay());
 
-    for (auto* b : { &previousPresetButton, &nextPresetButton, &saveButton, &presetNameButton, &footerButton })
-        pointingHand (*b);
+    pointingHand (footerButton);
 
     setupBandKnobs();
 
@@ -195,9 +166,8 @@ VeskEQContent::~VeskEQContent()
 {
     // JUCE holds looks weakly, but these children are drawn with looks this component owns and
     // destroys before them.
-    for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &freqKnob, &gainKnob, &qKnob, &timeKnob, &previousPresetButton, &nextPresetButton, &saveButton, &presetNameButton,
-             &drawButton, &settingsButton, &helpButton, &footerButton, &modulationSection, &masterSection, this })
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &freqKnob, &gainKnob, &qKnob, &timeKnob, &drawButton,
+                                                                        &footerButton, &modulationSection, &masterSection, this })
         c->setLookAndFeel (nullptr);
     model.selection.removeListener (this);
     model.removeListener (this);
@@ -231,17 +201,10 @@ void VeskEQContent::resized()
         footerButton.setBounds (W - 26, H - 114, 18, 15);
     else
         footerButton.setBounds (W / 2 - 32, H - 15, 64, 13);
-    undoButton.setBounds (geometry::header::undo);
-    redoButton.setBounds (geometry::header::redo);
     drawButton.setBounds (display.getRight() - 62, display.getY() + 2, 56, 17);
-    previousPresetButton.setBounds (geometry::header::previousPreset);
-    presetNameButton.setBounds (geometry::header::presetName);
-    nextPresetButton.setBounds (geometry::header::nextPreset);
-    saveButton.setBounds (geometry::header::save);
     masterSection.setBounds (716, H - 111, 331, 102);
     modulationSection.setBounds (410, H - 116, 250, 114);
-    settingsButton.setBounds (W - 46, 12, 30, 24);
-    helpButton.setBounds (W - 106, 12, 54, 24);
+    header.layout (W);
     macroStrip.layout (H);
 
     if (bottomStrip.isVisible())

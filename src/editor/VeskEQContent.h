@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorModel.h"
+#include "editor/HeaderBar.h"
 #include "editor/OverlayPanel.h"
 #include "editor/presets/NamePrompt.h"
 #include "editor/presets/PresetManager.h"
@@ -100,6 +101,7 @@ public:
     void updateTooltipWindow();
 
     MacroStrip& getMacroStrip() noexcept { return macroStrip; }
+    HeaderBar& getHeader() noexcept { return header; }
 
     // Presets, menus and modulation.
     void showPresetMenu();
@@ -138,10 +140,8 @@ public:
     MacroStrip macroStrip { processor, barLook };
     int highlightedSource = -1;
     juce::TextButton drawButton { "DRAW" };
-    juce::TextButton undoButton, redoButton;
-    juce::TextButton settingsButton, helpButton;
+    HeaderBar header { processor, barLook };
     OverlayPanel helpOverlay, aboutOverlay;
-    juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, presetNameButton, saveButton { "SAVE" };
     NamePrompt namePrompt;
     bool footerOpen = true;
     juce::TextButton footerButton { "v" };

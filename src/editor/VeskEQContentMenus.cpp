@@ -54,12 +54,12 @@ PresetStore::RootFunction VeskEQContent::presetRoot = PresetStore::defaultPreset
 //==============================================================================
 void VeskEQContent::showPresetMenu()
 {
-    presetManager.showPresetMenu (presetNameButton, &barLook);
+    presetManager.showPresetMenu (header.getButton (HeaderBar::presetName), &barLook);
 }
 
 void VeskEQContent::showSaveMenu()
 {
-    presetManager.showSaveMenu (saveButton, &barLook);
+    presetManager.showSaveMenu (header.getButton (HeaderBar::save), &barLook);
 }
 
 void VeskEQContent::loadNextPreset()
@@ -79,7 +79,7 @@ void VeskEQContent::saveAsNewPreset (const juce::String& name)
 
 void VeskEQContent::showPresetName (const juce::String& name)
 {
-    presetNameButton.setButtonText (name);
+    header.showPresetName (name);
 }
 
 void VeskEQContent::presetStateChanged()
@@ -90,7 +90,7 @@ void VeskEQContent::presetStateChanged()
 
 void VeskEQContent::showNamePrompt()
 {
-    namePrompt.popIn (saveButton.getBounds(),
+    namePrompt.popIn (header.getButton (HeaderBar::save).getBounds(),
                       { (getWidth() - NamePrompt::promptWidth) / 2, 200, NamePrompt::promptWidth, NamePrompt::promptHeight });
 }
 
@@ -164,7 +164,8 @@ void VeskEQContent::handleSettingsMenuResult (int result)
 
 void VeskEQContent::showSettingsMenu()
 {
-    showContentMenu<&VeskEQContent::handleSettingsMenuResult> (*this, buildSettingsMenu(), settingsButton);
+    showContentMenu<&VeskEQContent::handleSettingsMenuResult> (*this, buildSettingsMenu(),
+                                                               header.getButton (HeaderBar::settings));
 }
 
 //==============================================================================
@@ -191,13 +192,13 @@ void VeskEQContent::handleHelpMenuResult (int result)
     }
     else if (result == helpOverlayId)
     {
-        animatePopIn (helpOverlay, helpButton.getBounds(), getLocalBounds());
+        animatePopIn (helpOverlay, header.getButton (HeaderBar::help).getBounds(), getLocalBounds());
         helpOverlay.toFront (false);
     }
 }
 
 void VeskEQContent::showHelpMenu()
 {
-    showContentMenu<&VeskEQContent::handleHelpMenuResult> (*this, buildHelpMenu(), helpButton);
+    showContentMenu<&VeskEQContent::handleHelpMenuResult> (*this, buildHelpMenu(), header.getButton (HeaderBar::help));
 }
 } // namespace vesk

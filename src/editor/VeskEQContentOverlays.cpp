@@ -13,12 +13,6 @@ void VeskEQContent::setupTooltips()
 {
     const std::pair<juce::SettableTooltipClient*, const char*> tips[] = {
         { &drawButton, "Draw a curve, loops vesk" },
-        { &previousPresetButton, "Previous preset" },
-        { &nextPresetButton, "Next preset" },
-        { &presetNameButton, "Preset browser" },
-        { &saveButton, "Save preset" },
-        { &settingsButton, "Settings" },
-        { &helpButton, "Help" },
         // The same text while the footer is closed: the button's arrow says which way it goes.
         { &footerButton, "Collapse footer" },
         { &freqKnob, "Band frequency" },

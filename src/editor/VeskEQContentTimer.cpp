@@ -55,8 +55,7 @@ void VeskEQContent::refreshFromModel (unsigned changes)
     if (bottomStrip.isVisible())
         bottomStrip.followBands();
 
-    undoButton.setEnabled (processor.undoManager.canUndo());
-    redoButton.setEnabled (processor.undoManager.canRedo());
+    header.followUndoHistory();
 
     syncBandKnobs();
 

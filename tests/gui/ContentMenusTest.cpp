@@ -171,7 +171,7 @@ TEST_F (ContentMenus, InitializeFromTheSettingsMenuResetsNamesAndLeavesNothingTo
     content().handleSettingsMenuResult (1);
 
     EXPECT_EQ (h.processor.get ("b0_gain"), 0.0f);
-    EXPECT_EQ (content().presetNameButton.getButtonText(), "Default");
+    EXPECT_EQ (content().getHeader().getButton (HeaderBar::presetName).getButtonText(), "Default");
     EXPECT_EQ (h.stored (Props::presetName).toString(), "Default");
     for (int n = 0; n < numMacros; ++n)
         EXPECT_EQ (h.stored (Props::macroName (n)).toString(), "MACRO " + juce::String (n + 1));
@@ -198,7 +198,7 @@ TEST_F (ContentMenus, ALoadedPresetsSkinWaitsForTheNextEditor)
     EXPECT_EQ ((int) h.stored (Props::skinIdx), 2);
     EXPECT_EQ ((int) h.stored (Props::editorW2), 945);
     EXPECT_EQ (h.processor.get ("b0_gain"), 2.0f);
-    EXPECT_EQ (content().presetNameButton.getButtonText(), "Red Room");
+    EXPECT_EQ (content().getHeader().getButton (HeaderBar::presetName).getButtonText(), "Red Room");
 
     editor.reset();
     editor = h.open();
@@ -272,8 +272,9 @@ TEST_F (ContentMenus, HelpItemPopsTheHelpOverlayOverEverything)
     c.handleHelpMenuResult (2);
     EXPECT_TRUE (c.helpOverlay.isVisible());
     EXPECT_TRUE (test::pumpUntil ([&] { return c.helpOverlay.getBounds() == c.getLocalBounds(); }));
-    for (auto* beneath : std::initializer_list<juce::Component*> { &c.helpButton, &c.settingsButton, &c.display, &c.masterSection,
-                                                                   &c.getMacroStrip().getKnob (0) })
+    for (auto* beneath : std::initializer_list<juce::Component*> { &c.getHeader().getButton (HeaderBar::help),
+                                                                   &c.getHeader().getButton (HeaderBar::settings), &c.display,
+                                                                   &c.masterSection, &c.getMacroStrip().getKnob (0) })
         EXPECT_EQ (c.getComponentAt (beneath->getBounds().getCentre()), &c.helpOverlay) << beneath->getName();
 }
 } // namespace

@@ -137,8 +137,8 @@ TEST_F (ContentOverlays, TheHelpBoxIsCentredAt230By137AndAHalf)
 TEST_F (ContentOverlays, AClickAnywhereOnAnOverlayClosesItAndReachesNothingBeneath)
 {
     const juce::Point<int> points[] = {
-        content.helpButton.getBounds().getCentre(),
-        content.settingsButton.getBounds().getCentre(),
+        content.getHeader().getButton (HeaderBar::help).getBounds().getCentre(),
+        content.getHeader().getButton (HeaderBar::settings).getBounds().getCentre(),
         { 540, 300 }, // on the help text
         { 100, 20 }, // where a press on the content opens the about overlay
         { 1079, 704 },
@@ -160,15 +160,15 @@ TEST_F (ContentOverlays, EveryHeaderAndBandControlCarriesItsTooltip)
     const std::pair<juce::SettableTooltipClient*, const char*> cases[] = {
         { &content.getMacroStrip().getKnob (0), "Macro: drag the + chip onto a knob to assign" },
         { &content.getMacroStrip().getKnob (3), "Macro: drag the + chip onto a knob to assign" },
-        { &content.undoButton, "Undo" },
-        { &content.redoButton, "Redo" },
+        { &content.getHeader().getButton (HeaderBar::undo), "Undo" },
+        { &content.getHeader().getButton (HeaderBar::redo), "Redo" },
         { &content.drawButton, "Draw a curve, loops vesk" },
-        { &content.previousPresetButton, "Previous preset" },
-        { &content.nextPresetButton, "Next preset" },
-        { &content.presetNameButton, "Preset browser" },
-        { &content.saveButton, "Save preset" },
-        { &content.settingsButton, "Settings" },
-        { &content.helpButton, "Help" },
+        { &content.getHeader().getButton (HeaderBar::previousPreset), "Previous preset" },
+        { &content.getHeader().getButton (HeaderBar::nextPreset), "Next preset" },
+        { &content.getHeader().getButton (HeaderBar::presetName), "Preset browser" },
+        { &content.getHeader().getButton (HeaderBar::save), "Save preset" },
+        { &content.getHeader().getButton (HeaderBar::settings), "Settings" },
+        { &content.getHeader().getButton (HeaderBar::help), "Help" },
         { &content.footerButton, "Collapse footer" },
         { &content.freqKnob, "Band frequency" },
         { &content.gainKnob, "Band gain" },

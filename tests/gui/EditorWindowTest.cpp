@@ -121,7 +121,7 @@ TEST (EditorWindow, MissingPropertiesReadAsTheirDefaults)
     auto& content = *editor->getContent();
     EXPECT_TRUE (content.isFooterOpen());
     EXPECT_EQ (content.footerButton.getButtonText(), "x");
-    EXPECT_EQ (content.presetNameButton.getButtonText(), "Default");
+    EXPECT_EQ (content.getHeader().getButton (HeaderBar::presetName).getButtonText(), "Default");
     EXPECT_EQ (content.getMacroStrip().getLabel (2).getText(), "MACRO 3");
 }
 

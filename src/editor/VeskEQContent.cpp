@@ -65,8 +65,7 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
         syncBandKnobs();
     };
 
-    for (auto* knob : { &freqKnob, &gainKnob, &qKnob, &timeKnob })
-        addChildComponent (*knob);
+    stripKnobs.addTo (*this);
     masterSection.setLookAndFeel (&barLook);
 
     macroStrip.addTo (*this);
@@ -148,8 +147,6 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
 
     pointingHand (footerButton);
 
-    setupBandKnobs();
-
     setSize (designWidth, designHeight);
     applyFooterState();
     setupTooltips();
@@ -166,8 +163,8 @@ VeskEQContent::~VeskEQContent()
 {
     // JUCE holds looks weakly, but these children are drawn with looks this component owns and
     // destroys before them.
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &freqKnob, &gainKnob, &qKnob, &timeKnob, &drawButton,
-                                                                        &footerButton, &modulationSection, &masterSection, this })
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*> { &drawButton, &footerButton, &modulationSection, &masterSection, this })
         c->setLookAndFeel (nullptr);
     model.selection.removeListener (this);
     model.removeListener (this);

@@ -8,13 +8,13 @@
 #include "editor/presets/PresetStore.h"
 #include "editor/presets/PresetView.h"
 #include "editor/look/VeskLNF.h"
-#include "editor/eq/BandKnobBinding.h"
 #include "editor/eq/BandPanel.h"
 #include "editor/eq/BottomBar.h"
 #include "editor/eq/EqDisplay.h"
 #include "editor/eq/MasterSection.h"
 #include "editor/eq/Selection.h"
 #include "editor/eq/SerialReorderPanel.h"
+#include "editor/eq/StripKnobs.h"
 #include "editor/modulation/AssignController.h"
 #include "editor/modulation/CurveEditor.h"
 #include "editor/modulation/MacroStrip.h"
@@ -90,11 +90,9 @@ public:
     void hideBandControls();
     void placeBandPanel();
     void layoutBandStrip();
-    void layoutBandKnobs();
     void syncBandKnobs();
-    void applyBandKnob (juce::Slider& knob);
-    void attachKnobGestures (juce::Slider& knob, const juce::String& suffix);
-    juce::String formatTime (double value) const;
+    /** The knobs over the band strip. */
+    StripKnobs& getStripKnobs() noexcept { return stripKnobs; }
 
     // Overlays and tooltips.
     void setupTooltips();
@@ -133,10 +131,7 @@ public:
     /** The editor model's selection. */
     const Selection& selection;
     std::array<BandSnapshot, numBands> snapshots;
-    juce::Slider freqKnob, gainKnob, qKnob, timeKnob;
-    /** The strip's knobs on the primary band's parameters: frequency, gain, Q and time. */
-    std::array<std::unique_ptr<BandKnobBinding>, 4> knobBindings;
-    bool syncing = false;
+    StripKnobs stripKnobs { processor, selection, mainLook };
     MacroStrip macroStrip { processor, barLook };
     int highlightedSource = -1;
     juce::TextButton drawButton { "DRAW" };
@@ -149,7 +144,6 @@ public:
     CurveEditor curveEditor;
     MatrixPanel matrixPanel;
     SerialReorderPanel serialPanel;
-    int primaryVeskMode = 0;
     AssignController assigner { processor, *this, *this, selection, barLook };
 
     // Presets, the settings and help menus. Each menu is built by a function and its result
@@ -182,7 +176,6 @@ private:
     };
     PlaceAfterFadeIn placeAfterFadeIn { *this };
 
-    void setupBandKnobs();
     void leaveDrawMode();
     void bringFloatingPanelsToFront();
     void editorModelChanged (unsigned changes) override;

@@ -26,11 +26,11 @@ void VeskEQContent::collectTargets (std::vector<ModTarget>& modTargets)
         for (const char* name : { "aux1", "aux2", "fb" })
             if (auto* knob = bottomStrip.getSliderFor (name))
                 modTargets.push_back ({ knob, bandParamId (p, name) });
-        const std::pair<juce::Slider*, const char*> bandKnobs[] {
-            { &freqKnob, "freq" }, { &gainKnob, "gain" }, { &qKnob, "q" }, { &timeKnob, "time" }
+        const std::pair<StripKnobs::Knob, const char*> bandKnobs[] {
+            { StripKnobs::freq, "freq" }, { StripKnobs::gain, "gain" }, { StripKnobs::q, "q" }, { StripKnobs::time, "time" }
         };
         for (const auto& [knob, name] : bandKnobs)
-            modTargets.push_back ({ knob, bandParamId (p, name) });
+            modTargets.push_back ({ &stripKnobs.getKnob (knob), bandParamId (p, name) });
     }
 }
 

@@ -1,13 +1,7 @@
 // The content's band controls: the band panel and the strip beside the primary band's node, shown
-// for the editor's selection, and the four band knobs on the strip.
-#include "editor/look/PointerGlow.h"
-#include "editor/look/SkinPalette.h"
+// for the editor's selection, and the knobs over the strip.
 #include "editor/VeskEQContent.h"
-#include "editor/eq/BandApply.h"
 #include "editor/eq/BandControlPlacement.h"
-#include "editor/eq/BandGestures.h"
-#include "editor/eq/TableRange.h"
-#include "processor/ValueText.h"
 #include "processor/VeskEQProcessor.h"
 
 #include <cmath>
@@ -76,9 +70,8 @@ void VeskEQContent::showBandControls()
     bottomStrip.refresh();
     layoutBandStrip();
     fadeInToFront (bottomStrip);
-    layoutBandKnobs();
-    for (auto* knob : { &freqKnob, &gainKnob, &timeKnob, &qKnob })
-        knob->toFront (false);
+    stripKnobs.layout (bottomStrip.getBounds());
+    stripKnobs.toFront();
     syncBandKnobs();
     placeBandPanel();
     fadeInToFront (bandPanel);
@@ -131,16 +124,7 @@ void VeskEQContent::layoutBandStrip()
         nodeX = display.getNodePosition (p).x;
     bottomStrip.setBounds (bandStripBounds (display.getBounds(), width, nodeX));
     display.setBottomCover (display.getBottom() - bottomStrip.getY());
-    layoutBandKnobs();
-}
-
-void VeskEQContent::layoutBandKnobs()
-{
-    const auto b = bandKnobBounds (bottomStrip.getBounds());
-    freqKnob.setBounds (b.freq);
-    gainKnob.setBounds (b.gain);
-    timeKnob.setBounds (b.time);
-    qKnob.setBounds (b.q);
+    stripKnobs.layout (bottomStrip.getBounds());
 }
 
 void VeskEQContent::syncBandKnobs()
@@ -148,91 +132,11 @@ void VeskEQContent::syncBandKnobs()
     processor.getBandSnapshots (snapshots);
     const int p = selection.primary;
     const bool show = bottomStrip.isVisible() && isPrimaryBand (p) && snapshots[(size_t) p].used;
-    for (auto* knob : { &freqKnob, &gainKnob, &qKnob, &timeKnob })
-        knob->setVisible (show);
+    stripKnobs.setVisible (show);
     if (! show)
         return;
 
-    layoutBandKnobs();
-    const juce::ScopedValueSetter<bool> guard (syncing, true);
-    const auto& s = snapshots[(size_t) p];
-    const auto colour = SkinPalette::bandColours[p % 5];
-    for (auto* knob : { &freqKnob, &gainKnob, &qKnob, &timeKnob })
-    {
-        knob->setColour (juce::Slider::trackColourId, colour);
-        knob->setColour (juce::Slider::rotarySliderFillColourId, colour);
-    }
-
-    primaryVeskMode = s.veskMode;
-    // The time knob spans the band's own vesk range, which its mode and range choice set.
-    const double r = s.rangeValue;
-    if (std::abs (timeKnob.getMaximum() - r) > 0.001)
-        timeKnob.setRange (-r, r, bandRange (BandParameterIds::time).interval);
-    for (auto& binding : knobBindings)
-        binding->bind (p);
-}
-
-void VeskEQContent::applyBandKnob (juce::Slider& knob)
-{
-    if (syncing)
-        return;
-    const juce::Slider* knobs[] = { &freqKnob, &gainKnob, &qKnob, &timeKnob };
-    for (size_t i = 0; i < knobBindings.size(); ++i)
-        if (knobs[i] == &knob)
-            knobBindings[i]->knobMoved (selection);
-}
-
-void VeskEQContent::attachKnobGestures (juce::Slider& knob, const juce::String& suffix)
-{
-    attachBandDragGestures (knob, processor, suffix,
-                            [this]
-                            {
-        std::vector<int> bands;
-        for (int band = 0; band < numBands; ++band)
-            if (selection.selected[(size_t) band])
-                bands.push_back (band);
-        return bands;
-    });
-}
-
-juce::String VeskEQContent::formatTime (double value) const
-{
-    return vesk::formatTime (value, primaryVeskMode);
-}
-
-void VeskEQContent::setupBandKnobs()
-{
-    struct KnobSetup
-    {
-        juce::Slider* knob;
-        const char* suffix;
-        BandApplyMode mode;
-        const char* tooltip;
-    };
-    const KnobSetup setups[] = {
-        { &freqKnob, "freq", BandApplyMode::Ratio, "Band frequency" },
-        { &gainKnob, "gain", BandApplyMode::Additive, "Band gain" },
-        { &qKnob, "q", BandApplyMode::Ratio, "Band width (Q)" },
-        { &timeKnob, "time", BandApplyMode::RangeRelative, "Vesk: early / late arrival" },
-    };
-    for (size_t i = 0; i < std::size (setups); ++i)
-    {
-        const auto& k = setups[i];
-        auto& knob = *k.knob;
-        knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
-        knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        // Range, skew and default from the parameter table; the time knob's range is the band's own.
-        knobBindings[i] = std::make_unique<BandKnobBinding> (processor, knob, k.suffix, k.mode, k.knob != &timeKnob);
-        knob.setMouseDragSensitivity (120);
-        knob.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-        knob.setLookAndFeel (&mainLook);
-        knob.setTooltip (k.tooltip);
-        knob.onValueChange = [this, &knob] { applyBandKnob (knob); };
-        attachKnobGestures (knob, k.suffix);
-    }
-    freqKnob.textFromValueFunction = [] (double v) { return formatFrequency (v); };
-    gainKnob.textFromValueFunction = [] (double v) { return formatGain (v); };
-    qKnob.textFromValueFunction = [] (double v) { return formatQ (v); };
-    timeKnob.textFromValueFunction = [this] (double v) { return formatTime (v); };
+    stripKnobs.layout (bottomStrip.getBounds());
+    stripKnobs.follow (p, snapshots[(size_t) p]);
 }
 } // namespace vesk

@@ -15,10 +15,6 @@ void VeskEQContent::setupTooltips()
         { &drawButton, "Draw a curve, loops vesk" },
         // The same text while the footer is closed: the button's arrow says which way it goes.
         { &footerButton, "Collapse footer" },
-        { &freqKnob, "Band frequency" },
-        { &gainKnob, "Band gain" },
-        { &qKnob, "Band width (Q)" },
-        { &timeKnob, "Vesk: early / late arrival" },
     };
     for (const auto& [control, tip] : tips)
         control->setTooltip (tip);

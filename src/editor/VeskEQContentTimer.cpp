@@ -48,7 +48,7 @@ void VeskEQContent::refreshFromModel (unsigned changes)
     if (selection.primary >= 0 && bandPanel.isVisible() && ! heldOnOrInside (bandPanel))
         placeBandPanel();
     // Dragging the strip's frequency knob moves the node and with it the strip: hold it still.
-    if (bottomStrip.isVisible() && ! isHeldByMouse (freqKnob))
+    if (bottomStrip.isVisible() && ! isHeldByMouse (stripKnobs.getKnob (StripKnobs::freq)))
         layoutBandStrip();
     if (bandPanel.isVisible())
         bandPanel.refresh();

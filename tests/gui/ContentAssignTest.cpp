@@ -314,8 +314,8 @@ TEST_F (ContentAssignTest, AKnobTakesDropsEightPixelsAroundItAndTheEarlierTarget
     // Two band knobs overlapping under the pointer: frequency is listed before gain.
     useBands ({ { 0, BandShape::bell } });
     select ({ 0 });
-    showBandKnob (content.freqKnob, { 300, 300, 40, 40 });
-    showBandKnob (content.gainKnob, { 320, 300, 40, 40 });
+    showBandKnob (content.getStripKnobs().getKnob (StripKnobs::freq), { 300, 300, 40, 40 });
+    showBandKnob (content.getStripKnobs().getKnob (StripKnobs::gain), { 320, 300, 40, 40 });
     processor->resetModulation();
     sectionDrop (content.localPointToGlobal (juce::Point<int> (330, 320)));
     EXPECT_EQ (assigned(), (Assigned { { 0, "b0_freq", 0.5f } }));
@@ -366,7 +366,7 @@ TEST_F (ContentAssignTest, AClickOnASourceChipIsNoDrop)
     useBands ({ { 0, BandShape::bell } });
     select ({ 0 });
     auto& macroChip = content.getMacroStrip().getChip (1);
-    showBandKnob (content.freqKnob, macroChip.getBounds());
+    showBandKnob (content.getStripKnobs().getKnob (StripKnobs::freq), macroChip.getBounds());
     auto& sectionChip = content.modulationSection.dragChip;
     const juce::Point<float> sectionEdge (0.0f, (float) sectionChip.getHeight() * 0.5f);
     auto& rate = content.modulationSection.rateKnob;
@@ -422,8 +422,8 @@ TEST_F (ContentAssignTest, AssigningAgainKeepsATunedDepth)
     useBands ({ { 0, BandShape::bell }, { 1, BandShape::bell }, { 2, BandShape::bell } });
     select ({ 0, 1, 2 });
     processor->addAssignment (0, "b1_gain", 0.8f);
-    showBandKnob (content.gainKnob, { 300, 300, 40, 40 });
-    sectionDrop (screenCentreOf (content.gainKnob));
+    showBandKnob (content.getStripKnobs().getKnob (StripKnobs::gain), { 300, 300, 40, 40 });
+    sectionDrop (screenCentreOf (content.getStripKnobs().getKnob (StripKnobs::gain)));
     EXPECT_EQ (assigned(), (Assigned { { 0, "b0_gain", 0.5f }, { 0, "b1_gain", 0.8f }, { 0, "b2_gain", 0.5f } }));
 }
 
@@ -432,7 +432,7 @@ TEST_F (ContentAssignTest, ARingDragMovesTheSameSourceOnEverySelectedBandByTheSa
 {
     useBands ({ { 0, BandShape::bell }, { 1, BandShape::bell }, { 2, BandShape::bell }, { 3, BandShape::bell } });
     select ({ 0, 1, 2 });
-    showBandKnob (content.gainKnob, { 300, 300, 40, 40 });
+    showBandKnob (content.getStripKnobs().getKnob (StripKnobs::gain), { 300, 300, 40, 40 });
     struct Depth
     {
         int source;
@@ -448,7 +448,7 @@ TEST_F (ContentAssignTest, ARingDragMovesTheSameSourceOnEverySelectedBandByTheSa
     for (const auto& d : depths)
         processor->addAssignment (d.source, d.target, d.before);
     content.rebuildModRings();
-    auto* ring = ringOn (content.gainKnob);
+    auto* ring = ringOn (content.getStripKnobs().getKnob (StripKnobs::gain));
     ASSERT_NE (ring, nullptr);
     ASSERT_FALSE (ring->passive) << "LFO 1 is the section's source";
 

@@ -44,8 +44,10 @@ protected:
 
     bool knobsVisible()
     {
-        return content.freqKnob.isVisible() && content.gainKnob.isVisible() && content.qKnob.isVisible()
-               && content.timeKnob.isVisible();
+        return content.getStripKnobs().getKnob (StripKnobs::freq).isVisible()
+               && content.getStripKnobs().getKnob (StripKnobs::gain).isVisible()
+               && content.getStripKnobs().getKnob (StripKnobs::q).isVisible()
+               && content.getStripKnobs().getKnob (StripKnobs::time).isVisible();
     }
 
     test::ProcessorHarness processor;
@@ -144,7 +146,7 @@ TEST_F (ContentBandControlsTest, SelectionShowsTheControlsAndAnEmptyOneHidesThem
         EXPECT_EQ (content.bottomStrip.isVisible(), s.controls) << s.what;
         EXPECT_EQ (content.bandPanel.isVisible(), s.controls) << s.what;
         EXPECT_EQ (knobsVisible(), s.knobs) << s.what;
-        EXPECT_EQ (content.freqKnob.isVisible(), s.knobs) << s.what;
+        EXPECT_EQ (content.getStripKnobs().getKnob (StripKnobs::freq).isVisible(), s.knobs) << s.what;
     }
 }
 
@@ -168,8 +170,10 @@ TEST_F (ContentBandControlsTest, TheStripSitsOnTheDisplaysBottomEdgeWithTheKnobs
         EXPECT_EQ (S.getY(), D.getBottom() - 104);
         EXPECT_GE (S.getX(), D.getX() + 6);
         EXPECT_LE (S.getRight(), D.getRight() - 6);
-        EXPECT_EQ (content.gainKnob.getBounds(), juce::Rectangle<int> (S.getX() + 248, S.getY() + 24, 52, 52));
-        EXPECT_EQ (content.qKnob.getBounds(), juce::Rectangle<int> (S.getX() + 380, S.getY() + 33, 34, 34));
+        EXPECT_EQ (content.getStripKnobs().getKnob (StripKnobs::gain).getBounds(),
+                   juce::Rectangle<int> (S.getX() + 248, S.getY() + 24, 52, 52));
+        EXPECT_EQ (content.getStripKnobs().getKnob (StripKnobs::q).getBounds(),
+                   juce::Rectangle<int> (S.getX() + 380, S.getY() + 33, 34, 34));
 
         const auto P = content.bandPanel.getBounds();
         EXPECT_EQ (P.getWidth(), 164);
@@ -249,17 +253,21 @@ TEST_F (ContentBandControlsTest, KnobsFollowTheBandAndItsRange)
     {
         processor.setBand (0, c.settings);
         content.timerCallback();
-        EXPECT_NEAR (content.freqKnob.getValue(), c.freq, 1e-3) << c.what;
-        EXPECT_NEAR (content.gainKnob.getValue(), c.gain, 1e-3) << c.what;
-        EXPECT_NEAR (content.qKnob.getValue(), c.q, 1e-3) << c.what;
-        EXPECT_NEAR (content.timeKnob.getValue(), c.time, 1e-3) << c.what;
-        EXPECT_NEAR (content.timeKnob.getMaximum(), c.timeMax, 1e-3) << c.what;
-        EXPECT_EQ (content.timeKnob.getTextFromValue (content.timeKnob.getValue()), c.timeText) << c.what;
+        EXPECT_NEAR (content.getStripKnobs().getKnob (StripKnobs::freq).getValue(), c.freq, 1e-3) << c.what;
+        EXPECT_NEAR (content.getStripKnobs().getKnob (StripKnobs::gain).getValue(), c.gain, 1e-3) << c.what;
+        EXPECT_NEAR (content.getStripKnobs().getKnob (StripKnobs::q).getValue(), c.q, 1e-3) << c.what;
+        EXPECT_NEAR (content.getStripKnobs().getKnob (StripKnobs::time).getValue(), c.time, 1e-3) << c.what;
+        EXPECT_NEAR (content.getStripKnobs().getKnob (StripKnobs::time).getMaximum(), c.timeMax, 1e-3) << c.what;
+        EXPECT_EQ (content.getStripKnobs()
+                       .getKnob (StripKnobs::time)
+                       .getTextFromValue (content.getStripKnobs().getKnob (StripKnobs::time).getValue()),
+                   c.timeText)
+            << c.what;
     }
-    EXPECT_EQ (content.freqKnob.getTextFromValue (440.5), "440.5 Hz");
-    EXPECT_EQ (content.freqKnob.getTextFromValue (1234.5), "1.23 kHz");
-    EXPECT_EQ (content.gainKnob.getTextFromValue (-3.0), "-3.0 dB");
-    EXPECT_EQ (content.qKnob.getTextFromValue (0.707), "0.71");
+    EXPECT_EQ (content.getStripKnobs().getKnob (StripKnobs::freq).getTextFromValue (440.5), "440.5 Hz");
+    EXPECT_EQ (content.getStripKnobs().getKnob (StripKnobs::freq).getTextFromValue (1234.5), "1.23 kHz");
+    EXPECT_EQ (content.getStripKnobs().getKnob (StripKnobs::gain).getTextFromValue (-3.0), "-3.0 dB");
+    EXPECT_EQ (content.getStripKnobs().getKnob (StripKnobs::q).getTextFromValue (0.707), "0.71");
 }
 
 TEST_F (ContentBandControlsTest, KnobEditsSpreadOverTheSelectionByTheirRule)
@@ -274,21 +282,21 @@ TEST_F (ContentBandControlsTest, KnobEditsSpreadOverTheSelectionByTheirRule)
     struct EditCase
     {
         const char* what;
-        juce::Slider VeskEQContent::*knob;
+        StripKnobs::Knob knob;
         double value;
         const char* suffix;
         std::array<float, 3> expected;
     };
     const EditCase cases[] = {
-        { "gain adds the change, within +-30 dB", &VeskEQContent::gainKnob, 2.0, "gain", { 2.0f, 16.0f, -18.0f } },
-        { "frequency scales", &VeskEQContent::freqKnob, 2000.0, "freq", { 2000.0f, 1000.0f, 16000.0f } },
-        { "frequency scales within 20 kHz", &VeskEQContent::freqKnob, 4000.0, "freq", { 4000.0f, 2000.0f, 20000.0f } },
-        { "Q scales within 6", &VeskEQContent::qKnob, 2.0, "q", { 2.0f, 6.0f, 1.0f } },
-        { "time scales to each band's range", &VeskEQContent::timeKnob, 1.0, "time", { 1.0f, 4.0f, 1.0f } },
+        { "gain adds the change, within +-30 dB", StripKnobs::gain, 2.0, "gain", { 2.0f, 16.0f, -18.0f } },
+        { "frequency scales", StripKnobs::freq, 2000.0, "freq", { 2000.0f, 1000.0f, 16000.0f } },
+        { "frequency scales within 20 kHz", StripKnobs::freq, 4000.0, "freq", { 4000.0f, 2000.0f, 20000.0f } },
+        { "Q scales within 6", StripKnobs::q, 2.0, "q", { 2.0f, 6.0f, 1.0f } },
+        { "time scales to each band's range", StripKnobs::time, 1.0, "time", { 1.0f, 4.0f, 1.0f } },
     };
     for (const auto& c : cases)
     {
-        (content.*(c.knob)).setValue (c.value, juce::sendNotificationSync);
+        content.getStripKnobs().getKnob (c.knob).setValue (c.value, juce::sendNotificationSync);
         for (int b = 0; b < 3; ++b)
             EXPECT_NEAR (band (b, c.suffix), c.expected[(size_t) b], 0.02f) << c.what << ", band " << b;
         content.timerCallback();
@@ -303,12 +311,12 @@ TEST_F (ContentBandControlsTest, KnobsFollowUndo)
     processor->parameters.copyState();
     processor->undoManager.clearUndoHistory();
     processor->undoManager.beginNewTransaction();
-    content.gainKnob.setValue (6.0, juce::sendNotificationSync);
+    content.getStripKnobs().getKnob (StripKnobs::gain).setValue (6.0, juce::sendNotificationSync);
     processor->parameters.copyState();
     ASSERT_EQ (band (0, "gain"), 6.0f);
     ASSERT_TRUE (processor->undoManager.undo());
     content.timerCallback();
-    EXPECT_NEAR (content.gainKnob.getValue(), 0.0, 1e-4);
+    EXPECT_NEAR (content.getStripKnobs().getKnob (StripKnobs::gain).getValue(), 0.0, 1e-4);
 }
 
 //==============================================================================
@@ -355,7 +363,7 @@ protected:
         s.primary = *bands.begin();
         content->display.selection = s;
         content->applySelection (s);
-        ASSERT_TRUE (content->gainKnob.isVisible());
+        ASSERT_TRUE (content->getStripKnobs().getKnob (StripKnobs::gain).isVisible());
     }
 
     test::EditorHarness h;
@@ -368,19 +376,18 @@ TEST_F (ContentBandKnobWindowTest, ADragIsOneGesturePerSelectedBand)
     selectBands ({ 0, 2, 7 });
     struct DragCase
     {
-        juce::Slider VeskEQContent::*knob;
+        StripKnobs::Knob knob;
         const char* suffix;
     };
-    const DragCase cases[] = { { &VeskEQContent::gainKnob, "gain" },
-                               { &VeskEQContent::timeKnob, "time" },
-                               { &VeskEQContent::freqKnob, "freq" },
-                               { &VeskEQContent::qKnob, "q" } };
+    const DragCase cases[] = {
+        { StripKnobs::gain, "gain" }, { StripKnobs::time, "time" }, { StripKnobs::freq, "freq" }, { StripKnobs::q, "q" }
+    };
     for (const auto& c : cases)
     {
         // The strip follows the primary node, which the previous drag moved: let it settle first.
         test::pumpUntil ([] { return false; }, 100);
         test::ParameterRecorder recorder (*h.processor);
-        const auto centre = (content->*(c.knob)).getBounds().getCentre().toFloat();
+        const auto centre = content->getStripKnobs().getKnob (c.knob).getBounds().getCentre().toFloat();
         send (centre, false);
         send (centre, true);
         for (float dy : { 6.0f, 12.0f, 18.0f })
@@ -399,7 +406,7 @@ TEST_F (ContentBandKnobWindowTest, ADragIsOneGesturePerSelectedBand)
 TEST_F (ContentBandKnobWindowTest, AHeldKnobIgnoresAutomationUntilReleased)
 {
     selectBands ({ 3 });
-    auto& knob = content->gainKnob;
+    auto& knob = content->getStripKnobs().getKnob (StripKnobs::gain);
     const auto centre = knob.getBounds().getCentre().toFloat();
     send (centre, false);
     send (centre, true);
@@ -408,7 +415,7 @@ TEST_F (ContentBandKnobWindowTest, AHeldKnobIgnoresAutomationUntilReleased)
     h.processor.set (bandParamId (3, "gain"), 7.0f);
     content->timerCallback();
     EXPECT_EQ (knob.getValue(), held) << "the knob under the pointer is the user's";
-    EXPECT_NEAR (content->qKnob.getValue(), 1.0, 1e-6) << "the others still follow";
+    EXPECT_NEAR (content->getStripKnobs().getKnob (StripKnobs::q).getValue(), 1.0, 1e-6) << "the others still follow";
 
     send (centre, false);
     content->timerCallback();

@@ -170,10 +170,10 @@ TEST_F (ContentOverlays, EveryHeaderAndBandControlCarriesItsTooltip)
         { &content.getHeader().getButton (HeaderBar::settings), "Settings" },
         { &content.getHeader().getButton (HeaderBar::help), "Help" },
         { &content.footerButton, "Collapse footer" },
-        { &content.freqKnob, "Band frequency" },
-        { &content.gainKnob, "Band gain" },
-        { &content.qKnob, "Band width (Q)" },
-        { &content.timeKnob, "Vesk: early / late arrival" },
+        { &content.getStripKnobs().getKnob (StripKnobs::freq), "Band frequency" },
+        { &content.getStripKnobs().getKnob (StripKnobs::gain), "Band gain" },
+        { &content.getStripKnobs().getKnob (StripKnobs::q), "Band width (Q)" },
+        { &content.getStripKnobs().getKnob (StripKnobs::time), "Vesk: early / late arrival" },
     };
     for (const auto& [control, tip] : cases)
         EXPECT_EQ (control->getTooltip(), tip);

@@ -104,7 +104,7 @@ void BM_EqDisplayFrame (benchmark::State& state)
 {
     const int width = (int) state.range (0);
     EditorScene scene (width, state.range (1) != 0);
-    auto& display = scene.editor->getContent()->display;
+    auto& display = scene.editor->getContent()->getDisplay();
     const float scale = (float) width / (float) VeskEQContent::designWidth;
     const auto area = display.getLocalBounds().toFloat() * scale;
     juce::Image image (juce::Image::RGB, juce::jmax (1, (int) area.getWidth()), juce::jmax (1, (int) area.getHeight()), true);
@@ -146,12 +146,12 @@ void BM_EditorTimerTick (benchmark::State& state, EditorTimer timer)
                 state.PauseTiming();
                 bench::feedAnalyser (scene.processor, random, frame++);
                 state.ResumeTiming();
-                content.display.timerCallback();
+                content.getDisplay().timerCallback();
                 break;
             case EditorTimer::content: content.timerCallback(); break;
-            case EditorTimer::modulationSection: content.modulationSection.timerCallback(); break;
-            case EditorTimer::masterSection: content.masterSection.timerCallback(); break;
-            case EditorTimer::serialPanel: content.serialPanel.followChanges(); break;
+            case EditorTimer::modulationSection: content.getModulationSection().timerCallback(); break;
+            case EditorTimer::masterSection: content.getMasterSection().timerCallback(); break;
+            case EditorTimer::serialPanel: content.getSerialPanel().followChanges(); break;
         }
     }
 }
@@ -173,7 +173,7 @@ void BM_DragOverlayFrame (benchmark::State& state)
     const float scale = (float) width / (float) VeskEQContent::designWidth;
     juce::Image image (juce::Image::ARGB, width, window::heightForWidth (width), true);
     const auto from = content.getMacroStrip().getChip (0).getBounds().getCentre();
-    const auto to = content.masterSection.getBounds().getCentre();
+    const auto to = content.getMasterSection().getBounds().getCentre();
     int step = 0;
     for (auto _ : state)
     {

@@ -40,6 +40,43 @@ void pointingHand (juce::Component& c)
 {
     c.setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
+
+bool isPrimaryBand (int band) noexcept
+{
+    return band >= 0 && band < numBands;
+}
+
+constexpr int fadeInMs = 130;
+
+/** Fades a hidden component in, or takes a fading one back to full opacity, and raises it. */
+void fadeInToFront (juce::Component& c)
+{
+    if (c.isVisible())
+        c.setAlpha (1.0f);
+    else
+        juce::Desktop::getInstance().getAnimator().fadeIn (&c, fadeInMs);
+    c.toFront (false);
+}
+
+enum SettingsMenuId
+{
+    initializeId = 1,
+    showUserFolderId = 2,
+    reorderSerialId = 4,
+    firstWindowSizeId = 10,
+    firstSkinId = 30
+};
+
+enum HelpMenuId
+{
+    tooltipsId = 1,
+    helpOverlayId = 2
+};
+
+constexpr const char* windowSizeNames[] = { "75 %", "87 %", "100 %", "112 %", "125 %", "150 %", "200 %" };
+static_assert (std::size (windowSizeNames) == window::snapWidths.size());
+
+constexpr int tooltipDelayMs = 60;
 } // namespace
 
 VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
@@ -337,25 +374,6 @@ void VeskEQContent::leaveDrawMode()
 //==============================================================================
 // The content's band controls: the band panel and the strip beside the primary band's node, shown
 // for the editor's selection, and the knobs over the strip.
-namespace
-{
-bool isPrimaryBand (int band) noexcept
-{
-    return band >= 0 && band < numBands;
-}
-
-constexpr int fadeInMs = 130;
-
-/** Fades a hidden component in, or takes a fading one back to full opacity, and raises it. */
-void fadeInToFront (juce::Component& c)
-{
-    if (c.isVisible())
-        c.setAlpha (1.0f);
-    else
-        juce::Desktop::getInstance().getAnimator().fadeIn (&c, fadeInMs);
-    c.toFront (false);
-}
-} // namespace
 
 void VeskEQContent::applySelection (const Selection& newSelection)
 {
@@ -549,43 +567,19 @@ juce::Component& VeskEQContent::getSectionDragOrigin()
 
 //==============================================================================
 // The header's preset buttons, the name prompt, and the settings and help menus.
-namespace
-{
-using Props = EditorStateProperties;
 
-enum SettingsMenuId
-{
-    initializeId = 1,
-    showUserFolderId = 2,
-    reorderSerialId = 4,
-    firstWindowSizeId = 10,
-    firstSkinId = 30
-};
+PresetStore::RootFunction VeskEQContent::presetRoot = PresetStore::defaultPresetRoot;
 
-enum HelpMenuId
-{
-    tooltipsId = 1,
-    helpOverlayId = 2
-};
-
-constexpr const char* windowSizeNames[] = { "75 %", "87 %", "100 %", "112 %", "125 %", "150 %", "200 %" };
-static_assert (std::size (windowSizeNames) == window::snapWidths.size());
-
-/** Shows one of the content's menus at its button in the bar look; the result reaches the
-    handler only while the content still exists. */
 template <void (VeskEQContent::*handler) (int)>
-void showContentMenu (VeskEQContent& content, juce::PopupMenu menu, juce::Component& button)
+void VeskEQContent::showMenu (juce::PopupMenu menu, juce::Component& button)
 {
-    showMenuAt (std::move (menu), button, &content.barLook,
-                [safe = juce::Component::SafePointer<VeskEQContent> (&content)] (int result)
+    showMenuAt (std::move (menu), button, &barLook,
+                [safe = juce::Component::SafePointer<VeskEQContent> (this)] (int result)
                 {
         if (safe != nullptr)
             ((*safe).*handler) (result);
     });
 }
-} // namespace
-
-PresetStore::RootFunction VeskEQContent::presetRoot = PresetStore::defaultPresetRoot;
 
 //==============================================================================
 void VeskEQContent::showPresetMenu()
@@ -700,8 +694,7 @@ void VeskEQContent::handleSettingsMenuResult (int result)
 
 void VeskEQContent::showSettingsMenu()
 {
-    showContentMenu<&VeskEQContent::handleSettingsMenuResult> (*this, buildSettingsMenu(),
-                                                               header.getButton (HeaderBar::settings));
+    showMenu<&VeskEQContent::handleSettingsMenuResult> (buildSettingsMenu(), header.getButton (HeaderBar::settings));
 }
 
 //==============================================================================
@@ -735,15 +728,11 @@ void VeskEQContent::handleHelpMenuResult (int result)
 
 void VeskEQContent::showHelpMenu()
 {
-    showContentMenu<&VeskEQContent::handleHelpMenuResult> (*this, buildHelpMenu(), header.getButton (HeaderBar::help));
+    showMenu<&VeskEQContent::handleHelpMenuResult> (buildHelpMenu(), header.getButton (HeaderBar::help));
 }
 
 //==============================================================================
 // The content's tooltips.
-namespace
-{
-constexpr int tooltipDelayMs = 60;
-} // namespace
 
 //==============================================================================
 void VeskEQContent::setupTooltips()

@@ -71,37 +71,24 @@ public:
         panel's refresh) and takes one step of the pointer glows. Its timer runs only while a glow
         moves. */
     void timerCallback() override;
-    /** Refreshes what the changes touch: bands, state, moved values. */
-    void refreshFromModel (unsigned changes);
 
     void toggleFooter();
-    void applyFooterState();
-    void showMatrixPanel();
     bool isFooterOpen() const noexcept { return footerOpen; }
-    int footerHeight() const noexcept { return footerOpen ? footerOpenHeight : footerClosedHeight; }
+    void showMatrixPanel();
+    void openCurveEditor (int lfo);
 
-    // Band selection and band knobs.
+    // Band selection and band controls.
     /** Makes a selection the editor's one; everything that shows it follows. */
     void applySelection (const Selection&);
     /** A band node clicked: the band becomes primary, keeping a selection it belongs to, and its
         controls show (again). */
     void selectBand (int band);
-    void showBandControls();
     void hideBandControls();
     void placeBandPanel();
     void layoutBandStrip();
-    void syncBandKnobs();
-    /** The knobs over the band strip. */
-    StripKnobs& getStripKnobs() noexcept { return stripKnobs; }
 
-    // Overlays and tooltips.
-    void setupTooltips();
-    void updateTooltipWindow();
-
-    MacroStrip& getMacroStrip() noexcept { return macroStrip; }
-    HeaderBar& getHeader() noexcept { return header; }
-
-    // Presets, menus and modulation.
+    // Presets, the settings and help menus. Each menu is built by a function and its result
+    // handled by another, so both can be called without showing anything.
     void showPresetMenu();
     void showSaveMenu();
     void loadNextPreset();
@@ -109,15 +96,110 @@ public:
     void saveAsNewPreset (const juce::String& name);
     void showSettingsMenu();
     void showHelpMenu();
+    juce::PopupMenu buildSettingsMenu() const;
+    void handleSettingsMenuResult (int result);
+    juce::PopupMenu buildHelpMenu() const;
+    void handleHelpMenuResult (int result);
+    void updateTooltipWindow();
+    // What the preset manager shows through the content.
+    void showPresetName (const juce::String& name) override;
+    void presetStateChanged() override;
+    void showNamePrompt() override;
+    void askToReplace (const juce::File& file, std::function<void (bool replace)> answer) override;
+    void reportSaveFailure (const juce::String& message) override;
+
+    // Modulation.
     void refreshMacroNames();
-    void openCurveEditor (int lfo);
     /** Builds the modulation rings again, for the highlighted source or else the section's. */
     void rebuildModRings();
+    /** The source whose rings are active: set by pressing a macro, cleared by a section tab; -1
+        for the section's own. */
+    int getHighlightedSource() const noexcept { return highlightedSource; }
+    void setHighlightedSource (int source) noexcept { highlightedSource = source; }
+
+    // The parts.
+    const Selection& getSelection() const noexcept { return selection; }
+    EditorModel& getModel() noexcept { return model; }
+    EqDisplay& getDisplay() noexcept { return display; }
+    BandPanel& getBandPanel() noexcept { return bandPanel; }
+    BottomBar& getBottomStrip() noexcept { return bottomStrip; }
+    /** The knobs over the band strip. */
+    StripKnobs& getStripKnobs() noexcept { return stripKnobs; }
+    MasterSection& getMasterSection() noexcept { return masterSection; }
+    MacroStrip& getMacroStrip() noexcept { return macroStrip; }
+    HeaderBar& getHeader() noexcept { return header; }
+    GrandLFOSection& getModulationSection() noexcept { return modulationSection; }
+    CurveEditor& getCurveEditor() noexcept { return curveEditor; }
+    MatrixPanel& getMatrixPanel() noexcept { return matrixPanel; }
+    SerialReorderPanel& getSerialPanel() noexcept { return serialPanel; }
     /** Drag-to-assign, the assign menus and the rings. */
     AssignController& getAssigner() noexcept { return assigner; }
+    OverlayPanel& getHelpOverlay() noexcept { return helpOverlay; }
+    OverlayPanel& getAboutOverlay() noexcept { return aboutOverlay; }
+    NamePrompt& getNamePrompt() noexcept { return namePrompt; }
+    juce::TextButton& getDrawButton() noexcept { return drawButton; }
+    juce::TextButton& getFooterButton() noexcept { return footerButton; }
+    PresetManager& getPresetManager() noexcept { return presetManager; }
+    /** The tooltip window while tooltips are on; nullptr while they are off. */
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
 
+    /** Where every content finds its presets; tests point it at a temporary folder. */
+    static PresetStore::RootFunction presetRoot;
     /** Set by the editor; fired by the settings menu's skin items from inside their callback. */
     std::function<void()> onSkinChanged;
+    /** Opens a folder in the desktop's file manager; tests replace it. */
+    std::function<void (const juce::File&)> revealFolder = [] (const juce::File& folder) { folder.revealToUser(); };
+
+private:
+    /** Places the band controls again once their fade-in is over (the fade holds the bounds it
+        began with). Owned here, so it goes with the content and never fires after it. */
+    struct PlaceAfterFadeIn : juce::Timer
+    {
+        explicit PlaceAfterFadeIn (VeskEQContent& c) : content (c) {}
+        void timerCallback() override;
+        VeskEQContent& content;
+    };
+
+    /** What the rings were last built for besides the assignments. */
+    struct RingPlace
+    {
+        juce::Rectangle<int> bandPanel;
+        int highlightedSource = -1, primary = -1, source = -1, lfo = -1;
+        bool bandPanelShown = false, stripShown = false, footer = false;
+        bool operator== (const RingPlace&) const = default;
+    };
+
+    /** Refreshes what the changes touch: bands, state, moved values. */
+    void refreshFromModel (unsigned changes);
+    void applyFooterState();
+    int footerHeight() const noexcept { return footerOpen ? footerOpenHeight : footerClosedHeight; }
+    void showBandControls();
+    void syncBandKnobs();
+    void setupTooltips();
+    bool tooltipsOn() const;
+    void leaveDrawMode();
+    void bringFloatingPanelsToFront();
+    void editorModelChanged (unsigned changes) override;
+    /** Shows the primary band's controls, or hides them when there is none. */
+    void selectionChanged() override;
+    /** Rebuilds the rings when what they are drawn for changed: the assignments, or where and for
+        which source and band they sit. */
+    void refreshRings();
+    RingPlace ringPlace() const;
+    /** One easing step of the modulation targets' pointer glows; true while any moves. */
+    bool stepPointerGlows();
+    void updateModTargetKnobs (bool anyAssignments);
+    /** Shows one of the content's menus at its button; the result reaches the handler only while
+        the content still exists. */
+    template <void (VeskEQContent::*handler) (int)>
+    void showMenu (juce::PopupMenu, juce::Component& button);
+
+    void collectTargets (std::vector<ModTarget>&) override;
+    juce::String getSourceName (int source) const override;
+    int getSectionDragSource() const override;
+    juce::Component& getSectionDragOrigin() override;
+    void assignmentsEdited() override;
+
     VeskEQProcessor& processor;
     std::unique_ptr<EditorModel> ownModel;
     EditorModel& model;
@@ -145,64 +227,9 @@ public:
     MatrixPanel matrixPanel;
     SerialReorderPanel serialPanel;
     AssignController assigner { processor, *this, *this, selection, barLook };
-
-    // Presets, the settings and help menus. Each menu is built by a function and its result
-    // handled by another, so both can be called without showing anything.
-    /** Where every content finds its presets; tests point it at a temporary folder. */
-    static PresetStore::RootFunction presetRoot;
-    juce::PopupMenu buildSettingsMenu() const;
-    void handleSettingsMenuResult (int result);
-    juce::PopupMenu buildHelpMenu() const;
-    void handleHelpMenuResult (int result);
-    bool tooltipsOn() const;
-    /** Opens a folder in the desktop's file manager; tests replace it. */
-    std::function<void (const juce::File&)> revealFolder = [] (const juce::File& folder) { folder.revealToUser(); };
-    void showPresetName (const juce::String& name) override;
-    void presetStateChanged() override;
-    void showNamePrompt() override;
-    void askToReplace (const juce::File& file, std::function<void (bool replace)> answer) override;
-    void reportSaveFailure (const juce::String& message) override;
     PresetStore presetStore { [] { return presetRoot != nullptr ? presetRoot() : juce::File(); } };
     PresetManager presetManager { processor, presetStore, *this };
-
-private:
-    /** Places the band controls again once their fade-in is over (the fade holds the bounds it
-        began with). Owned here, so it goes with the content and never fires after it. */
-    struct PlaceAfterFadeIn : juce::Timer
-    {
-        explicit PlaceAfterFadeIn (VeskEQContent& c) : content (c) {}
-        void timerCallback() override;
-        VeskEQContent& content;
-    };
     PlaceAfterFadeIn placeAfterFadeIn { *this };
-
-    void leaveDrawMode();
-    void bringFloatingPanelsToFront();
-    void editorModelChanged (unsigned changes) override;
-    /** Shows the primary band's controls, or hides them when there is none. */
-    void selectionChanged() override;
-    /** Rebuilds the rings when what they are drawn for changed: the assignments, or where and for
-        which source and band they sit. */
-    void refreshRings();
-    /** One easing step of the modulation targets' pointer glows; true while any moves. */
-    bool stepPointerGlows();
-    void updateModTargetKnobs (bool anyAssignments);
-
-    void collectTargets (std::vector<ModTarget>&) override;
-    juce::String getSourceName (int source) const override;
-    int getSectionDragSource() const override;
-    juce::Component& getSectionDragOrigin() override;
-    void assignmentsEdited() override;
-
-    /** What the rings were last built for besides the assignments. */
-    struct RingPlace
-    {
-        juce::Rectangle<int> bandPanel;
-        int highlightedSource = -1, primary = -1, source = -1, lfo = -1;
-        bool bandPanelShown = false, stripShown = false, footer = false;
-        bool operator== (const RingPlace&) const = default;
-    };
-    RingPlace ringPlace() const;
     RingPlace builtRingPlace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeskEQContent)

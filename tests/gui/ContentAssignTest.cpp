@@ -51,7 +51,7 @@ protected:
     void select (std::initializer_list<int> bands)
     {
         // As the content sees it, without showing the band controls.
-        auto& selection = content.model.selection.edit();
+        auto& selection = content.getModel().selection.edit();
         selection.clear();
         for (int b : bands)
             selection.selected[(size_t) b] = true;
@@ -78,8 +78,8 @@ protected:
     /** A section drag: one move far from every knob, then the release at a point. */
     void sectionDrop (juce::Point<int> screen)
     {
-        content.modulationSection.onSourceDrag (content.localPointToGlobal (juce::Point<int> (540, 300)), false);
-        content.modulationSection.onSourceDrag (screen, true);
+        content.getModulationSection().onSourceDrag (content.localPointToGlobal (juce::Point<int> (540, 300)), false);
+        content.getModulationSection().onSourceDrag (screen, true);
     }
 
     void menuResult (int itemId, const juce::String& paramId)
@@ -197,7 +197,7 @@ TEST_F (ContentAssignTest, RemoveClearsTheParameterOfEverySelectedBandOrOnlyTheC
         };
         for (const auto& [s, t] : existing)
             processor->addAssignment (s, t, 0.5f);
-        auto& selection = content.model.selection.edit();
+        auto& selection = content.getModel().selection.edit();
         selection.clear();
         for (int b : bands)
             selection.selected[(size_t) b] = true;
@@ -218,9 +218,9 @@ TEST_F (ContentAssignTest, ADismissedMenuStillRebuildsTheRings)
     ASSERT_EQ (content.getAssigner().getRings().size(), 0);
     menuResult (0, "outGain");
     ASSERT_EQ (content.getAssigner().getRings().size(), 1);
-    EXPECT_EQ (content.getAssigner().getRings()[0]->targetKnob, &content.masterSection.outKnob);
+    EXPECT_EQ (content.getAssigner().getRings()[0]->targetKnob, &content.getMasterSection().outKnob);
     EXPECT_EQ (content.getAssigner().getRings()[0]->getBounds(),
-               content.getLocalArea (&content.masterSection, content.masterSection.outKnob.getBounds()).expanded (10));
+               content.getLocalArea (&content.getMasterSection(), content.getMasterSection().outKnob.getBounds()).expanded (10));
 }
 
 //==============================================================================
@@ -237,7 +237,7 @@ TEST_F (ContentAssignTest, MacroChipDragOutlinesAcceptingKnobsAndDropsAtHalfDept
 {
     auto& chip = content.getMacroStrip().getChip (1);
     auto& macro1 = content.getMacroStrip().getKnob (0);
-    auto& out = content.masterSection.outKnob;
+    auto& out = content.getMasterSection().outKnob;
     const auto press = chip.getLocalBounds().getCentre().toFloat();
     const auto toChip = [&] (juce::Component& c) { return chip.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat(); };
     const auto outlineTop = [&] (juce::Component& knob)
@@ -253,7 +253,7 @@ TEST_F (ContentAssignTest, MacroChipDragOutlinesAcceptingKnobsAndDropsAtHalfDept
     EXPECT_EQ (content.getAssigner().getDragHoverTarget(), nullptr) << "a macro knob takes only LFOs";
     EXPECT_EQ (overlayPixelsNear (content, outlineTop (macro1)), 0) << "no outline on macro 1";
     EXPECT_GT (overlayPixelsNear (content, outlineTop (out)), 0) << "output gain is outlined";
-    EXPECT_EQ (overlayPixelsNear (content, outlineTop (content.masterSection.inKnob)), 0) << "input gain is no target";
+    EXPECT_EQ (overlayPixelsNear (content, outlineTop (content.getMasterSection().inKnob)), 0) << "input gain is no target";
 
     const auto faint = content.getAssigner()
                            .getDragOverlay()
@@ -276,7 +276,7 @@ TEST_F (ContentAssignTest, MacroChipDragOutlinesAcceptingKnobsAndDropsAtHalfDept
     EXPECT_EQ (ringOn (out) != nullptr, true) << "the drop rebuilt the rings";
 
     // The next section drag is the section's own source again.
-    sectionDrop (screenCentreOf (content.masterSection.mixKnob));
+    sectionDrop (screenCentreOf (content.getMasterSection().mixKnob));
     EXPECT_EQ (assigned(), (Assigned { { 6, "outGain", 0.5f }, { 0, "mix", 0.5f } }));
 }
 
@@ -290,7 +290,7 @@ struct DropCase
 
 TEST_F (ContentAssignTest, AKnobTakesDropsEightPixelsAroundItAndTheEarlierTargetWins)
 {
-    auto& out = content.masterSection.outKnob;
+    auto& out = content.getMasterSection().outKnob;
     const auto r = content.getLocalArea (&out, out.getLocalBounds());
     const DropCase cases[] = {
         { "8 px left", { -8, 20 }, false, "outGain" },
@@ -337,7 +337,7 @@ TEST_F (ContentAssignTest, ASectionDragAssignsTheDraggedTabOrTheSelectedSource)
         { "LFO tab 4 while LFO 2 is selected", false, 1, 0, 3, -1, 3 },
         { "follower tab 3 in LFO mode", false, 1, 0, -1, 2, 11 },
     };
-    auto& section = content.modulationSection;
+    auto& section = content.getModulationSection();
     for (const auto& c : cases)
     {
         processor->resetModulation();
@@ -346,15 +346,15 @@ TEST_F (ContentAssignTest, ASectionDragAssignsTheDraggedTabOrTheSelectedSource)
         section.selectedFollower = c.selectedFollower;
         section.draggedLfoTab = c.draggedLfoTab;
         section.draggedFollowerTab = c.draggedFollowerTab;
-        sectionDrop (screenCentreOf (content.masterSection.outKnob));
+        sectionDrop (screenCentreOf (content.getMasterSection().outKnob));
         EXPECT_EQ (assigned(), (Assigned { { c.source, "outGain", 0.5f } })) << c.label;
     }
 }
 
 TEST_F (ContentAssignTest, AClickOnASourceChipIsNoDrop)
 {
-    auto& out = content.masterSection.outKnob;
-    content.modulationSection.onSourceDrag (screenCentreOf (out), true);
+    auto& out = content.getMasterSection().outKnob;
+    content.getModulationSection().onSourceDrag (screenCentreOf (out), true);
     EXPECT_TRUE (assigned().empty()) << "a release with no drag before it";
     sectionDrop (screenCentreOf (out));
     EXPECT_EQ (assigned(), (Assigned { { 0, "outGain", 0.5f } })) << "a drag away and back";
@@ -367,9 +367,9 @@ TEST_F (ContentAssignTest, AClickOnASourceChipIsNoDrop)
     select ({ 0 });
     auto& macroChip = content.getMacroStrip().getChip (1);
     showBandKnob (content.getStripKnobs().getKnob (StripKnobs::freq), macroChip.getBounds());
-    auto& sectionChip = content.modulationSection.dragChip;
+    auto& sectionChip = content.getModulationSection().dragChip;
     const juce::Point<float> sectionEdge (0.0f, (float) sectionChip.getHeight() * 0.5f);
-    auto& rate = content.modulationSection.rateKnob;
+    auto& rate = content.getModulationSection().rateKnob;
     ASSERT_TRUE (content.getLocalArea (&rate, rate.getLocalBounds())
                      .expanded (8)
                      .toFloat()
@@ -413,7 +413,7 @@ TEST_F (ContentAssignTest, AClickOnASourceChipIsNoDrop)
 
 TEST_F (ContentAssignTest, AssigningAgainKeepsATunedDepth)
 {
-    auto& out = content.masterSection.outKnob;
+    auto& out = content.getMasterSection().outKnob;
     processor->addAssignment (0, "outGain", 0.8f);
     sectionDrop (screenCentreOf (out));
     EXPECT_EQ (assigned(), (Assigned { { 0, "outGain", 0.8f } }));
@@ -467,8 +467,8 @@ TEST_F (ContentAssignTest, ARingDragMovesTheSameSourceOnEverySelectedBandByTheSa
 
 TEST_F (ContentAssignTest, RingsFollowAnUndoneRetargetAndARestoredStateWithinATick)
 {
-    auto& out = content.masterSection.outKnob;
-    auto& mix = content.masterSection.mixKnob;
+    auto& out = content.getMasterSection().outKnob;
+    auto& mix = content.getMasterSection().mixKnob;
     processor->addAssignment (0, "outGain", 0.5f);
     processor->undoManager.beginNewTransaction();
     content.timerCallback();
@@ -591,7 +591,7 @@ TEST (ContentAssignWindowTest, ARightClickOnATargetKnobOrAnActiveRingOpensTheAss
     auto* content = editor->getContent();
     ASSERT_NE (content, nullptr);
     content->stopTimer();
-    auto& out = content->masterSection.outKnob;
+    auto& out = content->getMasterSection().outKnob;
     harness.processor->addAssignment (0, "mix", 0.5f);
     content->rebuildModRings();
     ASSERT_EQ (content->getAssigner().getRings().size(), 1);

@@ -24,9 +24,9 @@ protected:
     {
         for (int b : bands)
             processor.set (bandParamId (b, "used"), 1.0f);
-        content.display.bands.fill ({});
+        content.getDisplay().bands.fill ({});
         for (int b : bands)
-            content.display.bands[(size_t) b].used = true;
+            content.getDisplay().bands[(size_t) b].used = true;
     }
 
     /** Selects several bands as a lasso on the display would, the first one primary. */
@@ -36,7 +36,7 @@ protected:
         for (int b : bands)
             s.selected[(size_t) b] = true;
         s.primary = *bands.begin();
-        content.display.selection = s;
+        content.getDisplay().selection = s;
         content.applySelection (s);
     }
 
@@ -58,21 +58,21 @@ TEST_F (ContentBandControlsTest, ClickingABandOfTheSelectionOnlyMovesThePrimary)
 {
     use ({ 1, 3, 5 });
     selectAll ({ 1, 3 });
-    ASSERT_TRUE (content.bottomStrip.isVisible());
-    EXPECT_EQ (content.bottomStrip.title.getText(), "2 BANDS");
+    ASSERT_TRUE (content.getBottomStrip().isVisible());
+    EXPECT_EQ (content.getBottomStrip().title.getText(), "2 BANDS");
 
     content.selectBand (3);
-    EXPECT_TRUE (content.selection.selected[1] && content.selection.selected[3]);
-    EXPECT_EQ (content.selection.primary, 3);
-    EXPECT_EQ (content.display.selection.primary, 3);
-    EXPECT_EQ (content.selection.count(), 2);
+    EXPECT_TRUE (content.getSelection().selected[1] && content.getSelection().selected[3]);
+    EXPECT_EQ (content.getSelection().primary, 3);
+    EXPECT_EQ (content.getDisplay().selection.primary, 3);
+    EXPECT_EQ (content.getSelection().count(), 2);
 
     content.selectBand (5);
-    EXPECT_EQ (content.selection.count(), 1);
-    EXPECT_TRUE (content.selection.selected[5]);
-    EXPECT_EQ (content.display.selection.primary, 5);
-    EXPECT_EQ (content.display.selection.count(), 1);
-    EXPECT_EQ (content.bottomStrip.title.getText(), "BAND 6");
+    EXPECT_EQ (content.getSelection().count(), 1);
+    EXPECT_TRUE (content.getSelection().selected[5]);
+    EXPECT_EQ (content.getDisplay().selection.primary, 5);
+    EXPECT_EQ (content.getDisplay().selection.count(), 1);
+    EXPECT_EQ (content.getBottomStrip().title.getText(), "BAND 6");
 }
 
 TEST_F (ContentBandControlsTest, OneSelectionShowsAlikeWhereverItChanges)
@@ -80,7 +80,7 @@ TEST_F (ContentBandControlsTest, OneSelectionShowsAlikeWhereverItChanges)
     use ({ 1, 3, 5 });
     for (const auto& [b, freq] : { std::pair { 1, 100.0f }, { 3, 1000.0f }, { 5, 8000.0f } })
         processor.set (bandParamId (b, "freq"), freq);
-    auto& display = content.display;
+    auto& display = content.getDisplay();
     display.refreshBands();
     const auto clickNode = [&] (int band, juce::ModifierKeys mods)
     {
@@ -106,22 +106,22 @@ TEST_F (ContentBandControlsTest, OneSelectionShowsAlikeWhereverItChanges)
     for (const auto& step : steps)
     {
         step.change();
-        EXPECT_TRUE (content.bandPanel.isVisible() && content.bottomStrip.isVisible()) << step.what;
-        EXPECT_EQ (content.bandPanel.title.getText(), step.title) << step.what;
-        EXPECT_EQ (content.bottomStrip.title.getText(), step.title) << step.what;
+        EXPECT_TRUE (content.getBandPanel().isVisible() && content.getBottomStrip().isVisible()) << step.what;
+        EXPECT_EQ (content.getBandPanel().title.getText(), step.title) << step.what;
+        EXPECT_EQ (content.getBottomStrip().title.getText(), step.title) << step.what;
         EXPECT_TRUE (knobsVisible()) << step.what;
         for (int b : { 1, 3, 5 })
         {
             const bool wanted = std::find (step.selected.begin(), step.selected.end(), b) != step.selected.end();
             EXPECT_EQ (display.selection.selected[(size_t) b], wanted) << step.what << ", band " << b;
-            EXPECT_EQ (content.bandPanel.getSelection().selected[(size_t) b], wanted) << step.what << ", band " << b;
+            EXPECT_EQ (content.getBandPanel().getSelection().selected[(size_t) b], wanted) << step.what << ", band " << b;
         }
     }
 
     // The panel's delete empties it for everyone.
-    content.bandPanel.deleteSelectedBands();
+    content.getBandPanel().deleteSelectedBands();
     EXPECT_EQ (display.selection.count(), 0);
-    EXPECT_FALSE (content.bandPanel.isVisible() || content.bottomStrip.isVisible() || knobsVisible());
+    EXPECT_FALSE (content.getBandPanel().isVisible() || content.getBottomStrip().isVisible() || knobsVisible());
     EXPECT_EQ (band (1, "used"), 0.0f);
 }
 
@@ -138,13 +138,13 @@ TEST_F (ContentBandControlsTest, SelectionShowsTheControlsAndAnEmptyOneHidesThem
         { "a used band", [] (VeskEQContent& c) { c.selectBand (2); }, true, true },
         { "nothing selected", [] (VeskEQContent& c) { c.applySelection ({}); }, false, false },
         { "an unused band: the controls come, the knobs stay away", [] (VeskEQContent& c) { c.selectBand (9); }, true, false },
-        { "the panel's delete", [] (VeskEQContent& c) { c.bandPanel.onBandsDeleted(); }, false, false },
+        { "the panel's delete", [] (VeskEQContent& c) { c.getBandPanel().onBandsDeleted(); }, false, false },
     };
     for (const auto& s : steps)
     {
         s.act (content);
-        EXPECT_EQ (content.bottomStrip.isVisible(), s.controls) << s.what;
-        EXPECT_EQ (content.bandPanel.isVisible(), s.controls) << s.what;
+        EXPECT_EQ (content.getBottomStrip().isVisible(), s.controls) << s.what;
+        EXPECT_EQ (content.getBandPanel().isVisible(), s.controls) << s.what;
         EXPECT_EQ (knobsVisible(), s.knobs) << s.what;
         EXPECT_EQ (content.getStripKnobs().getKnob (StripKnobs::freq).isVisible(), s.knobs) << s.what;
     }
@@ -164,7 +164,7 @@ TEST_F (ContentBandControlsTest, TheStripSitsOnTheDisplaysBottomEdgeWithTheKnobs
         content.selectBand (4);
         content.layoutBandStrip();
 
-        const auto D = content.display.getBounds(), S = content.bottomStrip.getBounds();
+        const auto D = content.getDisplay().getBounds(), S = content.getBottomStrip().getBounds();
         EXPECT_EQ (S.getWidth(), c.width) << "shape " << c.shape;
         EXPECT_EQ (S.getHeight(), 96);
         EXPECT_EQ (S.getY(), D.getBottom() - 104);
@@ -175,7 +175,7 @@ TEST_F (ContentBandControlsTest, TheStripSitsOnTheDisplaysBottomEdgeWithTheKnobs
         EXPECT_EQ (content.getStripKnobs().getKnob (StripKnobs::q).getBounds(),
                    juce::Rectangle<int> (S.getX() + 380, S.getY() + 33, 34, 34));
 
-        const auto P = content.bandPanel.getBounds();
+        const auto P = content.getBandPanel().getBounds();
         EXPECT_EQ (P.getWidth(), 164);
         EXPECT_GE (P.getX(), D.getX() + 6);
         EXPECT_LE (P.getRight(), D.getRight() - 6);
@@ -183,15 +183,15 @@ TEST_F (ContentBandControlsTest, TheStripSitsOnTheDisplaysBottomEdgeWithTheKnobs
 
     content.toggleFooter(); // closed: the display grows and the strip follows its edge
     content.layoutBandStrip();
-    EXPECT_EQ (content.bottomStrip.getY(), content.display.getBottom() - 104);
+    EXPECT_EQ (content.getBottomStrip().getY(), content.getDisplay().getBottom() - 104);
     EXPECT_TRUE (knobsVisible());
 }
 
 TEST_F (ContentBandControlsTest, TheFrequencyLabelsStandClearOfTheStripAndThePanel)
 {
     use ({ 4 });
-    const int underPlot = content.display.frequencyLabelTop();
-    EXPECT_GT (underPlot, (int) content.display.plotArea.getBottom()) << "without a strip, under the plot";
+    const int underPlot = content.getDisplay().frequencyLabelTop();
+    EXPECT_GT (underPlot, (int) content.getDisplay().plotArea.getBottom()) << "without a strip, under the plot";
 
     // A band low on the display puts the panel below its node, as near the strip as it may come.
     for (const float gain : { 24.0f, -3.0f, -30.0f })
@@ -201,25 +201,25 @@ TEST_F (ContentBandControlsTest, TheFrequencyLabelsStandClearOfTheStripAndThePan
             if (content.isFooterOpen() != footerOpen)
                 content.toggleFooter();
             processor.set (bandParamId (4, "gain"), gain);
-            content.display.refreshBands();
+            content.getDisplay().refreshBands();
             content.selectBand (4);
             content.layoutBandStrip();
             content.placeBandPanel();
 
-            const auto D = content.display.getBounds();
-            const int labelTop = D.getY() + content.display.frequencyLabelTop();
+            const auto D = content.getDisplay().getBounds();
+            const int labelTop = D.getY() + content.getDisplay().frequencyLabelTop();
             const juce::Rectangle<int> labelRow (D.getX(), labelTop, D.getWidth(), 18);
             const auto what = "gain " + juce::String (gain) + (footerOpen ? ", footer open" : ", footer closed");
-            EXPECT_FALSE (labelRow.intersects (content.bottomStrip.getBounds())) << what;
-            EXPECT_FALSE (labelRow.intersects (content.bandPanel.getBounds())) << what;
-            EXPECT_GT (labelTop, content.display.getY() + (int) content.display.plotArea.getCentreY()) << what;
+            EXPECT_FALSE (labelRow.intersects (content.getBottomStrip().getBounds())) << what;
+            EXPECT_FALSE (labelRow.intersects (content.getBandPanel().getBounds())) << what;
+            EXPECT_GT (labelTop, content.getDisplay().getY() + (int) content.getDisplay().plotArea.getCentreY()) << what;
         }
     }
 
     content.toggleFooter();
     ASSERT_TRUE (content.isFooterOpen());
     content.applySelection ({});
-    EXPECT_EQ (content.display.frequencyLabelTop(), underPlot) << "back under the plot once the strip has gone";
+    EXPECT_EQ (content.getDisplay().frequencyLabelTop(), underPlot) << "back under the plot once the strip has gone";
 }
 
 TEST_F (ContentBandControlsTest, KnobsFollowTheBandAndItsRange)
@@ -357,11 +357,11 @@ protected:
         for (int b : bands)
         {
             h.processor.set (bandParamId (b, "used"), 1.0f);
-            content->display.bands[(size_t) b].used = true;
+            content->getDisplay().bands[(size_t) b].used = true;
             s.selected[(size_t) b] = true;
         }
         s.primary = *bands.begin();
-        content->display.selection = s;
+        content->getDisplay().selection = s;
         content->applySelection (s);
         ASSERT_TRUE (content->getStripKnobs().getKnob (StripKnobs::gain).isVisible());
     }

@@ -164,13 +164,13 @@ TEST_F (ContentMenusWindow, TheNamePromptSavesATrimmedNewPresetInTheUserFolder)
     h.processor.set ("b0_gain", 5.0f);
     openEditor();
     auto& c = content();
-    c.presetManager.handleSaveMenuResult (2, {});
-    EXPECT_TRUE (c.namePrompt.isVisible());
-    EXPECT_TRUE (test::pumpUntil ([&] { return c.namePrompt.getBounds() == juce::Rectangle<int> (370, 200, 340, 112); }));
+    c.getPresetManager().handleSaveMenuResult (2, {});
+    EXPECT_TRUE (c.getNamePrompt().isVisible());
+    EXPECT_TRUE (test::pumpUntil ([&] { return c.getNamePrompt().getBounds() == juce::Rectangle<int> (370, 200, 340, 112); }));
 
     juce::TextEditor* field = nullptr;
     juce::Button* save = nullptr;
-    for (auto* child : c.namePrompt.getChildren())
+    for (auto* child : c.getNamePrompt().getChildren())
     {
         if (auto* f = dynamic_cast<juce::TextEditor*> (child))
             field = f;
@@ -182,7 +182,7 @@ TEST_F (ContentMenusWindow, TheNamePromptSavesATrimmedNewPresetInTheUserFolder)
     EXPECT_TRUE (field->getText().isEmpty());
     field->setText ("  Fresh Air  ");
     save->triggerClick();
-    EXPECT_TRUE (test::pumpUntil ([&] { return ! c.namePrompt.isVisible(); }));
+    EXPECT_TRUE (test::pumpUntil ([&] { return ! c.getNamePrompt().isVisible(); }));
 
     const auto file = presets.user.getChildFile ("Fresh Air.xml");
     EXPECT_EQ (test::PresetFixture::gainInFile (file), 5.0f);
@@ -198,9 +198,9 @@ TEST_F (ContentMenusWindow, PresetButtonsStepFromTheLoadedFileAndShowItsName)
     auto& c = content();
 
     juce::Array<juce::File> list;
-    c.presetManager.buildPresetMenu (list);
+    c.getPresetManager().buildPresetMenu (list);
     ASSERT_EQ (list.size(), 3);
-    c.presetManager.handlePresetMenuResult (102, list);
+    c.getPresetManager().handlePresetMenuResult (102, list);
     ASSERT_EQ (h.processor.get ("b0_gain"), 3.0f);
     EXPECT_EQ (c.getHeader().getButton (HeaderBar::presetName).getButtonText(), "X");
 

@@ -51,8 +51,8 @@ bool sameImage (const juce::Image& a, const juce::Image& b)
 
 TEST_F (ContentOverlays, TheAboutSkyIsTheSameOnEveryPaint)
 {
-    const auto first = render (content.aboutOverlay);
-    const auto second = render (content.aboutOverlay);
+    const auto first = render (content.getAboutOverlay());
+    const auto second = render (content.getAboutOverlay());
     EXPECT_TRUE (sameImage (first, second));
 
     // Stars are there at all: pixels lighter than the fill away from the logo and the captions.
@@ -66,7 +66,7 @@ TEST_F (ContentOverlays, TheAboutLogoEndsAtTheCentreWithTheTitleBelowIt)
     for (int skin : { (int) Skin::zeribMidnight, (int) Skin::bloodwood, (int) Skin::classic })
     {
         applySkin (skin);
-        const auto image = render (content.aboutOverlay);
+        const auto image = render (content.getAboutOverlay());
 
         // The logo is fitted into a box 366.6 wide and about 227.3 high whose bottom is the
         // vertical centre; probe a point well inside the fitted outline.
@@ -117,7 +117,7 @@ TEST_F (ContentOverlays, TheHelpBoxIsCentredAt230By137AndAHalf)
     for (int skin : { (int) Skin::zeribMidnight, (int) Skin::classic })
     {
         applySkin (skin);
-        const auto image = render (content.helpOverlay);
+        const auto image = render (content.getHelpOverlay());
         const auto veil = SkinPalette::windowFill.withAlpha ((juce::uint8) 140);
         const auto box = veil.overlaidWith (SkinPalette::panelFill.withAlpha ((juce::uint8) 247));
         for (const auto& p : probes)
@@ -143,7 +143,7 @@ TEST_F (ContentOverlays, AClickAnywhereOnAnOverlayClosesItAndReachesNothingBenea
         { 100, 20 }, // where a press on the content opens the about overlay
         { 1079, 704 },
     };
-    for (auto* overlay : { &content.helpOverlay, &content.aboutOverlay })
+    for (auto* overlay : { &content.getHelpOverlay(), &content.getAboutOverlay() })
     {
         for (const auto at : points)
         {
@@ -162,14 +162,14 @@ TEST_F (ContentOverlays, EveryHeaderAndBandControlCarriesItsTooltip)
         { &content.getMacroStrip().getKnob (3), "Macro: drag the + chip onto a knob to assign" },
         { &content.getHeader().getButton (HeaderBar::undo), "Undo" },
         { &content.getHeader().getButton (HeaderBar::redo), "Redo" },
-        { &content.drawButton, "Draw a curve, loops vesk" },
+        { &content.getDrawButton(), "Draw a curve, loops vesk" },
         { &content.getHeader().getButton (HeaderBar::previousPreset), "Previous preset" },
         { &content.getHeader().getButton (HeaderBar::nextPreset), "Next preset" },
         { &content.getHeader().getButton (HeaderBar::presetName), "Preset browser" },
         { &content.getHeader().getButton (HeaderBar::save), "Save preset" },
         { &content.getHeader().getButton (HeaderBar::settings), "Settings" },
         { &content.getHeader().getButton (HeaderBar::help), "Help" },
-        { &content.footerButton, "Collapse footer" },
+        { &content.getFooterButton(), "Collapse footer" },
         { &content.getStripKnobs().getKnob (StripKnobs::freq), "Band frequency" },
         { &content.getStripKnobs().getKnob (StripKnobs::gain), "Band gain" },
         { &content.getStripKnobs().getKnob (StripKnobs::q), "Band width (Q)" },
@@ -178,7 +178,7 @@ TEST_F (ContentOverlays, EveryHeaderAndBandControlCarriesItsTooltip)
     for (const auto& [control, tip] : cases)
         EXPECT_EQ (control->getTooltip(), tip);
     content.toggleFooter();
-    EXPECT_EQ (content.footerButton.getTooltip(), "Collapse footer");
+    EXPECT_EQ (content.getFooterButton().getTooltip(), "Collapse footer");
 }
 } // namespace
 } // namespace vesk

@@ -123,18 +123,18 @@ TEST_F (MacroStripTest, PressingAChipOrStartingAKnobDragHighlightsThatMacro)
     const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
     for (int macro = 0; macro < numMacros; ++macro)
     {
-        content.highlightedSource = -1;
+        content.setHighlightedSource (-1);
         auto& chip = content.getMacroStrip().getChip (macro);
         chip.mouseDown (test::mouseEventAt (chip, { 8.0f, 8.0f }, left));
-        EXPECT_EQ (content.highlightedSource, 5 + macro) << "chip " << macro;
+        EXPECT_EQ (content.getHighlightedSource(), 5 + macro) << "chip " << macro;
 
-        content.highlightedSource = -1;
+        content.setHighlightedSource (-1);
         auto& knob = content.getMacroStrip().getKnob (macro);
         const auto centre = knob.getLocalBounds().getCentre().toFloat();
         knob.mouseDown (test::mouseEventAt (knob, centre, left));
         knob.mouseDrag (test::mouseEventAt (knob, centre.translated (0.0f, -10.0f), left));
         knob.mouseUp (test::mouseEventAt (knob, centre.translated (0.0f, -10.0f), left));
-        EXPECT_EQ (content.highlightedSource, 5 + macro) << "knob " << macro;
+        EXPECT_EQ (content.getHighlightedSource(), 5 + macro) << "knob " << macro;
     }
 }
 } // namespace

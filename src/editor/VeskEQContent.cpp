@@ -372,9 +372,8 @@ void VeskEQContent::leaveDrawMode()
 }
 
 //==============================================================================
-// The content's band controls: the band panel and the strip beside the primary band's node, shown
-// for the editor's selection, and the knobs over the strip.
-
+// The band controls: the band panel and the strip beside the primary band's node, shown for the
+// editor's selection, and the knobs over the strip.
 void VeskEQContent::applySelection (const Selection& newSelection)
 {
     model.selection.set (newSelection);
@@ -488,7 +487,7 @@ void VeskEQContent::syncBandKnobs()
 }
 
 //==============================================================================
-// The content's side of assigning modulation: which knobs are targets, the sources' names and
+// What the assign controller asks of the content: which knobs are targets, the sources' names and
 // where a drag from the source section starts.
 void VeskEQContent::collectTargets (std::vector<ModTarget>& modTargets)
 {
@@ -566,8 +565,7 @@ juce::Component& VeskEQContent::getSectionDragOrigin()
 }
 
 //==============================================================================
-// The header's preset buttons, the name prompt, and the settings and help menus.
-
+// The presets, the name prompt, and the settings and help menus.
 PresetStore::RootFunction VeskEQContent::presetRoot = PresetStore::defaultPresetRoot;
 
 template <void (VeskEQContent::*handler) (int)>
@@ -732,9 +730,6 @@ void VeskEQContent::showHelpMenu()
 }
 
 //==============================================================================
-// The content's tooltips.
-
-//==============================================================================
 void VeskEQContent::setupTooltips()
 {
     const std::pair<juce::SettableTooltipClient*, const char*> tips[] = {
@@ -763,7 +758,6 @@ void VeskEQContent::showMatrixPanel()
 }
 
 //==============================================================================
-// The content's side of the modulation source section: opening the custom-curve editor.
 void VeskEQContent::openCurveEditor (int lfo)
 {
     // Opening only shows: a standard wave is seeded into the editor's working copy, and the LFO

@@ -112,7 +112,7 @@ void BM_EqDisplayFrame (benchmark::State& state)
 {
     const int width = (int) state.range (0);
     EditorScene scene (width, state.range (1) != 0);
-    auto& display = scene.editor->getContent()->display;
+    auto& display = scene.editor->getContent()->getDisplay();
     const float scale = (float) width / (float) VeskEQContent::designWidth;
     const auto area = display.getLocalBounds().toFloat() * scale;
     juce::Image image (juce::Image::RGB, juce::jmax (1, (int) area.getWidth()), juce::jmax (1, (int) area.getHeight()), true);
@@ -154,12 +154,12 @@ void BM_EditorTimerTick (benchmark::State& state, EditorTimer timer)
                 state.PauseTiming();
                 bench::feedAnalyser (scene.processor, random, frame++);
                 state.ResumeTiming();
-                content.display.timerCallback();
+                content.getDisplay().timerCallback();
                 break;
             case EditorTimer::content: content.timerCallback(); break;
-            case EditorTimer::modulationSection: content.modulationSection.timerCallback(); break;
-            case EditorTimer::masterSection: content.masterSection.timerCallback(); break;
-            case EditorTimer::serialPanel: content.serialPanel.followChanges(); break;
+            case EditorTimer::modulationSection: content.getModulationSection().timerCallback(); break;
+            case EditorTimer::masterSection: content.getMasterSection().timerCallback(); break;
+            case EditorTimer::serialPanel: content.getSerialPanel().followChanges(); break;
         }
     }
 }
@@ -177,21 +177,21 @@ void BM_DragOverlayFrame (benchmark::State& state)
     const int width = (int) state.range (0);
     EditorScene scene (width, true);
     auto& content = *scene.editor->getContent();
-    content.dragChip = &content.macroChips[0];
+    content.getAssigner().pinDragSource (-1, &content.getMacroStrip().getChip (0));
     const float scale = (float) width / (float) VeskEQContent::designWidth;
     juce::Image image (juce::Image::ARGB, width, window::heightForWidth (width), true);
-    const auto from = content.macroChips[0].getBounds().getCentre();
-    const auto to = content.masterSection.getBounds().getCentre();
+    const auto from = content.getMacroStrip().getChip (0).getBounds().getCentre();
+    const auto to = content.getMasterSection().getBounds().getCentre();
     int step = 0;
     for (auto _ : state)
     {
         const auto at = from + (to - from) * (step++ % 32) / 31;
-        content.dragSourceToTarget (content.localPointToGlobal (at), false);
+        content.getAssigner().dragSourceToTarget (content.localPointToGlobal (at), false);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
-        content.dragOverlay.paintEntireComponent (g, false);
+        content.getAssigner().getDragOverlay().paintEntireComponent (g, false);
     }
-    content.dragSourceToTarget (content.localPointToGlobal (to), true);
+    content.getAssigner().dragSourceToTarget (content.localPointToGlobal (to), true);
 }
 BENCHMARK (BM_DragOverlayFrame)->ArgName ("width")->Arg (1080)->Arg (2160)->Unit (benchmark::kMicrosecond);
 

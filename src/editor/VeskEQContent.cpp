@@ -1,15 +1,21 @@
 #include "editor/VeskEQContent.h"
 
+#include "editor/WindowSizing.h"
+#include "editor/eq/BandControlPlacement.h"
 #include "editor/look/EditorPaths.h"
 #include "editor/look/PanelGeometry.h"
-#include "processor/EditorStateProperties.h"
 #include "editor/look/PopInAnimation.h"
+#include "editor/look/PopupMenuShow.h"
 #include "editor/look/ShadowedText.h"
 #include "editor/look/SkinPalette.h"
 #include "editor/look/StyleProperties.h"
 #include "editor/look/UiFont.h"
+#include "editor/presets/PresetDialogs.h"
+#include "processor/EditorStateProperties.h"
 #include "processor/ModulationModel.h"
 #include "processor/VeskEQProcessor.h"
+
+#include <cmath>
 
 namespace vesk
 {
@@ -34,6 +40,43 @@ void pointingHand (juce::Component& c)
 {
     c.setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
+
+bool isPrimaryBand (int band) noexcept
+{
+    return band >= 0 && band < numBands;
+}
+
+constexpr int fadeInMs = 130;
+
+/** Fades a hidden component in, or takes a fading one back to full opacity, and raises it. */
+void fadeInToFront (juce::Component& c)
+{
+    if (c.isVisible())
+        c.setAlpha (1.0f);
+    else
+        juce::Desktop::getInstance().getAnimator().fadeIn (&c, fadeInMs);
+    c.toFront (false);
+}
+
+enum SettingsMenuId
+{
+    initializeId = 1,
+    showUserFolderId = 2,
+    reorderSerialId = 4,
+    firstWindowSizeId = 10,
+    firstSkinId = 30
+};
+
+enum HelpMenuId
+{
+    tooltipsId = 1,
+    helpOverlayId = 2
+};
+
+constexpr const char* windowSizeNames[] = { "75 %", "87 %", "100 %", "112 %", "125 %", "150 %", "200 %" };
+static_assert (std::size (windowSizeNames) == window::snapWidths.size());
+
+constexpr int tooltipDelayMs = 60;
 } // namespace
 
 VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
@@ -65,11 +108,22 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
         syncBandKnobs();
     };
 
-    for (auto* knob : { &freqKnob, &gainKnob, &qKnob, &timeKnob })
-        addChildComponent (*knob);
+    stripKnobs.addTo (*this);
     masterSection.setLookAndFeel (&barLook);
 
-    buildMacroStrip();
+    macroStrip.addTo (*this);
+    macroStrip.onSourcePressed = [this] (int source)
+    {
+        highlightedSource = source;
+        rebuildModRings();
+    };
+    macroStrip.onSourceDrag = [this] (int source, MacroChip& chip, juce::Point<int> at, bool isUp)
+    {
+        assigner.pinDragSource (source, &chip);
+        assigner.dragSourceToTarget (at, isUp);
+    };
+    for (int i = 0; i < numMacros; ++i)
+        macroStrip.getKnob (i).addMouseListener (this, true);
 
     drawButton.setClickingTogglesState (true);
     drawButton.setLookAndFeel (&mainLook);
@@ -78,31 +132,15 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
     drawButton.onClick = [this] { display.setDrawMode (drawButton.getToggleState()); };
     addAndMakeVisible (drawButton);
 
-    undoButton.getProperties().set (StyleProperties::undoIcon, true);
-    redoButton.getProperties().set (StyleProperties::redoIcon, true);
-    for (auto* b : { &undoButton, &redoButton })
-    {
-        b->setLookAndFeel (&barLook);
-        pointingHand (*b);
-        addAndMakeVisible (*b);
-    }
-    undoButton.setTooltip ("Undo");
-    redoButton.setTooltip ("Redo");
-    undoButton.onClick = [this] { processor.getUndoManager().undo(); };
-    redoButton.onClick = [this] { processor.getUndoManager().redo(); };
+    header.addTo (*this);
+    header.onPresetMenu = [this] { showPresetMenu(); };
+    header.onSaveMenu = [this] { showSaveMenu(); };
+    header.onPreviousPreset = [this] { loadPreviousPreset(); };
+    header.onNextPreset = [this] { loadNextPreset(); };
+    header.onHelpMenu = [this] { showHelpMenu(); };
+    header.onSettingsMenu = [this] { showSettingsMenu(); };
 
     display.onDrawFinished = [this] { drawButton.setToggleState (false, juce::dontSendNotification); };
-
-    helpButton.setButtonText ("HELP");
-    settingsButton.getProperties().set (StyleProperties::gearIcon, true);
-    for (auto* b : { &helpButton, &settingsButton })
-    {
-        b->setLookAndFeel (&barLook);
-        pointingHand (*b);
-        addAndMakeVisible (*b);
-    }
-    settingsButton.onClick = [this] { showSettingsMenu(); };
-    helpButton.onClick = [this] { showHelpMenu(); };
 
     helpOverlay.title = "VESK EQ - the basics";
     helpOverlay.body = "It's an EQ where bands can also move stuff in TIME. That's the vesk. Boost something, hold SHIFT "
@@ -122,18 +160,6 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
     addChildComponent (helpOverlay);
     addChildComponent (aboutOverlay);
 
-    presetNameButton.setButtonText (Props::read (processor, Props::presetName, "Default").toString());
-    saveButton.getProperties().set (StyleProperties::accentPill, true);
-    for (auto* b : { &previousPresetButton, &nextPresetButton, &saveButton, &presetNameButton })
-    {
-        b->setLookAndFeel (&barLook);
-        addAndMakeVisible (*b);
-    }
-    presetNameButton.onClick = [this] { showPresetMenu(); };
-    saveButton.onClick = [this] { showSaveMenu(); };
-    previousPresetButton.onClick = [this] { loadPreviousPreset(); };
-    nextPresetButton.onClick = [this] { loadNextPreset(); };
-
     addChildComponent (namePrompt);
     namePrompt.onSave = [this] (const juce::String& name) { saveAsNewPreset (name); };
 
@@ -146,7 +172,7 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
     modulationSection.onOpenMatrix = [this] { showMatrixPanel(); };
     matrixPanel.onChanged = [this] { rebuildModRings(); };
     addChildComponent (serialPanel);
-    modulationSection.onSourceDrag = [this] (juce::Point<int> at, bool isUp) { dragSourceToTarget (at, isUp); };
+    modulationSection.onSourceDrag = [this] (juce::Point<int> at, bool isUp) { assigner.dragSourceToTarget (at, isUp); };
     modulationSection.onTabChanged = [this]
     {
         highlightedSource = -1;
@@ -160,14 +186,9 @@ VeskEQContent::VeskEQContent (VeskEQProcessor& p, EditorModel* sharedModel)
 
     footerOpen = (bool) Props::read (processor, Props::footerOpen, true);
 
-    dragOverlay.content = this;
-    dragOverlay.setInterceptsMouseClicks (false, false);
-    addChildComponent (dragOverlay);
+    addChildComponent (assigner.getDragOverlay());
 
-    for (auto* b : { &previousPresetButton, &nextPresetButton, &saveButton, &presetNameButton, &footerButton })
-        pointingHand (*b);
-
-    setupBandKnobs();
+    pointingHand (footerButton);
 
     setSize (designWidth, designHeight);
     applyFooterState();
@@ -185,9 +206,8 @@ VeskEQContent::~VeskEQContent()
 {
     // JUCE holds looks weakly, but these children are drawn with looks this component owns and
     // destroys before them.
-    for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &freqKnob, &gainKnob, &qKnob, &timeKnob, &previousPresetButton, &nextPresetButton, &saveButton, &presetNameButton,
-             &drawButton, &settingsButton, &helpButton, &footerButton, &modulationSection, &masterSection, this })
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*> { &drawButton, &footerButton, &modulationSection, &masterSection, this })
         c->setLookAndFeel (nullptr);
     model.selection.removeListener (this);
     model.removeListener (this);
@@ -207,12 +227,7 @@ void VeskEQContent::applyFooterState()
     footerButton.setButtonText (footerOpen ? "x" : "^");
     masterSection.setVisible (footerOpen);
     modulationSection.setVisible (footerOpen);
-    for (int i = 0; i < numMacros; ++i)
-    {
-        macroKnobs[(size_t) i].setVisible (footerOpen);
-        macroLabels[(size_t) i].setVisible (footerOpen);
-        macroChips[(size_t) i].setVisible (footerOpen);
-    }
+    macroStrip.setVisible (footerOpen);
     syncBandKnobs();
     resized();
     repaint();
@@ -226,18 +241,11 @@ void VeskEQContent::resized()
         footerButton.setBounds (W - 26, H - 114, 18, 15);
     else
         footerButton.setBounds (W / 2 - 32, H - 15, 64, 13);
-    undoButton.setBounds (geometry::header::undo);
-    redoButton.setBounds (geometry::header::redo);
     drawButton.setBounds (display.getRight() - 62, display.getY() + 2, 56, 17);
-    previousPresetButton.setBounds (geometry::header::previousPreset);
-    presetNameButton.setBounds (geometry::header::presetName);
-    nextPresetButton.setBounds (geometry::header::nextPreset);
-    saveButton.setBounds (geometry::header::save);
     masterSection.setBounds (716, H - 111, 331, 102);
     modulationSection.setBounds (410, H - 116, 250, 114);
-    settingsButton.setBounds (W - 46, 12, 30, 24);
-    helpButton.setBounds (W - 106, 12, 54, 24);
-    layoutMacroStrip();
+    header.layout (W);
+    macroStrip.layout (H);
 
     if (bottomStrip.isVisible())
         layoutBandStrip();
@@ -309,7 +317,7 @@ void VeskEQContent::mouseDown (const juce::MouseEvent& e)
     auto* pressed = e.originalComponent;
     for (int i = 0; i < numMacros; ++i)
     {
-        auto* knob = &macroKnobs[(size_t) i];
+        auto* knob = &macroStrip.getKnob (i);
         if (pressed == knob || (pressed != nullptr && pressed->getParentComponent() == knob))
         {
             highlightedSource = firstMacroSource + i;
@@ -328,13 +336,13 @@ void VeskEQContent::mouseDown (const juce::MouseEvent& e)
 
     if (e.mods.isRightButtonDown())
     {
-        rebuildModTargets();
-        for (const auto& target : modTargets)
+        assigner.rebuildTargets();
+        for (const auto& target : assigner.getTargets())
         {
             if (target.component != nullptr && pressed != nullptr
                 && (pressed == target.component || target.component->isParentOf (pressed)))
             {
-                showAssignMenu (target);
+                assigner.showAssignMenu (target);
                 break;
             }
         }
@@ -363,4 +371,402 @@ void VeskEQContent::leaveDrawMode()
     display.repaint();
 }
 
+//==============================================================================
+// The band controls: the band panel and the strip beside the primary band's node, shown for the
+// editor's selection, and the knobs over the strip.
+void VeskEQContent::applySelection (const Selection& newSelection)
+{
+    model.selection.set (newSelection);
+}
+
+void VeskEQContent::selectionChanged()
+{
+    if (! isPrimaryBand (selection.primary))
+        hideBandControls();
+    else
+        showBandControls();
+    syncBandKnobs();
+}
+
+void VeskEQContent::selectBand (int band)
+{
+    auto chosen = selection;
+    if (! isPrimaryBand (band) || ! chosen.selected[(size_t) band])
+    {
+        chosen.selected.fill (false);
+        if (isPrimaryBand (band))
+            chosen.selected[(size_t) band] = true;
+    }
+    chosen.primary = isPrimaryBand (band) ? band : -1;
+    // A click on the band already primary changes nothing, yet brings its controls back up.
+    if (chosen == selection)
+        selectionChanged();
+    else
+        model.selection.set (chosen);
+}
+
+void VeskEQContent::showBandControls()
+{
+    // A band added by this very click may not have reached the display through the editor model yet.
+    if (isPrimaryBand (selection.primary) && ! display.bands[(size_t) selection.primary].used)
+        display.refreshBands();
+    // The panel and the strip follow the selection after the content: what they show for it now
+    // decides their size and rows, which the layout below reads.
+    bandPanel.refresh();
+    bottomStrip.refresh();
+    layoutBandStrip();
+    fadeInToFront (bottomStrip);
+    stripKnobs.layout (bottomStrip.getBounds());
+    stripKnobs.toFront();
+    syncBandKnobs();
+    placeBandPanel();
+    fadeInToFront (bandPanel);
+    // The fade holds the bounds it began with; whatever moved meanwhile is placed once it is over.
+    placeAfterFadeIn.startTimer (fadeInMs + 20);
+}
+
+void VeskEQContent::PlaceAfterFadeIn::timerCallback()
+{
+    stopTimer();
+    content.refreshFromModel (0);
+}
+
+void VeskEQContent::hideBandControls()
+{
+    for (auto* c : { static_cast<juce::Component*> (&bandPanel), static_cast<juce::Component*> (&bottomStrip) })
+    {
+        if (! c->isVisible())
+            continue;
+        if (c->isShowing())
+            juce::Desktop::getInstance().getAnimator().animateComponent (c, c->getBounds(), 0.0f, 150, true, 1.0, 1.0);
+        c->setVisible (false);
+    }
+    display.setBottomCover (0);
+}
+
+void VeskEQContent::placeBandPanel()
+{
+    const int p = selection.primary;
+    if (! isPrimaryBand (p) || ! display.bands[(size_t) p].used)
+        return;
+    const auto node = display.getNodePosition (p);
+    const auto D = display.getBounds();
+    // Over the strip the frequency labels stand in the display's last free row: the panel keeps clear of them.
+    const int bottomLimit = bottomStrip.isVisible() ? D.getY() + display.frequencyLabelTop() : D.getBottom();
+
+    processor.getBandSnapshots (snapshots);
+    const int cp = selection.primary;
+    const bool above = isPrimaryBand (cp) && snapshots[(size_t) cp].gain >= 0.0f;
+    // The panel keeps its own height for the rows it shows.
+    bandPanel.setBounds (bandPanelBounds (D, node, bandPanel.getHeight(), bottomLimit, above));
+}
+
+void VeskEQContent::layoutBandStrip()
+{
+    const int width = bandStripWidth (bottomStrip.aux1Knob.isVisible(), bottomStrip.aux2Knob.isVisible());
+    std::optional<float> nodeX;
+    const int p = selection.primary;
+    if (isPrimaryBand (p) && display.bands[(size_t) p].used)
+        nodeX = display.getNodePosition (p).x;
+    bottomStrip.setBounds (bandStripBounds (display.getBounds(), width, nodeX));
+    display.setBottomCover (display.getBottom() - bottomStrip.getY());
+    stripKnobs.layout (bottomStrip.getBounds());
+}
+
+void VeskEQContent::syncBandKnobs()
+{
+    processor.getBandSnapshots (snapshots);
+    const int p = selection.primary;
+    const bool show = bottomStrip.isVisible() && isPrimaryBand (p) && snapshots[(size_t) p].used;
+    stripKnobs.setVisible (show);
+    if (! show)
+        return;
+
+    stripKnobs.layout (bottomStrip.getBounds());
+    stripKnobs.follow (p, snapshots[(size_t) p]);
+}
+
+//==============================================================================
+// What the assign controller asks of the content: which knobs are targets, the sources' names and
+// where a drag from the source section starts.
+void VeskEQContent::collectTargets (std::vector<ModTarget>& modTargets)
+{
+    modTargets.push_back ({ &masterSection.outKnob, "outGain" });
+    modTargets.push_back ({ &masterSection.mixKnob, "mix" });
+    for (int n = 0; n < numMacros; ++n)
+        modTargets.push_back ({ &macroStrip.getKnob (n), "macro" + juce::String (n + 1) });
+    auto& section = modulationSection;
+    modTargets.push_back ({ &section.rateKnob, "grate" + juce::String (section.selectedLfo) });
+    modTargets.push_back ({ &section.attackKnob, "envatk" + juce::String (section.selectedFollower) });
+    modTargets.push_back ({ &section.releaseKnob, "envrel" + juce::String (section.selectedFollower) });
+
+    if (const int p = selection.primary; p >= 0 && p < numBands)
+    {
+        for (const char* name : { "freq", "gain", "q", "time", "fb" })
+            if (auto* knob = bandPanel.getSliderFor (name))
+                modTargets.push_back ({ knob, bandParamId (p, name) });
+        for (const char* name : { "aux1", "aux2", "fb" })
+            if (auto* knob = bottomStrip.getSliderFor (name))
+                modTargets.push_back ({ knob, bandParamId (p, name) });
+        const std::pair<StripKnobs::Knob, const char*> bandKnobs[] {
+            { StripKnobs::freq, "freq" }, { StripKnobs::gain, "gain" }, { StripKnobs::q, "q" }, { StripKnobs::time, "time" }
+        };
+        for (const auto& [knob, name] : bandKnobs)
+            modTargets.push_back ({ &stripKnobs.getKnob (knob), bandParamId (p, name) });
+    }
+}
+
+juce::String VeskEQContent::getSourceName (int source) const
+{
+    if (isLfoSource (source))
+        return "Grand LFO " + juce::String (source + 1);
+    if (isMacroSource (source))
+        return macroStrip.getLabel (source - firstMacroSource).getText();
+    if (isFollowerSource (source))
+        return "Env Follower " + juce::String (source - firstFollowerSource + 1);
+    return {};
+}
+
+void VeskEQContent::refreshMacroNames()
+{
+    macroStrip.refreshNames (processor.getAssignments());
+}
+
+void VeskEQContent::rebuildModRings()
+{
+    builtRingPlace = ringPlace();
+    assigner.rebuildTargets();
+    const int highlight = highlightedSource >= 0 ? highlightedSource : modulationSection.currentSource();
+    assigner.rebuildRings (highlight, { &bandPanel, &bottomStrip });
+}
+
+void VeskEQContent::assignmentsEdited()
+{
+    rebuildModRings();
+}
+
+int VeskEQContent::getSectionDragSource() const
+{
+    if (modulationSection.draggedFollowerTab >= 0)
+        return firstFollowerSource + modulationSection.draggedFollowerTab;
+    if (modulationSection.draggedLfoTab >= 0)
+        return modulationSection.draggedLfoTab;
+    return modulationSection.currentSource();
+}
+
+juce::Component& VeskEQContent::getSectionDragOrigin()
+{
+    auto& section = modulationSection;
+    if (section.draggedFollowerTab >= 0)
+        return section.envelopeTabs[(size_t) section.draggedFollowerTab];
+    if (section.draggedLfoTab >= 0)
+        return section.lfoTabs[(size_t) section.draggedLfoTab];
+    return section.dragChip;
+}
+
+//==============================================================================
+// The presets, the name prompt, and the settings and help menus.
+PresetStore::RootFunction VeskEQContent::presetRoot = PresetStore::defaultPresetRoot;
+
+template <void (VeskEQContent::*handler) (int)>
+void VeskEQContent::showMenu (juce::PopupMenu menu, juce::Component& button)
+{
+    showMenuAt (std::move (menu), button, &barLook,
+                [safe = juce::Component::SafePointer<VeskEQContent> (this)] (int result)
+                {
+        if (safe != nullptr)
+            ((*safe).*handler) (result);
+    });
+}
+
+//==============================================================================
+void VeskEQContent::showPresetMenu()
+{
+    presetManager.showPresetMenu (header.getButton (HeaderBar::presetName), &barLook);
+}
+
+void VeskEQContent::showSaveMenu()
+{
+    presetManager.showSaveMenu (header.getButton (HeaderBar::save), &barLook);
+}
+
+void VeskEQContent::loadNextPreset()
+{
+    presetManager.loadNextPreset();
+}
+
+void VeskEQContent::loadPreviousPreset()
+{
+    presetManager.loadPreviousPreset();
+}
+
+void VeskEQContent::saveAsNewPreset (const juce::String& name)
+{
+    presetManager.saveAsNewPreset (name);
+}
+
+void VeskEQContent::showPresetName (const juce::String& name)
+{
+    header.showPresetName (name);
+}
+
+void VeskEQContent::presetStateChanged()
+{
+    rebuildModRings();
+    refreshMacroNames();
+}
+
+void VeskEQContent::showNamePrompt()
+{
+    namePrompt.popIn (header.getButton (HeaderBar::save).getBounds(),
+                      { (getWidth() - NamePrompt::promptWidth) / 2, 200, NamePrompt::promptWidth, NamePrompt::promptHeight });
+}
+
+void VeskEQContent::askToReplace (const juce::File& file, std::function<void (bool)> answer)
+{
+    askToReplacePreset (*this, file, std::move (answer));
+}
+
+void VeskEQContent::reportSaveFailure (const juce::String& message)
+{
+    showPresetSaveFailure (*this, message);
+}
+
+//==============================================================================
+juce::PopupMenu VeskEQContent::buildSettingsMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem (initializeId, "Initialize preset");
+    menu.addItem (showUserFolderId, "Show user presets folder");
+    const bool serial = processor.getParameterState().getRawParameterValue ("bandsSerial")->load() > 0.5f;
+    menu.addItem (reorderSerialId, "Reorder serial bands...", serial);
+
+    const auto* editorWindow = getParentComponent();
+    const int width = editorWindow != nullptr ? editorWindow->getWidth() : designWidth;
+    juce::PopupMenu sizes;
+    for (size_t i = 0; i < window::snapWidths.size(); ++i)
+        sizes.addItem (firstWindowSizeId + (int) i, windowSizeNames[i], true, window::snapWidths[i] == width);
+    menu.addSubMenu ("Window size", sizes);
+
+    juce::PopupMenu skins;
+    for (int i = 0; i < Skin::count; ++i)
+        skins.addItem (firstSkinId + i, Skin::names[i], true, i == currentSkin);
+    menu.addSubMenu ("Skin", skins);
+    return menu;
+}
+
+void VeskEQContent::handleSettingsMenuResult (int result)
+{
+    const int sizeIndex = result - firstWindowSizeId;
+    const int skin = result - firstSkinId;
+    if (result == initializeId)
+    {
+        presetManager.initializePreset();
+    }
+    else if (result == showUserFolderId)
+    {
+        if (const auto folder = presetStore.userPresetDirectory(); folder != juce::File() && revealFolder != nullptr)
+            revealFolder (folder);
+    }
+    else if (result == reorderSerialId)
+    {
+        serialPanel.open();
+    }
+    else if (sizeIndex >= 0 && sizeIndex < (int) window::snapWidths.size())
+    {
+        if (auto* editorWindow = getParentComponent())
+        {
+            const int width = window::snapWidths[(size_t) sizeIndex];
+            editorWindow->setSize (width, (int) std::lround (width * (double) designHeight / designWidth));
+        }
+    }
+    else if (skin >= 0 && skin < Skin::count)
+    {
+        Props::write (processor, Props::skinIdx, skin);
+        // The editor replaces this content later, from the message loop: nothing here may run
+        // after the content is gone.
+        if (onSkinChanged != nullptr)
+            onSkinChanged();
+    }
+}
+
+void VeskEQContent::showSettingsMenu()
+{
+    showMenu<&VeskEQContent::handleSettingsMenuResult> (buildSettingsMenu(), header.getButton (HeaderBar::settings));
+}
+
+//==============================================================================
+bool VeskEQContent::tooltipsOn() const
+{
+    return (int) Props::read (processor, Props::tipsOn, 1) != 0;
+}
+
+juce::PopupMenu VeskEQContent::buildHelpMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem (tooltipsId, "Tooltips", true, tooltipsOn());
+    menu.addSeparator();
+    menu.addItem (helpOverlayId, "What everything does...");
+    return menu;
+}
+
+void VeskEQContent::handleHelpMenuResult (int result)
+{
+    if (result == tooltipsId)
+    {
+        Props::write (processor, Props::tipsOn, tooltipsOn() ? 0 : 1);
+        updateTooltipWindow();
+    }
+    else if (result == helpOverlayId)
+    {
+        animatePopIn (helpOverlay, header.getButton (HeaderBar::help).getBounds(), getLocalBounds());
+        helpOverlay.toFront (false);
+    }
+}
+
+void VeskEQContent::showHelpMenu()
+{
+    showMenu<&VeskEQContent::handleHelpMenuResult> (buildHelpMenu(), header.getButton (HeaderBar::help));
+}
+
+//==============================================================================
+void VeskEQContent::setupTooltips()
+{
+    const std::pair<juce::SettableTooltipClient*, const char*> tips[] = {
+        { &drawButton, "Draw a curve, loops vesk" },
+        // The same text while the footer is closed: the button's arrow says which way it goes.
+        { &footerButton, "Collapse footer" },
+    };
+    for (const auto& [control, tip] : tips)
+        control->setTooltip (tip);
+}
+
+void VeskEQContent::updateTooltipWindow()
+{
+    if (! tooltipsOn())
+        tooltipWindow.reset();
+    else if (tooltipWindow == nullptr)
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
+}
+
+//==============================================================================
+void VeskEQContent::showMatrixPanel()
+{
+    animatePopIn (matrixPanel, modulationSection.getBounds().withSize (96, 48),
+                  { (getWidth() - 640) / 2, 140, 640, matrixPanel.getIdealHeight() });
+    matrixPanel.show();
+}
+
+//==============================================================================
+void VeskEQContent::openCurveEditor (int lfo)
+{
+    // Opening only shows: a standard wave is seeded into the editor's working copy, and the LFO
+    // (its wave, table and any curve it keeps) changes with the first edit, not with a look.
+    curveEditor.showLfo (lfo);
+    curveEditor.repaint();
+
+    const int W = getWidth();
+    animatePopIn (curveEditor, modulationSection.getBounds().withSize (96, 48), { (W - 460) / 2, 180, 460, 260 });
+    curveEditor.toFront (false);
+}
 } // namespace vesk

@@ -1,24 +1,27 @@
 #pragma once
 
 #include "editor/EditorModel.h"
+#include "editor/HeaderBar.h"
+#include "editor/OverlayPanel.h"
 #include "editor/presets/NamePrompt.h"
 #include "editor/presets/PresetManager.h"
 #include "editor/presets/PresetStore.h"
 #include "editor/presets/PresetView.h"
 #include "editor/look/VeskLNF.h"
-#include "editor/eq/BandKnobBinding.h"
 #include "editor/eq/BandPanel.h"
 #include "editor/eq/BottomBar.h"
 #include "editor/eq/EqDisplay.h"
 #include "editor/eq/MasterSection.h"
 #include "editor/eq/Selection.h"
 #include "editor/eq/SerialReorderPanel.h"
+#include "editor/eq/StripKnobs.h"
+#include "editor/AssignController.h"
 #include "editor/modulation/CurveEditor.h"
+#include "editor/modulation/MacroStrip.h"
 #include "editor/modulation/GrandLFOSection.h"
 #include "editor/modulation/MatrixPanel.h"
 #include "editor/modulation/ModRingOverlay.h"
 #include "editor/modulation/ModTarget.h"
-#include "editor/modulation/SourceDragGate.h"
 #include "processor/BandSnapshot.h"
 #include "processor/ModulationTypes.h"
 
@@ -44,7 +47,8 @@ class VeskEQContent : public juce::Component,
                       public juce::Timer,
                       public PresetView,
                       private EditorModel::Listener,
-                      private SelectionModel::Listener
+                      private SelectionModel::Listener,
+                      private AssignController::Host
 {
 public:
     static constexpr int designWidth = 1080;
@@ -53,54 +57,7 @@ public:
     static constexpr int footerOpenHeight = 117;
     static constexpr int footerClosedHeight = 30;
 
-    /** A full-window overlay: the help text box, or the about starfield. Any click closes it. */
-    class OverlayPanel : public juce::Component
-    {
-    public:
-        OverlayPanel();
-        void paint (juce::Graphics&) override;
-        void mouseDown (const juce::MouseEvent&) override;
-
-        juce::String title;
-        juce::String body;
-        bool aboutMode = false;
-
-    private:
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OverlayPanel)
-    };
-
-    /** The small chip beside a macro knob that is dragged onto a knob to assign the macro. */
-    class MacroChip : public juce::Component
-    {
-    public:
-        MacroChip();
-        void paint (juce::Graphics&) override;
-        void mouseDown (const juce::MouseEvent&) override;
-        void mouseDrag (const juce::MouseEvent&) override;
-        void mouseUp (const juce::MouseEvent&) override;
-
-        std::function<void()> onPress;
-        /** The pointer's screen position while dragging (isUp false) and on release (isUp true).
-            A drag begins once the pointer is more than 6 px from the press; a press released
-            before that is a click and drops nothing. */
-        std::function<void (juce::Point<int>, bool isUp)> onDrag;
-
-    private:
-        SourceDragGate gate;
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MacroChip)
-    };
-
-    /** The transparent layer over the content that draws a source drag; it takes no clicks. */
-    class DragOverlay : public juce::Component
-    {
-    public:
-        DragOverlay();
-        void paint (juce::Graphics&) override;
-        VeskEQContent* content = nullptr;
-
-    private:
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragOverlay)
-    };
+    using OverlayPanel = vesk::OverlayPanel;
 
     /** Shows what the editor model tells it; without one (a content on its own) it keeps its own. */
     explicit VeskEQContent (VeskEQProcessor&, EditorModel* sharedModel = nullptr);
@@ -114,39 +71,24 @@ public:
         panel's refresh) and takes one step of the pointer glows. Its timer runs only while a glow
         moves. */
     void timerCallback() override;
-    /** Refreshes what the changes touch: bands, state, moved values. */
-    void refreshFromModel (unsigned changes);
 
     void toggleFooter();
-    void applyFooterState();
-    void showMatrixPanel();
     bool isFooterOpen() const noexcept { return footerOpen; }
-    int footerHeight() const noexcept { return footerOpen ? footerOpenHeight : footerClosedHeight; }
+    void showMatrixPanel();
+    void openCurveEditor (int lfo);
 
-    // Band selection and band knobs.
+    // Band selection and band controls.
     /** Makes a selection the editor's one; everything that shows it follows. */
     void applySelection (const Selection&);
     /** A band node clicked: the band becomes primary, keeping a selection it belongs to, and its
         controls show (again). */
     void selectBand (int band);
-    void showBandControls();
     void hideBandControls();
     void placeBandPanel();
     void layoutBandStrip();
-    void layoutBandKnobs();
-    void syncBandKnobs();
-    void applyBandKnob (juce::Slider& knob);
-    void attachKnobGestures (juce::Slider& knob, const juce::String& suffix);
-    juce::String formatTime (double value) const;
 
-    // Overlays and tooltips.
-    void setupTooltips();
-    void updateTooltipWindow();
-
-    // Macro strip.
-    void macroNameEdited (int macroIndex);
-
-    // Presets, menus and modulation.
+    // Presets, the settings and help menus. Each menu is built by a function and its result
+    // handled by another, so both can be called without showing anything.
     void showPresetMenu();
     void showSaveMenu();
     void loadNextPreset();
@@ -154,30 +96,110 @@ public:
     void saveAsNewPreset (const juce::String& name);
     void showSettingsMenu();
     void showHelpMenu();
-    void rebuildModTargets();
-    void showAssignMenu (const ModTarget&);
+    juce::PopupMenu buildSettingsMenu() const;
+    void handleSettingsMenuResult (int result);
+    juce::PopupMenu buildHelpMenu() const;
+    void handleHelpMenuResult (int result);
+    void updateTooltipWindow();
+    // What the preset manager shows through the content.
+    void showPresetName (const juce::String& name) override;
+    void presetStateChanged() override;
+    void showNamePrompt() override;
+    void askToReplace (const juce::File& file, std::function<void (bool replace)> answer) override;
+    void reportSaveFailure (const juce::String& message) override;
+
+    // Modulation.
     void refreshMacroNames();
-    void openCurveEditor (int lfo);
+    /** Builds the modulation rings again, for the highlighted source or else the section's. */
     void rebuildModRings();
-    void dragSourceToTarget (juce::Point<int> screenPosition, bool isUp);
+    /** The source whose rings are active: set by pressing a macro, cleared by a section tab; -1
+        for the section's own. */
+    int getHighlightedSource() const noexcept { return highlightedSource; }
+    void setHighlightedSource (int source) noexcept { highlightedSource = source; }
 
-    // Assigning modulation: the assign menu, the rings' depth drag and drag-to-assign.
-    juce::String getSourceName (int source) const;
-    /** The assign menu of a parameter; assignedIndices receives, per source, the index of its
-        assignment on the parameter (-1 for none). */
-    juce::PopupMenu buildAssignMenu (const juce::String& paramId, std::array<int, numModSources>& assignedIndices);
-    void assignMenuResult (int itemId, const juce::String& paramId, const std::array<int, numModSources>& assignedIndices);
-    void assignModulation (int source, const juce::String& paramId, float depth);
-    void removeModulation (int source, const juce::String& paramId);
-    void openAssignMenuFor (const juce::String& paramId);
-    void beginRingDepthDrag (int assignment);
-    void ringDepthDragged (int assignment, float depth);
-    /** True when the assignments differ from those the rings were built from. */
-    bool ringsOutOfDate() const;
-    int getDraggedSource() const;
+    // The parts.
+    const Selection& getSelection() const noexcept { return selection; }
+    EditorModel& getModel() noexcept { return model; }
+    EqDisplay& getDisplay() noexcept { return display; }
+    BandPanel& getBandPanel() noexcept { return bandPanel; }
+    BottomBar& getBottomStrip() noexcept { return bottomStrip; }
+    /** The knobs over the band strip. */
+    StripKnobs& getStripKnobs() noexcept { return stripKnobs; }
+    MasterSection& getMasterSection() noexcept { return masterSection; }
+    MacroStrip& getMacroStrip() noexcept { return macroStrip; }
+    HeaderBar& getHeader() noexcept { return header; }
+    GrandLFOSection& getModulationSection() noexcept { return modulationSection; }
+    CurveEditor& getCurveEditor() noexcept { return curveEditor; }
+    MatrixPanel& getMatrixPanel() noexcept { return matrixPanel; }
+    SerialReorderPanel& getSerialPanel() noexcept { return serialPanel; }
+    /** Drag-to-assign, the assign menus and the rings. */
+    AssignController& getAssigner() noexcept { return assigner; }
+    OverlayPanel& getHelpOverlay() noexcept { return helpOverlay; }
+    OverlayPanel& getAboutOverlay() noexcept { return aboutOverlay; }
+    NamePrompt& getNamePrompt() noexcept { return namePrompt; }
+    juce::TextButton& getDrawButton() noexcept { return drawButton; }
+    juce::TextButton& getFooterButton() noexcept { return footerButton; }
+    PresetManager& getPresetManager() noexcept { return presetManager; }
+    /** The tooltip window while tooltips are on; nullptr while they are off. */
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
 
+    /** Where every content finds its presets; tests point it at a temporary folder. */
+    static PresetStore::RootFunction presetRoot;
     /** Set by the editor; fired by the settings menu's skin items from inside their callback. */
     std::function<void()> onSkinChanged;
+    /** Opens a folder in the desktop's file manager; tests replace it. */
+    std::function<void (const juce::File&)> revealFolder = [] (const juce::File& folder) { folder.revealToUser(); };
+
+private:
+    /** Places the band controls again once their fade-in is over (the fade holds the bounds it
+        began with). Owned here, so it goes with the content and never fires after it. */
+    struct PlaceAfterFadeIn : juce::Timer
+    {
+        explicit PlaceAfterFadeIn (VeskEQContent& c) : content (c) {}
+        void timerCallback() override;
+        VeskEQContent& content;
+    };
+
+    /** What the rings were last built for besides the assignments. */
+    struct RingPlace
+    {
+        juce::Rectangle<int> bandPanel;
+        int highlightedSource = -1, primary = -1, source = -1, lfo = -1;
+        bool bandPanelShown = false, stripShown = false, footer = false;
+        bool operator== (const RingPlace&) const = default;
+    };
+
+    /** Refreshes what the changes touch: bands, state, moved values. */
+    void refreshFromModel (unsigned changes);
+    void applyFooterState();
+    int footerHeight() const noexcept { return footerOpen ? footerOpenHeight : footerClosedHeight; }
+    void showBandControls();
+    void syncBandKnobs();
+    void setupTooltips();
+    bool tooltipsOn() const;
+    void leaveDrawMode();
+    void bringFloatingPanelsToFront();
+    void editorModelChanged (unsigned changes) override;
+    /** Shows the primary band's controls, or hides them when there is none. */
+    void selectionChanged() override;
+    /** Rebuilds the rings when what they are drawn for changed: the assignments, or where and for
+        which source and band they sit. */
+    void refreshRings();
+    RingPlace ringPlace() const;
+    /** One easing step of the modulation targets' pointer glows; true while any moves. */
+    bool stepPointerGlows();
+    void updateModTargetKnobs (bool anyAssignments);
+    /** Shows one of the content's menus at its button; the result reaches the handler only while
+        the content still exists. */
+    template <void (VeskEQContent::*handler) (int)>
+    void showMenu (juce::PopupMenu, juce::Component& button);
+
+    void collectTargets (std::vector<ModTarget>&) override;
+    juce::String getSourceName (int source) const override;
+    int getSectionDragSource() const override;
+    juce::Component& getSectionDragOrigin() override;
+    void assignmentsEdited() override;
+
     VeskEQProcessor& processor;
     std::unique_ptr<EditorModel> ownModel;
     EditorModel& model;
@@ -191,20 +213,12 @@ public:
     /** The editor model's selection. */
     const Selection& selection;
     std::array<BandSnapshot, numBands> snapshots;
-    juce::Slider freqKnob, gainKnob, qKnob, timeKnob;
-    /** The strip's knobs on the primary band's parameters: frequency, gain, Q and time. */
-    std::array<std::unique_ptr<BandKnobBinding>, 4> knobBindings;
-    bool syncing = false;
-    std::array<juce::Slider, numMacros> macroKnobs;
-    std::array<juce::Label, numMacros> macroLabels;
-    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, numMacros> macroAttachments;
-    std::array<MacroChip, numMacros> macroChips;
+    StripKnobs stripKnobs { processor, selection, mainLook };
+    MacroStrip macroStrip { processor, barLook };
     int highlightedSource = -1;
     juce::TextButton drawButton { "DRAW" };
-    juce::TextButton undoButton, redoButton;
-    juce::TextButton settingsButton, helpButton;
+    HeaderBar header { processor, barLook };
     OverlayPanel helpOverlay, aboutOverlay;
-    juce::TextButton previousPresetButton { "<" }, nextPresetButton { ">" }, presetNameButton, saveButton { "SAVE" };
     NamePrompt namePrompt;
     bool footerOpen = true;
     juce::TextButton footerButton { "v" };
@@ -212,76 +226,10 @@ public:
     CurveEditor curveEditor;
     MatrixPanel matrixPanel;
     SerialReorderPanel serialPanel;
-    std::vector<ModTarget> modTargets;
-    std::set<juce::Component*> listenedKnobs;
-    juce::OwnedArray<ModRingOverlay> modRings;
-    std::vector<int> ringDragIndices;
-    std::vector<float> ringDragStartDepths;
-    float ringPressDepth = 0.0f;
-    bool dragActive = false;
-    juce::Point<float> dragPosition, dragOrigin;
-    juce::Component* dragHoverTarget = nullptr;
-    int dragSource = -1;
-    MacroChip* dragChip = nullptr;
-    /** Source, target and aux source of each assignment the rings were built from. */
-    std::vector<std::tuple<int, juce::String, int>> ringAssignmentKeys;
-    int primaryVeskMode = 0;
-    DragOverlay dragOverlay;
-
-    // Presets, the settings and help menus. Each menu is built by a function and its result
-    // handled by another, so both can be called without showing anything.
-    /** Where every content finds its presets; tests point it at a temporary folder. */
-    static PresetStore::RootFunction presetRoot;
-    juce::PopupMenu buildSettingsMenu() const;
-    void handleSettingsMenuResult (int result);
-    juce::PopupMenu buildHelpMenu() const;
-    void handleHelpMenuResult (int result);
-    bool tooltipsOn() const;
-    /** Opens a folder in the desktop's file manager; tests replace it. */
-    std::function<void (const juce::File&)> revealFolder = [] (const juce::File& folder) { folder.revealToUser(); };
-    void showPresetName (const juce::String& name) override;
-    void presetStateChanged() override;
-    void showNamePrompt() override;
-    void askToReplace (const juce::File& file, std::function<void (bool replace)> answer) override;
-    void reportSaveFailure (const juce::String& message) override;
+    AssignController assigner { processor, *this, *this, selection, barLook };
     PresetStore presetStore { [] { return presetRoot != nullptr ? presetRoot() : juce::File(); } };
     PresetManager presetManager { processor, presetStore, *this };
-
-private:
-    /** Places the band controls again once their fade-in is over (the fade holds the bounds it
-        began with). Owned here, so it goes with the content and never fires after it. */
-    struct PlaceAfterFadeIn : juce::Timer
-    {
-        explicit PlaceAfterFadeIn (VeskEQContent& c) : content (c) {}
-        void timerCallback() override;
-        VeskEQContent& content;
-    };
     PlaceAfterFadeIn placeAfterFadeIn { *this };
-
-    void buildMacroStrip();
-    void layoutMacroStrip();
-    void setupBandKnobs();
-    void leaveDrawMode();
-    void bringFloatingPanelsToFront();
-    void editorModelChanged (unsigned changes) override;
-    /** Shows the primary band's controls, or hides them when there is none. */
-    void selectionChanged() override;
-    /** Rebuilds the rings when what they are drawn for changed: the assignments, or where and for
-        which source and band they sit. */
-    void refreshRings();
-    /** One easing step of the modulation targets' pointer glows; true while any moves. */
-    bool stepPointerGlows();
-    void updateModTargetKnobs (bool anyAssignments);
-
-    /** What the rings were last built for besides the assignments. */
-    struct RingPlace
-    {
-        juce::Rectangle<int> bandPanel;
-        int highlightedSource = -1, primary = -1, source = -1, lfo = -1;
-        bool bandPanelShown = false, stripShown = false, footer = false;
-        bool operator== (const RingPlace&) const = default;
-    };
-    RingPlace ringPlace() const;
     RingPlace builtRingPlace;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeskEQContent)

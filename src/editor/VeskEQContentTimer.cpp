@@ -48,22 +48,21 @@ void VeskEQContent::refreshFromModel (unsigned changes)
     if (selection.primary >= 0 && bandPanel.isVisible() && ! heldOnOrInside (bandPanel))
         placeBandPanel();
     // Dragging the strip's frequency knob moves the node and with it the strip: hold it still.
-    if (bottomStrip.isVisible() && ! isHeldByMouse (freqKnob))
+    if (bottomStrip.isVisible() && ! isHeldByMouse (stripKnobs.getKnob (StripKnobs::freq)))
         layoutBandStrip();
     if (bandPanel.isVisible())
         bandPanel.refresh();
     if (bottomStrip.isVisible())
         bottomStrip.followBands();
 
-    undoButton.setEnabled (processor.getUndoManager().canUndo());
-    redoButton.setEnabled (processor.getUndoManager().canRedo());
+    header.followUndoHistory();
 
     syncBandKnobs();
 
     if ((changes & (EditorModel::stateChanged | EditorModel::undoChanged)) != 0)
     {
         // The count alone misses a retarget undone or a state restored with as many assignments.
-        if (ringsOutOfDate())
+        if (assigner.ringsOutOfDate())
             rebuildModRings();
         refreshMacroNames();
         // A wave or curve edited, or restored: the map's preview follows.
@@ -72,7 +71,7 @@ void VeskEQContent::refreshFromModel (unsigned changes)
     refreshRings();
 
     updateModTargetKnobs (processor.hasAssignments());
-    if (! modRings.isEmpty())
+    if (const auto& modRings = assigner.getRings(); ! modRings.isEmpty())
     {
         const auto assignments = processor.getAssignments();
         for (auto* ring : modRings)
@@ -108,7 +107,7 @@ void VeskEQContent::refreshRings()
 bool VeskEQContent::stepPointerGlows()
 {
     bool moving = false;
-    for (const auto& target : modTargets)
+    for (const auto& target : assigner.getTargets())
         if (target.component != nullptr)
             moving = updatePointerGlow (*target.component) || moving;
     return moving;
@@ -122,7 +121,7 @@ void VeskEQContent::mouseUp (const juce::MouseEvent&)
 
 void VeskEQContent::updateModTargetKnobs (bool anyAssignments)
 {
-    for (const auto& target : modTargets)
+    for (const auto& target : assigner.getTargets())
     {
         auto* knob = target.component;
         if (knob == nullptr)
@@ -146,7 +145,7 @@ void VeskEQContent::bringFloatingPanelsToFront()
     for (auto* overlay : { &helpOverlay, &aboutOverlay })
         if (overlay->isVisible())
             overlay->toFront (false);
-    if (dragActive)
-        dragOverlay.toFront (false);
+    if (assigner.isDragActive())
+        assigner.getDragOverlay().toFront (false);
 }
 } // namespace vesk

@@ -15,10 +15,7 @@ constexpr std::uint32_t settleWindowMs = 1000;
 
 BandControl::BandControl (juce::AudioProcessorValueTreeState& parametersToUse, ModulationModel& modulationToUse,
                           AudioEngine& engineToUse, MillisecondClock clockToUse, Owner ownerToUse)
-    : parameters (parametersToUse),
-      modulation (modulationToUse),
-      engine (engineToUse),
-      clock (std::move (clockToUse)),
+    : parameters (parametersToUse), modulation (modulationToUse), engine (engineToUse), clock (std::move (clockToUse)),
       owner (std::move (ownerToUse))
 {
     zeroLat = parameters.getRawParameterValue (GlobalParameterIds::zeroLat);

@@ -156,8 +156,7 @@ bool BandControl::watchMotion (int b, const BandSettings& s, float timeModulatio
     return (std::int32_t) (now - bandMotionUntilMs[i]) < 0;
 }
 
-EngineKind BandControl::stepHandOver (int b, const BandSettings& s, EngineKind kind, bool watched, bool moving,
-                                      bool dragActive)
+EngineKind BandControl::stepHandOver (int b, const BandSettings& s, EngineKind kind, bool watched, bool moving, bool dragActive)
 {
     const auto i = (size_t) b;
     SmoothHandOver::Tick t;
@@ -318,7 +317,7 @@ void BandControl::publishSmoothTargets (BandDspState& dsp, int b, int shape, flo
 
 bool BandControl::advanceBandLfo (int band, double rangeValue, const ModTick& tick)
 {
-        if (band < 0 || band >= numBands)
+    if (band < 0 || band >= numBands)
         return false;
     const auto b = (size_t) band;
 

@@ -78,9 +78,7 @@ bool isAuxAllowed (const ModAssignment& a, int auxSource)
 ModulationModel::ModulationModel (juce::AudioProcessorValueTreeState& parametersToUse, juce::UndoManager& undoManagerToUse,
                                   std::function<void()> kernelStaleCallback,
                                   std::function<void (const juce::String&)> targetAssignedCallback)
-    : parameters (parametersToUse),
-      undoManager (undoManagerToUse),
-      onKernelStale (std::move (kernelStaleCallback)),
+    : parameters (parametersToUse), undoManager (undoManagerToUse), onKernelStale (std::move (kernelStaleCallback)),
       onTargetAssigned (std::move (targetAssignedCallback))
 {
     for (int i = 0; i < numMacros; ++i)

@@ -29,9 +29,9 @@ VeskEQProcessor::VeskEQProcessor (MillisecondClock clockToUse)
                { [this] { return hostState(); },
                  [this] (int samples)
                  {
-                     if (samples != getLatencySamples())
-                         setLatencySamples (samples);
-                 },
+    if (samples != getLatencySamples())
+        setLatencySamples (samples);
+                },
                  [this] { return getSerialOrder(); } })
 {
     for (int band = 0; band < numBands; ++band)
@@ -201,9 +201,9 @@ void VeskEQProcessor::renderOffline (juce::AudioBuffer<float>& buffer, int mainC
         [&] (int start) { hostTimeSeconds.store (blockStartSeconds + start / rate); },
         [&] (int start, int n)
         {
-            juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
-            processChunk (chunk, mainChannels);
-            audioSamplesProcessed.fetch_add ((std::uint64_t) n);
+        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+        processChunk (chunk, mainChannels);
+        audioSamplesProcessed.fetch_add ((std::uint64_t) n);
         });
 }
 

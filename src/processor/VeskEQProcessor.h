@@ -168,7 +168,10 @@ public:
     AudioEngine& audioEngine() noexcept { return engine; }
     const AudioEngine& audioEngine() const noexcept { return engine; }
 
-    void addAssignment (int source, const juce::String& targetId, float depth) { modulation.addAssignment (source, targetId, depth); }
+    void addAssignment (int source, const juce::String& targetId, float depth)
+    {
+        modulation.addAssignment (source, targetId, depth);
+    }
     void removeAssignment (int index) { modulation.removeAssignment (index); }
     void setAssignmentTarget (int index, const juce::String& targetId) { modulation.setAssignmentTarget (index, targetId); }
     void setAssignmentSource (int index, int source) { modulation.setAssignmentSource (index, source); }
@@ -214,7 +217,10 @@ public:
     //==============================================================================
     /** Advances band b's own LFO and publishes bandLfoOffset[b]; rangeValue is the band's range in
         the unit of its mode. Returns true when the running LFO counts as motion for the tick. */
-    bool advanceBandLfo (int band, double rangeValue, const ModTick& tick) { return control.advanceBandLfo (band, rangeValue, tick); }
+    bool advanceBandLfo (int band, double rangeValue, const ModTick& tick)
+    {
+        return control.advanceBandLfo (band, rangeValue, tick);
+    }
 
     //==============================================================================
     // Listener callbacks.

@@ -51,7 +51,7 @@ protected:
     void select (std::initializer_list<int> bands)
     {
         // As the content sees it, without showing the band controls.
-        auto& selection = content.model.selection.edit();
+        auto& selection = content.getModel().selection.edit();
         selection.clear();
         for (int b : bands)
             selection.selected[(size_t) b] = true;
@@ -78,20 +78,20 @@ protected:
     /** A section drag: one move far from every knob, then the release at a point. */
     void sectionDrop (juce::Point<int> screen)
     {
-        content.modulationSection.onSourceDrag (content.localPointToGlobal (juce::Point<int> (540, 300)), false);
-        content.modulationSection.onSourceDrag (screen, true);
+        content.getModulationSection().onSourceDrag (content.localPointToGlobal (juce::Point<int> (540, 300)), false);
+        content.getModulationSection().onSourceDrag (screen, true);
     }
 
     void menuResult (int itemId, const juce::String& paramId)
     {
         std::array<int, numModSources> indices {};
-        content.buildAssignMenu (paramId, indices);
-        content.assignMenuResult (itemId, paramId, indices);
+        content.getAssigner().buildAssignMenu (paramId, indices);
+        content.getAssigner().assignMenuResult (itemId, paramId, indices);
     }
 
     ModRingOverlay* ringOn (juce::Component& knob)
     {
-        for (auto* ring : content.modRings)
+        for (auto* ring : content.getAssigner().getRings())
             if (ring->targetKnob == &knob)
                 return ring;
         return nullptr;
@@ -146,7 +146,7 @@ TEST_F (ContentAssignTest, AssignMenuListsTheOfferedSourcesThenTheRemovesOfAssig
         for (int s : c.assignedSources)
             processor->addAssignment (s, c.paramId, 0.5f);
         std::array<int, numModSources> indices {};
-        const auto menu = content.buildAssignMenu (c.paramId, indices);
+        const auto menu = content.getAssigner().buildAssignMenu (c.paramId, indices);
         EXPECT_EQ (describeMenu (menu), c.items) << c.paramId;
         EXPECT_EQ (itemText (menu, c.probeId), juce::String (c.probeText)) << c.paramId;
         for (int s = 0; s < numModSources; ++s)
@@ -197,7 +197,7 @@ TEST_F (ContentAssignTest, RemoveClearsTheParameterOfEverySelectedBandOrOnlyTheC
         };
         for (const auto& [s, t] : existing)
             processor->addAssignment (s, t, 0.5f);
-        auto& selection = content.model.selection.edit();
+        auto& selection = content.getModel().selection.edit();
         selection.clear();
         for (int b : bands)
             selection.selected[(size_t) b] = true;
@@ -215,28 +215,29 @@ TEST_F (ContentAssignTest, RemoveClearsTheParameterOfEverySelectedBandOrOnlyTheC
 TEST_F (ContentAssignTest, ADismissedMenuStillRebuildsTheRings)
 {
     processor->addAssignment (0, "outGain", 0.5f);
-    ASSERT_EQ (content.modRings.size(), 0);
+    ASSERT_EQ (content.getAssigner().getRings().size(), 0);
     menuResult (0, "outGain");
-    ASSERT_EQ (content.modRings.size(), 1);
-    EXPECT_EQ (content.modRings[0]->targetKnob, &content.masterSection.outKnob);
-    EXPECT_EQ (content.modRings[0]->getBounds(),
-               content.getLocalArea (&content.masterSection, content.masterSection.outKnob.getBounds()).expanded (10));
+    ASSERT_EQ (content.getAssigner().getRings().size(), 1);
+    EXPECT_EQ (content.getAssigner().getRings()[0]->targetKnob, &content.getMasterSection().outKnob);
+    EXPECT_EQ (content.getAssigner().getRings()[0]->getBounds(),
+               content.getLocalArea (&content.getMasterSection(), content.getMasterSection().outKnob.getBounds()).expanded (10));
 }
 
 //==============================================================================
 /** Pixels of the drag overlay near a point (content coordinates) that carry any colour. */
 int overlayPixelsNear (VeskEQContent& content, juce::Point<float> at)
 {
-    const auto image = content.dragOverlay.createComponentSnapshot (content.dragOverlay.getLocalBounds(), true, 1.0f);
+    const auto image = content.getAssigner().getDragOverlay().createComponentSnapshot (
+        content.getAssigner().getDragOverlay().getLocalBounds(), true, 1.0f);
     return test::countPixels (image, juce::Rectangle<int> (3, 3).withCentre (at.toInt()),
                               [] (juce::Colour c) { return c.getAlpha() > 10; });
 }
 
 TEST_F (ContentAssignTest, MacroChipDragOutlinesAcceptingKnobsAndDropsAtHalfDepth)
 {
-    auto& chip = content.macroChips[1];
-    auto& macro1 = content.macroKnobs[0];
-    auto& out = content.masterSection.outKnob;
+    auto& chip = content.getMacroStrip().getChip (1);
+    auto& macro1 = content.getMacroStrip().getKnob (0);
+    auto& out = content.getMasterSection().outKnob;
     const auto press = chip.getLocalBounds().getCentre().toFloat();
     const auto toChip = [&] (juce::Component& c) { return chip.getLocalPoint (&c, c.getLocalBounds().getCentre()).toFloat(); };
     const auto outlineTop = [&] (juce::Component& knob)
@@ -247,31 +248,35 @@ TEST_F (ContentAssignTest, MacroChipDragOutlinesAcceptingKnobsAndDropsAtHalfDept
 
     chip.mouseDown (pointerEvent (chip, press, press));
     chip.mouseDrag (pointerEvent (chip, press, toChip (macro1)));
-    ASSERT_TRUE (content.dragActive);
-    EXPECT_TRUE (content.dragOverlay.isVisible());
-    EXPECT_EQ (content.dragHoverTarget, nullptr) << "a macro knob takes only LFOs";
+    ASSERT_TRUE (content.getAssigner().isDragActive());
+    EXPECT_TRUE (content.getAssigner().getDragOverlay().isVisible());
+    EXPECT_EQ (content.getAssigner().getDragHoverTarget(), nullptr) << "a macro knob takes only LFOs";
     EXPECT_EQ (overlayPixelsNear (content, outlineTop (macro1)), 0) << "no outline on macro 1";
     EXPECT_GT (overlayPixelsNear (content, outlineTop (out)), 0) << "output gain is outlined";
-    EXPECT_EQ (overlayPixelsNear (content, outlineTop (content.masterSection.inKnob)), 0) << "input gain is no target";
+    EXPECT_EQ (overlayPixelsNear (content, outlineTop (content.getMasterSection().inKnob)), 0) << "input gain is no target";
 
-    const auto faint = content.dragOverlay.createComponentSnapshot (content.dragOverlay.getLocalBounds(), true, 1.0f)
+    const auto faint = content.getAssigner()
+                           .getDragOverlay()
+                           .createComponentSnapshot (content.getAssigner().getDragOverlay().getLocalBounds(), true, 1.0f)
                            .getPixelAt ((int) outlineTop (out).x, (int) outlineTop (out).y);
     chip.mouseDrag (pointerEvent (chip, press, toChip (out)));
-    EXPECT_EQ (content.dragHoverTarget, &out);
-    const auto bright = content.dragOverlay.createComponentSnapshot (content.dragOverlay.getLocalBounds(), true, 1.0f)
+    EXPECT_EQ (content.getAssigner().getDragHoverTarget(), &out);
+    const auto bright = content.getAssigner()
+                            .getDragOverlay()
+                            .createComponentSnapshot (content.getAssigner().getDragOverlay().getLocalBounds(), true, 1.0f)
                             .getPixelAt ((int) outlineTop (out).x, (int) outlineTop (out).y);
     EXPECT_GT (bright.getAlpha(), faint.getAlpha()) << "the hovered outline is brighter";
 
     chip.mouseUp (pointerEvent (chip, press, toChip (out)));
     EXPECT_EQ (assigned(), (Assigned { { 6, "outGain", 0.5f } }));
-    EXPECT_FALSE (content.dragActive);
-    EXPECT_FALSE (content.dragOverlay.isVisible());
-    EXPECT_EQ (content.dragSource, -1);
-    EXPECT_EQ (content.dragChip, nullptr);
+    EXPECT_FALSE (content.getAssigner().isDragActive());
+    EXPECT_FALSE (content.getAssigner().getDragOverlay().isVisible());
+    EXPECT_EQ (content.getAssigner().getPinnedDragSource(), -1);
+    EXPECT_EQ (content.getAssigner().getPinnedDragOrigin(), nullptr);
     EXPECT_EQ (ringOn (out) != nullptr, true) << "the drop rebuilt the rings";
 
     // The next section drag is the section's own source again.
-    sectionDrop (screenCentreOf (content.masterSection.mixKnob));
+    sectionDrop (screenCentreOf (content.getMasterSection().mixKnob));
     EXPECT_EQ (assigned(), (Assigned { { 6, "outGain", 0.5f }, { 0, "mix", 0.5f } }));
 }
 
@@ -285,7 +290,7 @@ struct DropCase
 
 TEST_F (ContentAssignTest, AKnobTakesDropsEightPixelsAroundItAndTheEarlierTargetWins)
 {
-    auto& out = content.masterSection.outKnob;
+    auto& out = content.getMasterSection().outKnob;
     const auto r = content.getLocalArea (&out, out.getLocalBounds());
     const DropCase cases[] = {
         { "8 px left", { -8, 20 }, false, "outGain" },
@@ -309,8 +314,8 @@ TEST_F (ContentAssignTest, AKnobTakesDropsEightPixelsAroundItAndTheEarlierTarget
     // Two band knobs overlapping under the pointer: frequency is listed before gain.
     useBands ({ { 0, BandShape::bell } });
     select ({ 0 });
-    showBandKnob (content.freqKnob, { 300, 300, 40, 40 });
-    showBandKnob (content.gainKnob, { 320, 300, 40, 40 });
+    showBandKnob (content.getStripKnobs().getKnob (StripKnobs::freq), { 300, 300, 40, 40 });
+    showBandKnob (content.getStripKnobs().getKnob (StripKnobs::gain), { 320, 300, 40, 40 });
     processor->resetModulation();
     sectionDrop (content.localPointToGlobal (juce::Point<int> (330, 320)));
     EXPECT_EQ (assigned(), (Assigned { { 0, "b0_freq", 0.5f } }));
@@ -332,7 +337,7 @@ TEST_F (ContentAssignTest, ASectionDragAssignsTheDraggedTabOrTheSelectedSource)
         { "LFO tab 4 while LFO 2 is selected", false, 1, 0, 3, -1, 3 },
         { "follower tab 3 in LFO mode", false, 1, 0, -1, 2, 11 },
     };
-    auto& section = content.modulationSection;
+    auto& section = content.getModulationSection();
     for (const auto& c : cases)
     {
         processor->resetModulation();
@@ -341,15 +346,15 @@ TEST_F (ContentAssignTest, ASectionDragAssignsTheDraggedTabOrTheSelectedSource)
         section.selectedFollower = c.selectedFollower;
         section.draggedLfoTab = c.draggedLfoTab;
         section.draggedFollowerTab = c.draggedFollowerTab;
-        sectionDrop (screenCentreOf (content.masterSection.outKnob));
+        sectionDrop (screenCentreOf (content.getMasterSection().outKnob));
         EXPECT_EQ (assigned(), (Assigned { { c.source, "outGain", 0.5f } })) << c.label;
     }
 }
 
 TEST_F (ContentAssignTest, AClickOnASourceChipIsNoDrop)
 {
-    auto& out = content.masterSection.outKnob;
-    content.modulationSection.onSourceDrag (screenCentreOf (out), true);
+    auto& out = content.getMasterSection().outKnob;
+    content.getModulationSection().onSourceDrag (screenCentreOf (out), true);
     EXPECT_TRUE (assigned().empty()) << "a release with no drag before it";
     sectionDrop (screenCentreOf (out));
     EXPECT_EQ (assigned(), (Assigned { { 0, "outGain", 0.5f } })) << "a drag away and back";
@@ -360,11 +365,11 @@ TEST_F (ContentAssignTest, AClickOnASourceChipIsNoDrop)
     processor->resetModulation();
     useBands ({ { 0, BandShape::bell } });
     select ({ 0 });
-    auto& macroChip = content.macroChips[1];
-    showBandKnob (content.freqKnob, macroChip.getBounds());
-    auto& sectionChip = content.modulationSection.dragChip;
+    auto& macroChip = content.getMacroStrip().getChip (1);
+    showBandKnob (content.getStripKnobs().getKnob (StripKnobs::freq), macroChip.getBounds());
+    auto& sectionChip = content.getModulationSection().dragChip;
     const juce::Point<float> sectionEdge (0.0f, (float) sectionChip.getHeight() * 0.5f);
-    auto& rate = content.modulationSection.rateKnob;
+    auto& rate = content.getModulationSection().rateKnob;
     ASSERT_TRUE (content.getLocalArea (&rate, rate.getLocalBounds())
                      .expanded (8)
                      .toFloat()
@@ -402,13 +407,13 @@ TEST_F (ContentAssignTest, AClickOnASourceChipIsNoDrop)
                 c.chip.mouseDrag (pointerEvent (c.chip, c.edge, c.edge + offset));
             c.chip.mouseUp (pointerEvent (c.chip, c.edge, c.edge));
             EXPECT_EQ (assigned(), g.drops ? c.dropped : Assigned {}) << c.label << ": " << g.label;
-            EXPECT_FALSE (content.dragActive) << c.label << ": " << g.label;
+            EXPECT_FALSE (content.getAssigner().isDragActive()) << c.label << ": " << g.label;
         }
 }
 
 TEST_F (ContentAssignTest, AssigningAgainKeepsATunedDepth)
 {
-    auto& out = content.masterSection.outKnob;
+    auto& out = content.getMasterSection().outKnob;
     processor->addAssignment (0, "outGain", 0.8f);
     sectionDrop (screenCentreOf (out));
     EXPECT_EQ (assigned(), (Assigned { { 0, "outGain", 0.8f } }));
@@ -417,8 +422,8 @@ TEST_F (ContentAssignTest, AssigningAgainKeepsATunedDepth)
     useBands ({ { 0, BandShape::bell }, { 1, BandShape::bell }, { 2, BandShape::bell } });
     select ({ 0, 1, 2 });
     processor->addAssignment (0, "b1_gain", 0.8f);
-    showBandKnob (content.gainKnob, { 300, 300, 40, 40 });
-    sectionDrop (screenCentreOf (content.gainKnob));
+    showBandKnob (content.getStripKnobs().getKnob (StripKnobs::gain), { 300, 300, 40, 40 });
+    sectionDrop (screenCentreOf (content.getStripKnobs().getKnob (StripKnobs::gain)));
     EXPECT_EQ (assigned(), (Assigned { { 0, "b0_gain", 0.5f }, { 0, "b1_gain", 0.8f }, { 0, "b2_gain", 0.5f } }));
 }
 
@@ -427,7 +432,7 @@ TEST_F (ContentAssignTest, ARingDragMovesTheSameSourceOnEverySelectedBandByTheSa
 {
     useBands ({ { 0, BandShape::bell }, { 1, BandShape::bell }, { 2, BandShape::bell }, { 3, BandShape::bell } });
     select ({ 0, 1, 2 });
-    showBandKnob (content.gainKnob, { 300, 300, 40, 40 });
+    showBandKnob (content.getStripKnobs().getKnob (StripKnobs::gain), { 300, 300, 40, 40 });
     struct Depth
     {
         int source;
@@ -443,7 +448,7 @@ TEST_F (ContentAssignTest, ARingDragMovesTheSameSourceOnEverySelectedBandByTheSa
     for (const auto& d : depths)
         processor->addAssignment (d.source, d.target, d.before);
     content.rebuildModRings();
-    auto* ring = ringOn (content.gainKnob);
+    auto* ring = ringOn (content.getStripKnobs().getKnob (StripKnobs::gain));
     ASSERT_NE (ring, nullptr);
     ASSERT_FALSE (ring->passive) << "LFO 1 is the section's source";
 
@@ -462,8 +467,8 @@ TEST_F (ContentAssignTest, ARingDragMovesTheSameSourceOnEverySelectedBandByTheSa
 
 TEST_F (ContentAssignTest, RingsFollowAnUndoneRetargetAndARestoredStateWithinATick)
 {
-    auto& out = content.masterSection.outKnob;
-    auto& mix = content.masterSection.mixKnob;
+    auto& out = content.getMasterSection().outKnob;
+    auto& mix = content.getMasterSection().mixKnob;
     processor->addAssignment (0, "outGain", 0.5f);
     processor->getUndoManager().beginNewTransaction();
     content.timerCallback();
@@ -499,7 +504,7 @@ TEST_F (ContentAssignTest, RingsFollowAnUndoneRetargetAndARestoredStateWithinATi
 //==============================================================================
 TEST_F (ContentAssignTest, MacroLabelsShowTheStoredNamesAndBrightenWhileTheMacroDrives)
 {
-    auto& label = content.macroLabels[1];
+    auto& label = content.getMacroStrip().getLabel (1);
     struct NameCase
     {
         const char* typed;
@@ -509,7 +514,7 @@ TEST_F (ContentAssignTest, MacroLabelsShowTheStoredNamesAndBrightenWhileTheMacro
     for (const auto& c : names)
     {
         label.setText (c.typed, juce::dontSendNotification);
-        content.macroNameEdited (1);
+        content.getMacroStrip().nameEdited (1);
         label.setText ("stale", juce::dontSendNotification);
         content.refreshMacroNames();
         EXPECT_EQ (label.getText(), juce::String (c.shown)) << c.typed;
@@ -534,11 +539,11 @@ TEST_F (ContentAssignTest, MacroLabelsShowTheStoredNamesAndBrightenWhileTheMacro
         if (c.depth)
             processor->addAssignment (7, "outGain", *c.depth);
         content.refreshMacroNames();
-        EXPECT_EQ (content.macroLabels[2].findColour (juce::Label::textColourId), c.colour) << c.label;
+        EXPECT_EQ (content.getMacroStrip().getLabel (2).findColour (juce::Label::textColourId), c.colour) << c.label;
     }
 
     // A label being renamed keeps what the user is typing.
-    auto& edited = content.macroLabels[3];
+    auto& edited = content.getMacroStrip().getLabel (3);
     edited.showEditor();
     ASSERT_TRUE (edited.isBeingEdited());
     edited.getCurrentTextEditor()->setText ("KICK", false);
@@ -557,8 +562,8 @@ TEST (ContentAssignWindowTest, ClosingTheEditorWithTheAssignMenuOpenAnswersNothi
     editor->setVisible (true);
     auto* content = editor->getContent();
     ASSERT_NE (content, nullptr);
-    content->rebuildModTargets();
-    content->showAssignMenu (content->modTargets.front());
+    content->getAssigner().rebuildTargets();
+    content->getAssigner().showAssignMenu (content->getAssigner().getTargets().front());
     auto& modal = *juce::ModalComponentManager::getInstance();
     ASSERT_TRUE (test::pumpUntil ([&] { return modal.getNumModalComponents() > 0; }));
 
@@ -586,11 +591,11 @@ TEST (ContentAssignWindowTest, ARightClickOnATargetKnobOrAnActiveRingOpensTheAss
     auto* content = editor->getContent();
     ASSERT_NE (content, nullptr);
     content->stopTimer();
-    auto& out = content->masterSection.outKnob;
+    auto& out = content->getMasterSection().outKnob;
     harness.processor->addAssignment (0, "mix", 0.5f);
     content->rebuildModRings();
-    ASSERT_EQ (content->modRings.size(), 1);
-    auto& ring = *content->modRings[0];
+    ASSERT_EQ (content->getAssigner().getRings().size(), 1);
+    auto& ring = *content->getAssigner().getRings()[0];
     const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
 
     struct Press

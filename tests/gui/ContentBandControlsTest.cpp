@@ -24,9 +24,9 @@ protected:
     {
         for (int b : bands)
             processor.set (bandParamId (b, "used"), 1.0f);
-        content.display.bands.fill ({});
+        content.getDisplay().bands.fill ({});
         for (int b : bands)
-            content.display.bands[(size_t) b].used = true;
+            content.getDisplay().bands[(size_t) b].used = true;
     }
 
     /** Selects several bands as a lasso on the display would, the first one primary. */
@@ -36,7 +36,7 @@ protected:
         for (int b : bands)
             s.selected[(size_t) b] = true;
         s.primary = *bands.begin();
-        content.display.selection = s;
+        content.getDisplay().selection = s;
         content.applySelection (s);
     }
 
@@ -44,8 +44,10 @@ protected:
 
     bool knobsVisible()
     {
-        return content.freqKnob.isVisible() && content.gainKnob.isVisible() && content.qKnob.isVisible()
-               && content.timeKnob.isVisible();
+        return content.getStripKnobs().getKnob (StripKnobs::freq).isVisible()
+               && content.getStripKnobs().getKnob (StripKnobs::gain).isVisible()
+               && content.getStripKnobs().getKnob (StripKnobs::q).isVisible()
+               && content.getStripKnobs().getKnob (StripKnobs::time).isVisible();
     }
 
     test::ProcessorHarness processor;
@@ -56,21 +58,21 @@ TEST_F (ContentBandControlsTest, ClickingABandOfTheSelectionOnlyMovesThePrimary)
 {
     use ({ 1, 3, 5 });
     selectAll ({ 1, 3 });
-    ASSERT_TRUE (content.bottomStrip.isVisible());
-    EXPECT_EQ (content.bottomStrip.title.getText(), "2 BANDS");
+    ASSERT_TRUE (content.getBottomStrip().isVisible());
+    EXPECT_EQ (content.getBottomStrip().title.getText(), "2 BANDS");
 
     content.selectBand (3);
-    EXPECT_TRUE (content.selection.selected[1] && content.selection.selected[3]);
-    EXPECT_EQ (content.selection.primary, 3);
-    EXPECT_EQ (content.display.selection.primary, 3);
-    EXPECT_EQ (content.selection.count(), 2);
+    EXPECT_TRUE (content.getSelection().selected[1] && content.getSelection().selected[3]);
+    EXPECT_EQ (content.getSelection().primary, 3);
+    EXPECT_EQ (content.getDisplay().selection.primary, 3);
+    EXPECT_EQ (content.getSelection().count(), 2);
 
     content.selectBand (5);
-    EXPECT_EQ (content.selection.count(), 1);
-    EXPECT_TRUE (content.selection.selected[5]);
-    EXPECT_EQ (content.display.selection.primary, 5);
-    EXPECT_EQ (content.display.selection.count(), 1);
-    EXPECT_EQ (content.bottomStrip.title.getText(), "BAND 6");
+    EXPECT_EQ (content.getSelection().count(), 1);
+    EXPECT_TRUE (content.getSelection().selected[5]);
+    EXPECT_EQ (content.getDisplay().selection.primary, 5);
+    EXPECT_EQ (content.getDisplay().selection.count(), 1);
+    EXPECT_EQ (content.getBottomStrip().title.getText(), "BAND 6");
 }
 
 TEST_F (ContentBandControlsTest, OneSelectionShowsAlikeWhereverItChanges)
@@ -78,7 +80,7 @@ TEST_F (ContentBandControlsTest, OneSelectionShowsAlikeWhereverItChanges)
     use ({ 1, 3, 5 });
     for (const auto& [b, freq] : { std::pair { 1, 100.0f }, { 3, 1000.0f }, { 5, 8000.0f } })
         processor.set (bandParamId (b, "freq"), freq);
-    auto& display = content.display;
+    auto& display = content.getDisplay();
     display.refreshBands();
     const auto clickNode = [&] (int band, juce::ModifierKeys mods)
     {
@@ -104,22 +106,22 @@ TEST_F (ContentBandControlsTest, OneSelectionShowsAlikeWhereverItChanges)
     for (const auto& step : steps)
     {
         step.change();
-        EXPECT_TRUE (content.bandPanel.isVisible() && content.bottomStrip.isVisible()) << step.what;
-        EXPECT_EQ (content.bandPanel.title.getText(), step.title) << step.what;
-        EXPECT_EQ (content.bottomStrip.title.getText(), step.title) << step.what;
+        EXPECT_TRUE (content.getBandPanel().isVisible() && content.getBottomStrip().isVisible()) << step.what;
+        EXPECT_EQ (content.getBandPanel().title.getText(), step.title) << step.what;
+        EXPECT_EQ (content.getBottomStrip().title.getText(), step.title) << step.what;
         EXPECT_TRUE (knobsVisible()) << step.what;
         for (int b : { 1, 3, 5 })
         {
             const bool wanted = std::find (step.selected.begin(), step.selected.end(), b) != step.selected.end();
             EXPECT_EQ (display.selection.selected[(size_t) b], wanted) << step.what << ", band " << b;
-            EXPECT_EQ (content.bandPanel.getSelection().selected[(size_t) b], wanted) << step.what << ", band " << b;
+            EXPECT_EQ (content.getBandPanel().getSelection().selected[(size_t) b], wanted) << step.what << ", band " << b;
         }
     }
 
     // The panel's delete empties it for everyone.
-    content.bandPanel.deleteSelectedBands();
+    content.getBandPanel().deleteSelectedBands();
     EXPECT_EQ (display.selection.count(), 0);
-    EXPECT_FALSE (content.bandPanel.isVisible() || content.bottomStrip.isVisible() || knobsVisible());
+    EXPECT_FALSE (content.getBandPanel().isVisible() || content.getBottomStrip().isVisible() || knobsVisible());
     EXPECT_EQ (band (1, "used"), 0.0f);
 }
 
@@ -136,15 +138,15 @@ TEST_F (ContentBandControlsTest, SelectionShowsTheControlsAndAnEmptyOneHidesThem
         { "a used band", [] (VeskEQContent& c) { c.selectBand (2); }, true, true },
         { "nothing selected", [] (VeskEQContent& c) { c.applySelection ({}); }, false, false },
         { "an unused band: the controls come, the knobs stay away", [] (VeskEQContent& c) { c.selectBand (9); }, true, false },
-        { "the panel's delete", [] (VeskEQContent& c) { c.bandPanel.onBandsDeleted(); }, false, false },
+        { "the panel's delete", [] (VeskEQContent& c) { c.getBandPanel().onBandsDeleted(); }, false, false },
     };
     for (const auto& s : steps)
     {
         s.act (content);
-        EXPECT_EQ (content.bottomStrip.isVisible(), s.controls) << s.what;
-        EXPECT_EQ (content.bandPanel.isVisible(), s.controls) << s.what;
+        EXPECT_EQ (content.getBottomStrip().isVisible(), s.controls) << s.what;
+        EXPECT_EQ (content.getBandPanel().isVisible(), s.controls) << s.what;
         EXPECT_EQ (knobsVisible(), s.knobs) << s.what;
-        EXPECT_EQ (content.freqKnob.isVisible(), s.knobs) << s.what;
+        EXPECT_EQ (content.getStripKnobs().getKnob (StripKnobs::freq).isVisible(), s.knobs) << s.what;
     }
 }
 
@@ -162,16 +164,18 @@ TEST_F (ContentBandControlsTest, TheStripSitsOnTheDisplaysBottomEdgeWithTheKnobs
         content.selectBand (4);
         content.layoutBandStrip();
 
-        const auto D = content.display.getBounds(), S = content.bottomStrip.getBounds();
+        const auto D = content.getDisplay().getBounds(), S = content.getBottomStrip().getBounds();
         EXPECT_EQ (S.getWidth(), c.width) << "shape " << c.shape;
         EXPECT_EQ (S.getHeight(), 96);
         EXPECT_EQ (S.getY(), D.getBottom() - 104);
         EXPECT_GE (S.getX(), D.getX() + 6);
         EXPECT_LE (S.getRight(), D.getRight() - 6);
-        EXPECT_EQ (content.gainKnob.getBounds(), juce::Rectangle<int> (S.getX() + 248, S.getY() + 24, 52, 52));
-        EXPECT_EQ (content.qKnob.getBounds(), juce::Rectangle<int> (S.getX() + 380, S.getY() + 33, 34, 34));
+        EXPECT_EQ (content.getStripKnobs().getKnob (StripKnobs::gain).getBounds(),
+                   juce::Rectangle<int> (S.getX() + 248, S.getY() + 24, 52, 52));
+        EXPECT_EQ (content.getStripKnobs().getKnob (StripKnobs::q).getBounds(),
+                   juce::Rectangle<int> (S.getX() + 380, S.getY() + 33, 34, 34));
 
-        const auto P = content.bandPanel.getBounds();
+        const auto P = content.getBandPanel().getBounds();
         EXPECT_EQ (P.getWidth(), 164);
         EXPECT_GE (P.getX(), D.getX() + 6);
         EXPECT_LE (P.getRight(), D.getRight() - 6);
@@ -179,15 +183,15 @@ TEST_F (ContentBandControlsTest, TheStripSitsOnTheDisplaysBottomEdgeWithTheKnobs
 
     content.toggleFooter(); // closed: the display grows and the strip follows its edge
     content.layoutBandStrip();
-    EXPECT_EQ (content.bottomStrip.getY(), content.display.getBottom() - 104);
+    EXPECT_EQ (content.getBottomStrip().getY(), content.getDisplay().getBottom() - 104);
     EXPECT_TRUE (knobsVisible());
 }
 
 TEST_F (ContentBandControlsTest, TheFrequencyLabelsStandClearOfTheStripAndThePanel)
 {
     use ({ 4 });
-    const int underPlot = content.display.frequencyLabelTop();
-    EXPECT_GT (underPlot, (int) content.display.plotArea.getBottom()) << "without a strip, under the plot";
+    const int underPlot = content.getDisplay().frequencyLabelTop();
+    EXPECT_GT (underPlot, (int) content.getDisplay().plotArea.getBottom()) << "without a strip, under the plot";
 
     // A band low on the display puts the panel below its node, as near the strip as it may come.
     for (const float gain : { 24.0f, -3.0f, -30.0f })
@@ -197,25 +201,25 @@ TEST_F (ContentBandControlsTest, TheFrequencyLabelsStandClearOfTheStripAndThePan
             if (content.isFooterOpen() != footerOpen)
                 content.toggleFooter();
             processor.set (bandParamId (4, "gain"), gain);
-            content.display.refreshBands();
+            content.getDisplay().refreshBands();
             content.selectBand (4);
             content.layoutBandStrip();
             content.placeBandPanel();
 
-            const auto D = content.display.getBounds();
-            const int labelTop = D.getY() + content.display.frequencyLabelTop();
+            const auto D = content.getDisplay().getBounds();
+            const int labelTop = D.getY() + content.getDisplay().frequencyLabelTop();
             const juce::Rectangle<int> labelRow (D.getX(), labelTop, D.getWidth(), 18);
             const auto what = "gain " + juce::String (gain) + (footerOpen ? ", footer open" : ", footer closed");
-            EXPECT_FALSE (labelRow.intersects (content.bottomStrip.getBounds())) << what;
-            EXPECT_FALSE (labelRow.intersects (content.bandPanel.getBounds())) << what;
-            EXPECT_GT (labelTop, content.display.getY() + (int) content.display.plotArea.getCentreY()) << what;
+            EXPECT_FALSE (labelRow.intersects (content.getBottomStrip().getBounds())) << what;
+            EXPECT_FALSE (labelRow.intersects (content.getBandPanel().getBounds())) << what;
+            EXPECT_GT (labelTop, content.getDisplay().getY() + (int) content.getDisplay().plotArea.getCentreY()) << what;
         }
     }
 
     content.toggleFooter();
     ASSERT_TRUE (content.isFooterOpen());
     content.applySelection ({});
-    EXPECT_EQ (content.display.frequencyLabelTop(), underPlot) << "back under the plot once the strip has gone";
+    EXPECT_EQ (content.getDisplay().frequencyLabelTop(), underPlot) << "back under the plot once the strip has gone";
 }
 
 TEST_F (ContentBandControlsTest, KnobsFollowTheBandAndItsRange)
@@ -249,17 +253,21 @@ TEST_F (ContentBandControlsTest, KnobsFollowTheBandAndItsRange)
     {
         processor.setBand (0, c.settings);
         content.timerCallback();
-        EXPECT_NEAR (content.freqKnob.getValue(), c.freq, 1e-3) << c.what;
-        EXPECT_NEAR (content.gainKnob.getValue(), c.gain, 1e-3) << c.what;
-        EXPECT_NEAR (content.qKnob.getValue(), c.q, 1e-3) << c.what;
-        EXPECT_NEAR (content.timeKnob.getValue(), c.time, 1e-3) << c.what;
-        EXPECT_NEAR (content.timeKnob.getMaximum(), c.timeMax, 1e-3) << c.what;
-        EXPECT_EQ (content.timeKnob.getTextFromValue (content.timeKnob.getValue()), c.timeText) << c.what;
+        EXPECT_NEAR (content.getStripKnobs().getKnob (StripKnobs::freq).getValue(), c.freq, 1e-3) << c.what;
+        EXPECT_NEAR (content.getStripKnobs().getKnob (StripKnobs::gain).getValue(), c.gain, 1e-3) << c.what;
+        EXPECT_NEAR (content.getStripKnobs().getKnob (StripKnobs::q).getValue(), c.q, 1e-3) << c.what;
+        EXPECT_NEAR (content.getStripKnobs().getKnob (StripKnobs::time).getValue(), c.time, 1e-3) << c.what;
+        EXPECT_NEAR (content.getStripKnobs().getKnob (StripKnobs::time).getMaximum(), c.timeMax, 1e-3) << c.what;
+        EXPECT_EQ (content.getStripKnobs()
+                       .getKnob (StripKnobs::time)
+                       .getTextFromValue (content.getStripKnobs().getKnob (StripKnobs::time).getValue()),
+                   c.timeText)
+            << c.what;
     }
-    EXPECT_EQ (content.freqKnob.getTextFromValue (440.5), "440.5 Hz");
-    EXPECT_EQ (content.freqKnob.getTextFromValue (1234.5), "1.23 kHz");
-    EXPECT_EQ (content.gainKnob.getTextFromValue (-3.0), "-3.0 dB");
-    EXPECT_EQ (content.qKnob.getTextFromValue (0.707), "0.71");
+    EXPECT_EQ (content.getStripKnobs().getKnob (StripKnobs::freq).getTextFromValue (440.5), "440.5 Hz");
+    EXPECT_EQ (content.getStripKnobs().getKnob (StripKnobs::freq).getTextFromValue (1234.5), "1.23 kHz");
+    EXPECT_EQ (content.getStripKnobs().getKnob (StripKnobs::gain).getTextFromValue (-3.0), "-3.0 dB");
+    EXPECT_EQ (content.getStripKnobs().getKnob (StripKnobs::q).getTextFromValue (0.707), "0.71");
 }
 
 TEST_F (ContentBandControlsTest, KnobEditsSpreadOverTheSelectionByTheirRule)
@@ -274,21 +282,21 @@ TEST_F (ContentBandControlsTest, KnobEditsSpreadOverTheSelectionByTheirRule)
     struct EditCase
     {
         const char* what;
-        juce::Slider VeskEQContent::*knob;
+        StripKnobs::Knob knob;
         double value;
         const char* suffix;
         std::array<float, 3> expected;
     };
     const EditCase cases[] = {
-        { "gain adds the change, within +-30 dB", &VeskEQContent::gainKnob, 2.0, "gain", { 2.0f, 16.0f, -18.0f } },
-        { "frequency scales", &VeskEQContent::freqKnob, 2000.0, "freq", { 2000.0f, 1000.0f, 16000.0f } },
-        { "frequency scales within 20 kHz", &VeskEQContent::freqKnob, 4000.0, "freq", { 4000.0f, 2000.0f, 20000.0f } },
-        { "Q scales within 6", &VeskEQContent::qKnob, 2.0, "q", { 2.0f, 6.0f, 1.0f } },
-        { "time scales to each band's range", &VeskEQContent::timeKnob, 1.0, "time", { 1.0f, 4.0f, 1.0f } },
+        { "gain adds the change, within +-30 dB", StripKnobs::gain, 2.0, "gain", { 2.0f, 16.0f, -18.0f } },
+        { "frequency scales", StripKnobs::freq, 2000.0, "freq", { 2000.0f, 1000.0f, 16000.0f } },
+        { "frequency scales within 20 kHz", StripKnobs::freq, 4000.0, "freq", { 4000.0f, 2000.0f, 20000.0f } },
+        { "Q scales within 6", StripKnobs::q, 2.0, "q", { 2.0f, 6.0f, 1.0f } },
+        { "time scales to each band's range", StripKnobs::time, 1.0, "time", { 1.0f, 4.0f, 1.0f } },
     };
     for (const auto& c : cases)
     {
-        (content.*(c.knob)).setValue (c.value, juce::sendNotificationSync);
+        content.getStripKnobs().getKnob (c.knob).setValue (c.value, juce::sendNotificationSync);
         for (int b = 0; b < 3; ++b)
             EXPECT_NEAR (band (b, c.suffix), c.expected[(size_t) b], 0.02f) << c.what << ", band " << b;
         content.timerCallback();
@@ -303,12 +311,12 @@ TEST_F (ContentBandControlsTest, KnobsFollowUndo)
     processor->getParameterState().copyState();
     processor->getUndoManager().clearUndoHistory();
     processor->getUndoManager().beginNewTransaction();
-    content.gainKnob.setValue (6.0, juce::sendNotificationSync);
+    content.getStripKnobs().getKnob (StripKnobs::gain).setValue (6.0, juce::sendNotificationSync);
     processor->getParameterState().copyState();
     ASSERT_EQ (band (0, "gain"), 6.0f);
     ASSERT_TRUE (processor->getUndoManager().undo());
     content.timerCallback();
-    EXPECT_NEAR (content.gainKnob.getValue(), 0.0, 1e-4);
+    EXPECT_NEAR (content.getStripKnobs().getKnob (StripKnobs::gain).getValue(), 0.0, 1e-4);
 }
 
 //==============================================================================
@@ -349,13 +357,13 @@ protected:
         for (int b : bands)
         {
             h.processor.set (bandParamId (b, "used"), 1.0f);
-            content->display.bands[(size_t) b].used = true;
+            content->getDisplay().bands[(size_t) b].used = true;
             s.selected[(size_t) b] = true;
         }
         s.primary = *bands.begin();
-        content->display.selection = s;
+        content->getDisplay().selection = s;
         content->applySelection (s);
-        ASSERT_TRUE (content->gainKnob.isVisible());
+        ASSERT_TRUE (content->getStripKnobs().getKnob (StripKnobs::gain).isVisible());
     }
 
     test::EditorHarness h;
@@ -368,19 +376,18 @@ TEST_F (ContentBandKnobWindowTest, ADragIsOneGesturePerSelectedBand)
     selectBands ({ 0, 2, 7 });
     struct DragCase
     {
-        juce::Slider VeskEQContent::*knob;
+        StripKnobs::Knob knob;
         const char* suffix;
     };
-    const DragCase cases[] = { { &VeskEQContent::gainKnob, "gain" },
-                               { &VeskEQContent::timeKnob, "time" },
-                               { &VeskEQContent::freqKnob, "freq" },
-                               { &VeskEQContent::qKnob, "q" } };
+    const DragCase cases[] = {
+        { StripKnobs::gain, "gain" }, { StripKnobs::time, "time" }, { StripKnobs::freq, "freq" }, { StripKnobs::q, "q" }
+    };
     for (const auto& c : cases)
     {
         // The strip follows the primary node, which the previous drag moved: let it settle first.
         test::pumpUntil ([] { return false; }, 100);
         test::ParameterRecorder recorder (*h.processor);
-        const auto centre = (content->*(c.knob)).getBounds().getCentre().toFloat();
+        const auto centre = content->getStripKnobs().getKnob (c.knob).getBounds().getCentre().toFloat();
         send (centre, false);
         send (centre, true);
         for (float dy : { 6.0f, 12.0f, 18.0f })
@@ -399,7 +406,7 @@ TEST_F (ContentBandKnobWindowTest, ADragIsOneGesturePerSelectedBand)
 TEST_F (ContentBandKnobWindowTest, AHeldKnobIgnoresAutomationUntilReleased)
 {
     selectBands ({ 3 });
-    auto& knob = content->gainKnob;
+    auto& knob = content->getStripKnobs().getKnob (StripKnobs::gain);
     const auto centre = knob.getBounds().getCentre().toFloat();
     send (centre, false);
     send (centre, true);
@@ -408,7 +415,7 @@ TEST_F (ContentBandKnobWindowTest, AHeldKnobIgnoresAutomationUntilReleased)
     h.processor.set (bandParamId (3, "gain"), 7.0f);
     content->timerCallback();
     EXPECT_EQ (knob.getValue(), held) << "the knob under the pointer is the user's";
-    EXPECT_NEAR (content->qKnob.getValue(), 1.0, 1e-6) << "the others still follow";
+    EXPECT_NEAR (content->getStripKnobs().getKnob (StripKnobs::q).getValue(), 1.0, 1e-6) << "the others still follow";
 
     send (centre, false);
     content->timerCallback();

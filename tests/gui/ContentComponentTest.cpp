@@ -47,27 +47,27 @@ TEST_F (ContentComponentTest, PressesOnTheBackgroundFollowTheHeaderAndFooterRule
     };
     for (const auto& c : cases)
     {
-        content.aboutOverlay.setVisible (false);
-        content.bandPanel.setVisible (true);
-        content.bottomStrip.setVisible (true);
-        content.drawButton.setToggleState (c.drawOn, juce::sendNotificationSync);
-        content.display.drawStroke = { { 10.0f, 10.0f }, { 20.0f, 12.0f } };
-        ASSERT_EQ (content.display.drawMode, c.drawOn);
+        content.getAboutOverlay().setVisible (false);
+        content.getBandPanel().setVisible (true);
+        content.getBottomStrip().setVisible (true);
+        content.getDrawButton().setToggleState (c.drawOn, juce::sendNotificationSync);
+        content.getDisplay().drawStroke = { { 10.0f, 10.0f }, { 20.0f, 12.0f } };
+        ASSERT_EQ (content.getDisplay().drawMode, c.drawOn);
 
         press (c.at, c.rightButton);
 
-        EXPECT_EQ (content.aboutOverlay.isVisible(), c.aboutOpens) << c.label;
-        EXPECT_EQ (! content.bandPanel.isVisible(), c.bandControlsClose) << c.label;
-        EXPECT_EQ (! content.bottomStrip.isVisible(), c.bandControlsClose) << c.label;
+        EXPECT_EQ (content.getAboutOverlay().isVisible(), c.aboutOpens) << c.label;
+        EXPECT_EQ (! content.getBandPanel().isVisible(), c.bandControlsClose) << c.label;
+        EXPECT_EQ (! content.getBottomStrip().isVisible(), c.bandControlsClose) << c.label;
         if (c.drawOn)
         {
-            EXPECT_FALSE (content.drawButton.getToggleState()) << c.label;
-            EXPECT_FALSE (content.display.drawMode) << c.label;
-            EXPECT_TRUE (content.display.drawStroke.empty()) << c.label;
+            EXPECT_FALSE (content.getDrawButton().getToggleState()) << c.label;
+            EXPECT_FALSE (content.getDisplay().drawMode) << c.label;
+            EXPECT_TRUE (content.getDisplay().drawStroke.empty()) << c.label;
         }
         if (c.aboutOpens)
         {
-            EXPECT_TRUE (test::pumpUntil ([&] { return content.aboutOverlay.getBounds() == content.getLocalBounds(); }))
+            EXPECT_TRUE (test::pumpUntil ([&] { return content.getAboutOverlay().getBounds() == content.getLocalBounds(); }))
                 << c.label;
         }
     }
@@ -76,35 +76,35 @@ TEST_F (ContentComponentTest, PressesOnTheBackgroundFollowTheHeaderAndFooterRule
 
 TEST_F (ContentComponentTest, APressOnAMacroKnobHighlightsThatMacro)
 {
-    auto& knob = content.macroKnobs[2];
+    auto& knob = content.getMacroStrip().getKnob (2);
     const auto at = knob.getLocalBounds().getCentre().toFloat();
     content.mouseDown (test::mouseEventAt (knob, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
-    EXPECT_EQ (content.highlightedSource, 7);
-    EXPECT_FALSE (content.aboutOverlay.isVisible());
+    EXPECT_EQ (content.getHighlightedSource(), 7);
+    EXPECT_FALSE (content.getAboutOverlay().isVisible());
 }
 
 TEST_F (ContentComponentTest, AfterATickTheFooterButtonIsAboveFloatingPanelsAndBelowOverlays)
 {
     const auto order = [this] (const juce::Component& c) { return content.getIndexOfChildComponent (&c); };
-    content.curveEditor.setVisible (true);
-    content.matrixPanel.setVisible (true);
-    content.serialPanel.setVisible (true);
-    content.namePrompt.setVisible (true);
-    content.serialPanel.toFront (false);
+    content.getCurveEditor().setVisible (true);
+    content.getMatrixPanel().setVisible (true);
+    content.getSerialPanel().setVisible (true);
+    content.getNamePrompt().setVisible (true);
+    content.getSerialPanel().toFront (false);
     content.timerCallback();
     for (const juce::Component* panel : std::initializer_list<const juce::Component*> {
-             &content.curveEditor, &content.matrixPanel, &content.serialPanel, &content.namePrompt })
-        EXPECT_GT (order (content.footerButton), order (*panel));
+             &content.getCurveEditor(), &content.getMatrixPanel(), &content.getSerialPanel(), &content.getNamePrompt() })
+        EXPECT_GT (order (content.getFooterButton()), order (*panel));
 
-    content.helpOverlay.setVisible (true);
-    content.aboutOverlay.setVisible (true);
+    content.getHelpOverlay().setVisible (true);
+    content.getAboutOverlay().setVisible (true);
     content.timerCallback();
-    EXPECT_GT (order (content.helpOverlay), order (content.footerButton));
-    EXPECT_GT (order (content.aboutOverlay), order (content.helpOverlay));
+    EXPECT_GT (order (content.getHelpOverlay()), order (content.getFooterButton()));
+    EXPECT_GT (order (content.getAboutOverlay()), order (content.getHelpOverlay()));
     // Only the tooltip window, which must show over everything, stays above the overlays.
-    ASSERT_NE (content.tooltipWindow, nullptr);
-    EXPECT_EQ (order (*content.tooltipWindow), content.getNumChildComponents() - 1);
-    EXPECT_EQ (order (content.aboutOverlay), content.getNumChildComponents() - 2);
+    ASSERT_NE (content.getTooltipWindow(), nullptr);
+    EXPECT_EQ (order (*content.getTooltipWindow()), content.getNumChildComponents() - 1);
+    EXPECT_EQ (order (content.getAboutOverlay()), content.getNumChildComponents() - 2);
 }
 
 TEST_F (ContentComponentTest, MatrixHeightFollowsTheNumberOfAssignments)
@@ -118,25 +118,25 @@ TEST_F (ContentComponentTest, MatrixHeightFollowsTheNumberOfAssignments)
         ASSERT_EQ ((int) processor->getAssignments().size(), count);
         content.showMatrixPanel();
         juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
-        EXPECT_EQ (content.matrixPanel.getBounds(), juce::Rectangle<int> (220, 140, 640, height)) << count;
+        EXPECT_EQ (content.getMatrixPanel().getBounds(), juce::Rectangle<int> (220, 140, 640, height)) << count;
     }
 }
 
 TEST_F (ContentComponentTest, FloatingPanelsArePulledBackInsideAtTheNextLayout)
 {
-    content.serialPanel.setVisible (true);
-    content.serialPanel.setBounds (900, -30, 400, 200);
-    content.matrixPanel.setVisible (true);
-    content.matrixPanel.setBounds (-50, 600, 1200, 200);
+    content.getSerialPanel().setVisible (true);
+    content.getSerialPanel().setBounds (900, -30, 400, 200);
+    content.getMatrixPanel().setVisible (true);
+    content.getMatrixPanel().setBounds (-50, 600, 1200, 200);
     content.resized();
-    EXPECT_EQ (content.serialPanel.getBounds(), juce::Rectangle<int> (680, 0, 400, 200));
-    EXPECT_EQ (content.matrixPanel.getBounds(), juce::Rectangle<int> (0, 505, 1080, 200));
+    EXPECT_EQ (content.getSerialPanel().getBounds(), juce::Rectangle<int> (680, 0, 400, 200));
+    EXPECT_EQ (content.getMatrixPanel().getBounds(), juce::Rectangle<int> (0, 505, 1080, 200));
 }
 
 TEST_F (ContentComponentTest, TargetKnobsCarryTheirLiveModulation)
 {
     // The tick rebuilds the target list, so the knob is a real target: the output gain knob.
-    auto& knob = content.masterSection.outKnob;
+    auto& knob = content.getMasterSection().outKnob;
     knob.getProperties().set (StyleProperties::modNorm, 0.3);
 
     content.timerCallback();

@@ -123,10 +123,10 @@ TEST_F (ContentMenus, ReorderOpensTheChainPanelSizedByItsBands)
     {
         for (int b = 0; b < numBands; ++b)
             h.processor.set (bandParamId (b, "used"), std::find (bands.begin(), bands.end(), b) != bands.end() ? 1.0f : 0.0f);
-        content().serialPanel.setVisible (false);
+        content().getSerialPanel().setVisible (false);
         content().handleSettingsMenuResult (4);
-        EXPECT_TRUE (content().serialPanel.isVisible()) << bands.size();
-        EXPECT_EQ (content().serialPanel.getBounds(), bounds) << bands.size();
+        EXPECT_TRUE (content().getSerialPanel().isVisible()) << bands.size();
+        EXPECT_EQ (content().getSerialPanel().getBounds(), bounds) << bands.size();
     }
 }
 
@@ -171,7 +171,7 @@ TEST_F (ContentMenus, InitializeFromTheSettingsMenuResetsNamesAndLeavesNothingTo
     content().handleSettingsMenuResult (1);
 
     EXPECT_EQ (h.processor.get ("b0_gain"), 0.0f);
-    EXPECT_EQ (content().presetNameButton.getButtonText(), "Default");
+    EXPECT_EQ (content().getHeader().getButton (HeaderBar::presetName).getButtonText(), "Default");
     EXPECT_EQ (h.stored (Props::presetName).toString(), "Default");
     for (int n = 0; n < numMacros; ++n)
         EXPECT_EQ (h.stored (Props::macroName (n)).toString(), "MACRO " + juce::String (n + 1));
@@ -188,17 +188,17 @@ TEST_F (ContentMenus, ALoadedPresetsSkinWaitsForTheNextEditor)
     file.replaceWithText (file.loadFileAsString().replace ("<PARAMS>", "<PARAMS skinIdx=\"2\" editorW2=\"2160\">"));
     const juce::Component::SafePointer<VeskEQContent> shown (&content());
     juce::Array<juce::File> list;
-    content().presetManager.buildPresetMenu (list);
+    content().getPresetManager().buildPresetMenu (list);
     ASSERT_EQ (list.size(), 1);
 
-    content().presetManager.handlePresetMenuResult (100, list);
+    content().getPresetManager().handlePresetMenuResult (100, list);
     test::pumpUntil ([] { return false; }, 30);
     EXPECT_EQ (shown.getComponent(), editor->getContent()) << "the content is not rebuilt";
     EXPECT_EQ (currentSkin, (int) Skin::zeribMidnight);
     EXPECT_EQ ((int) h.stored (Props::skinIdx), 2);
     EXPECT_EQ ((int) h.stored (Props::editorW2), 945);
     EXPECT_EQ (h.processor.get ("b0_gain"), 2.0f);
-    EXPECT_EQ (content().presetNameButton.getButtonText(), "Red Room");
+    EXPECT_EQ (content().getHeader().getButton (HeaderBar::presetName).getButtonText(), "Red Room");
 
     editor.reset();
     editor = h.open();
@@ -221,8 +221,8 @@ TEST_F (ContentMenus, DismissedAndUnknownIdsChangeNothing)
     EXPECT_EQ (stateXml(), before);
     EXPECT_FALSE (skinChanged);
     EXPECT_EQ (editor->getWidth(), 945);
-    EXPECT_FALSE (content().serialPanel.isVisible());
-    EXPECT_FALSE (content().helpOverlay.isVisible());
+    EXPECT_FALSE (content().getSerialPanel().isVisible());
+    EXPECT_FALSE (content().getHelpOverlay().isVisible());
 }
 
 struct TipsCase
@@ -250,13 +250,13 @@ TEST_F (ContentMenus, TooltipsItemTogglesTheSettingAndKeepsAtMostOneWindow)
         content().updateTooltipWindow();
         content().updateTooltipWindow();
         EXPECT_EQ (tooltipWindows(), c.ticked ? 1 : 0) << c.label;
-        EXPECT_EQ (content().tooltipWindow != nullptr, c.ticked) << c.label;
+        EXPECT_EQ (content().getTooltipWindow() != nullptr, c.ticked) << c.label;
         EXPECT_EQ (helpMenu(), juce::String ("Tooltips 1") + (c.ticked ? "*" : "") + " | --- | What everything does... 2")
             << c.label;
 
         content().handleHelpMenuResult (1);
         EXPECT_EQ ((int) h.stored (Props::tipsOn), c.storedAfterFirst) << c.label;
-        EXPECT_EQ (content().tooltipWindow != nullptr, ! c.ticked) << c.label;
+        EXPECT_EQ (content().getTooltipWindow() != nullptr, ! c.ticked) << c.label;
         EXPECT_EQ (tooltipWindows(), c.ticked ? 0 : 1) << c.label;
 
         content().handleHelpMenuResult (1);
@@ -270,11 +270,12 @@ TEST_F (ContentMenus, HelpItemPopsTheHelpOverlayOverEverything)
 {
     auto& c = content();
     c.handleHelpMenuResult (2);
-    EXPECT_TRUE (c.helpOverlay.isVisible());
-    EXPECT_TRUE (test::pumpUntil ([&] { return c.helpOverlay.getBounds() == c.getLocalBounds(); }));
-    for (auto* beneath : std::initializer_list<juce::Component*> { &c.helpButton, &c.settingsButton, &c.display, &c.masterSection,
-                                                                   &c.macroKnobs[0] })
-        EXPECT_EQ (c.getComponentAt (beneath->getBounds().getCentre()), &c.helpOverlay) << beneath->getName();
+    EXPECT_TRUE (c.getHelpOverlay().isVisible());
+    EXPECT_TRUE (test::pumpUntil ([&] { return c.getHelpOverlay().getBounds() == c.getLocalBounds(); }));
+    for (auto* beneath : std::initializer_list<juce::Component*> {
+             &c.getHeader().getButton (HeaderBar::help), &c.getHeader().getButton (HeaderBar::settings), &c.getDisplay(),
+             &c.getMasterSection(), &c.getMacroStrip().getKnob (0) })
+        EXPECT_EQ (c.getComponentAt (beneath->getBounds().getCentre()), &c.getHelpOverlay()) << beneath->getName();
 }
 } // namespace
 } // namespace vesk

@@ -136,7 +136,7 @@ TEST_F (ContentMenusWindow, TheReplaceQuestionWritesOnlyOnReplace)
 
         answer (c.button);
         EXPECT_EQ (test::PresetFixture::gainInFile (file), c.gainInFile) << c.button;
-        EXPECT_EQ (content().presetNameButton.getButtonText(), c.name) << c.button;
+        EXPECT_EQ (content().getHeader().getButton (HeaderBar::presetName).getButtonText(), c.name) << c.button;
         EXPECT_EQ (h.stored (Props::presetName).toString(), c.name) << c.button;
     }
 }
@@ -151,7 +151,7 @@ TEST_F (ContentMenusWindow, AFailedSaveIsReportedAndKeepsTheName)
     openEditor();
     content().saveAsNewPreset ("Fresh");
     ASSERT_TRUE (test::pumpUntil ([] { return test::frontAlert() != nullptr; }));
-    EXPECT_EQ (content().presetNameButton.getButtonText(), "Before");
+    EXPECT_EQ (content().getHeader().getButton (HeaderBar::presetName).getButtonText(), "Before");
     EXPECT_EQ (h.stored (Props::presetName).toString(), "Before");
 
     // The notice outliving the editor is harmless too.
@@ -164,13 +164,13 @@ TEST_F (ContentMenusWindow, TheNamePromptSavesATrimmedNewPresetInTheUserFolder)
     h.processor.set ("b0_gain", 5.0f);
     openEditor();
     auto& c = content();
-    c.presetManager.handleSaveMenuResult (2, {});
-    EXPECT_TRUE (c.namePrompt.isVisible());
-    EXPECT_TRUE (test::pumpUntil ([&] { return c.namePrompt.getBounds() == juce::Rectangle<int> (370, 200, 340, 112); }));
+    c.getPresetManager().handleSaveMenuResult (2, {});
+    EXPECT_TRUE (c.getNamePrompt().isVisible());
+    EXPECT_TRUE (test::pumpUntil ([&] { return c.getNamePrompt().getBounds() == juce::Rectangle<int> (370, 200, 340, 112); }));
 
     juce::TextEditor* field = nullptr;
     juce::Button* save = nullptr;
-    for (auto* child : c.namePrompt.getChildren())
+    for (auto* child : c.getNamePrompt().getChildren())
     {
         if (auto* f = dynamic_cast<juce::TextEditor*> (child))
             field = f;
@@ -182,11 +182,11 @@ TEST_F (ContentMenusWindow, TheNamePromptSavesATrimmedNewPresetInTheUserFolder)
     EXPECT_TRUE (field->getText().isEmpty());
     field->setText ("  Fresh Air  ");
     save->triggerClick();
-    EXPECT_TRUE (test::pumpUntil ([&] { return ! c.namePrompt.isVisible(); }));
+    EXPECT_TRUE (test::pumpUntil ([&] { return ! c.getNamePrompt().isVisible(); }));
 
     const auto file = presets.user.getChildFile ("Fresh Air.xml");
     EXPECT_EQ (test::PresetFixture::gainInFile (file), 5.0f);
-    EXPECT_EQ (c.presetNameButton.getButtonText(), "Fresh Air");
+    EXPECT_EQ (c.getHeader().getButton (HeaderBar::presetName).getButtonText(), "Fresh Air");
 }
 
 TEST_F (ContentMenusWindow, PresetButtonsStepFromTheLoadedFileAndShowItsName)
@@ -198,16 +198,20 @@ TEST_F (ContentMenusWindow, PresetButtonsStepFromTheLoadedFileAndShowItsName)
     auto& c = content();
 
     juce::Array<juce::File> list;
-    c.presetManager.buildPresetMenu (list);
+    c.getPresetManager().buildPresetMenu (list);
     ASSERT_EQ (list.size(), 3);
-    c.presetManager.handlePresetMenuResult (102, list);
+    c.getPresetManager().handlePresetMenuResult (102, list);
     ASSERT_EQ (h.processor.get ("b0_gain"), 3.0f);
-    EXPECT_EQ (c.presetNameButton.getButtonText(), "X");
+    EXPECT_EQ (c.getHeader().getButton (HeaderBar::presetName).getButtonText(), "X");
 
     // From the user's X: next wraps to the root's X, then Y; previous goes back the same way.
     const std::pair<juce::TextButton*, float> steps[] = {
-        { &c.nextPresetButton, 1.0f },     { &c.nextPresetButton, 2.0f },     { &c.nextPresetButton, 3.0f },
-        { &c.previousPresetButton, 2.0f }, { &c.previousPresetButton, 1.0f }, { &c.previousPresetButton, 3.0f },
+        { &c.getHeader().getButton (HeaderBar::nextPreset), 1.0f },
+        { &c.getHeader().getButton (HeaderBar::nextPreset), 2.0f },
+        { &c.getHeader().getButton (HeaderBar::nextPreset), 3.0f },
+        { &c.getHeader().getButton (HeaderBar::previousPreset), 2.0f },
+        { &c.getHeader().getButton (HeaderBar::previousPreset), 1.0f },
+        { &c.getHeader().getButton (HeaderBar::previousPreset), 3.0f },
     };
     for (const auto& [button, gain] : steps)
     {
@@ -215,7 +219,7 @@ TEST_F (ContentMenusWindow, PresetButtonsStepFromTheLoadedFileAndShowItsName)
         button->triggerClick();
         EXPECT_TRUE (test::pumpUntil ([&] { return h.processor.get ("b0_gain") != before; })) << gain;
         EXPECT_EQ (h.processor.get ("b0_gain"), gain);
-        EXPECT_EQ (c.presetNameButton.getButtonText(), gain == 2.0f ? "Y" : "X");
+        EXPECT_EQ (c.getHeader().getButton (HeaderBar::presetName).getButtonText(), gain == 2.0f ? "Y" : "X");
     }
 }
 } // namespace

@@ -51,8 +51,8 @@ bool sameImage (const juce::Image& a, const juce::Image& b)
 
 TEST_F (ContentOverlays, TheAboutSkyIsTheSameOnEveryPaint)
 {
-    const auto first = render (content.aboutOverlay);
-    const auto second = render (content.aboutOverlay);
+    const auto first = render (content.getAboutOverlay());
+    const auto second = render (content.getAboutOverlay());
     EXPECT_TRUE (sameImage (first, second));
 
     // Stars are there at all: pixels lighter than the fill away from the logo and the captions.
@@ -66,7 +66,7 @@ TEST_F (ContentOverlays, TheAboutLogoEndsAtTheCentreWithTheTitleBelowIt)
     for (int skin : { (int) Skin::zeribMidnight, (int) Skin::bloodwood, (int) Skin::classic })
     {
         applySkin (skin);
-        const auto image = render (content.aboutOverlay);
+        const auto image = render (content.getAboutOverlay());
 
         // The logo is fitted into a box 366.6 wide and about 227.3 high whose bottom is the
         // vertical centre; probe a point well inside the fitted outline.
@@ -117,7 +117,7 @@ TEST_F (ContentOverlays, TheHelpBoxIsCentredAt230By137AndAHalf)
     for (int skin : { (int) Skin::zeribMidnight, (int) Skin::classic })
     {
         applySkin (skin);
-        const auto image = render (content.helpOverlay);
+        const auto image = render (content.getHelpOverlay());
         const auto veil = SkinPalette::windowFill.withAlpha ((juce::uint8) 140);
         const auto box = veil.overlaidWith (SkinPalette::panelFill.withAlpha ((juce::uint8) 247));
         for (const auto& p : probes)
@@ -137,13 +137,13 @@ TEST_F (ContentOverlays, TheHelpBoxIsCentredAt230By137AndAHalf)
 TEST_F (ContentOverlays, AClickAnywhereOnAnOverlayClosesItAndReachesNothingBeneath)
 {
     const juce::Point<int> points[] = {
-        content.helpButton.getBounds().getCentre(),
-        content.settingsButton.getBounds().getCentre(),
+        content.getHeader().getButton (HeaderBar::help).getBounds().getCentre(),
+        content.getHeader().getButton (HeaderBar::settings).getBounds().getCentre(),
         { 540, 300 }, // on the help text
         { 100, 20 }, // where a press on the content opens the about overlay
         { 1079, 704 },
     };
-    for (auto* overlay : { &content.helpOverlay, &content.aboutOverlay })
+    for (auto* overlay : { &content.getHelpOverlay(), &content.getAboutOverlay() })
     {
         for (const auto at : points)
         {
@@ -158,27 +158,27 @@ TEST_F (ContentOverlays, AClickAnywhereOnAnOverlayClosesItAndReachesNothingBenea
 TEST_F (ContentOverlays, EveryHeaderAndBandControlCarriesItsTooltip)
 {
     const std::pair<juce::SettableTooltipClient*, const char*> cases[] = {
-        { &content.macroKnobs[0], "Macro: drag the + chip onto a knob to assign" },
-        { &content.macroKnobs[3], "Macro: drag the + chip onto a knob to assign" },
-        { &content.undoButton, "Undo" },
-        { &content.redoButton, "Redo" },
-        { &content.drawButton, "Draw a curve, loops vesk" },
-        { &content.previousPresetButton, "Previous preset" },
-        { &content.nextPresetButton, "Next preset" },
-        { &content.presetNameButton, "Preset browser" },
-        { &content.saveButton, "Save preset" },
-        { &content.settingsButton, "Settings" },
-        { &content.helpButton, "Help" },
-        { &content.footerButton, "Collapse footer" },
-        { &content.freqKnob, "Band frequency" },
-        { &content.gainKnob, "Band gain" },
-        { &content.qKnob, "Band width (Q)" },
-        { &content.timeKnob, "Vesk: early / late arrival" },
+        { &content.getMacroStrip().getKnob (0), "Macro: drag the + chip onto a knob to assign" },
+        { &content.getMacroStrip().getKnob (3), "Macro: drag the + chip onto a knob to assign" },
+        { &content.getHeader().getButton (HeaderBar::undo), "Undo" },
+        { &content.getHeader().getButton (HeaderBar::redo), "Redo" },
+        { &content.getDrawButton(), "Draw a curve, loops vesk" },
+        { &content.getHeader().getButton (HeaderBar::previousPreset), "Previous preset" },
+        { &content.getHeader().getButton (HeaderBar::nextPreset), "Next preset" },
+        { &content.getHeader().getButton (HeaderBar::presetName), "Preset browser" },
+        { &content.getHeader().getButton (HeaderBar::save), "Save preset" },
+        { &content.getHeader().getButton (HeaderBar::settings), "Settings" },
+        { &content.getHeader().getButton (HeaderBar::help), "Help" },
+        { &content.getFooterButton(), "Collapse footer" },
+        { &content.getStripKnobs().getKnob (StripKnobs::freq), "Band frequency" },
+        { &content.getStripKnobs().getKnob (StripKnobs::gain), "Band gain" },
+        { &content.getStripKnobs().getKnob (StripKnobs::q), "Band width (Q)" },
+        { &content.getStripKnobs().getKnob (StripKnobs::time), "Vesk: early / late arrival" },
     };
     for (const auto& [control, tip] : cases)
         EXPECT_EQ (control->getTooltip(), tip);
     content.toggleFooter();
-    EXPECT_EQ (content.footerButton.getTooltip(), "Collapse footer");
+    EXPECT_EQ (content.getFooterButton().getTooltip(), "Collapse footer");
 }
 } // namespace
 } // namespace vesk

@@ -250,7 +250,7 @@ TEST (CurveEditorOpening, OpeningOnAStandardWaveWritesNothingUntilTheFirstEdit)
         const auto modBefore = processor->getParameterState().state.getChildWithName ("GRANDMOD").createCopy();
 
         content.openCurveEditor (lfo);
-        auto& editor = content.curveEditor;
+        auto& editor = content.getCurveEditor();
         EXPECT_TRUE (editor.isVisible()) << c.wave;
         // It pops in from the source section to its place, centred at y 180.
         ASSERT_TRUE (test::pumpUntil ([&editor] { return ! juce::Desktop::getInstance().getAnimator().isAnimating (&editor); }));
@@ -288,29 +288,29 @@ TEST (CurveEditorOpening, ACustomLfoShowsItsOwnCurve)
     const auto tableBefore = tableOf (*processor, 3);
 
     content.openCurveEditor (3);
-    EXPECT_EQ (formatCurvePoints (content.curveEditor.points), formatCurvePoints (defaultCurvePoints()))
+    EXPECT_EQ (formatCurvePoints (content.getCurveEditor().points), formatCurvePoints (defaultCurvePoints()))
         << "no points text: the default shape";
     EXPECT_EQ (tableOf (*processor, 3), tableBefore) << "and the table stays until the first edit";
 
     processor->setLfoPoints (3, fourPoints);
     content.openCurveEditor (3);
-    EXPECT_EQ (formatCurvePoints (content.curveEditor.points), fourPoints);
+    EXPECT_EQ (formatCurvePoints (content.getCurveEditor().points), fourPoints);
 }
 
 TEST (CurveEditorOpening, TheMiniMapOpensItOnTheSelectedLfoAndItsCloseButtonHidesIt)
 {
     test::ProcessorHarness processor;
     VeskEQContent content { *processor };
-    auto& section = content.modulationSection;
+    auto& section = content.getModulationSection();
     section.selectLfoTab (2);
     auto& map = section.miniMap;
     const auto inside = map.getLocalBounds().getCentre().toFloat();
     map.mouseUp (test::mouseEventAt (map, inside));
 
-    EXPECT_TRUE (content.curveEditor.isVisible());
-    EXPECT_EQ (content.curveEditor.lfoIndex, 2);
-    content.curveEditor.closeButton.triggerClick();
-    EXPECT_TRUE (test::pumpUntil ([&content] { return ! content.curveEditor.isVisible(); }));
+    EXPECT_TRUE (content.getCurveEditor().isVisible());
+    EXPECT_EQ (content.getCurveEditor().lfoIndex, 2);
+    content.getCurveEditor().closeButton.triggerClick();
+    EXPECT_TRUE (test::pumpUntil ([&content] { return ! content.getCurveEditor().isVisible(); }));
 }
 
 // Points replaced behind an open editor (a state restore, a preset) are taken up on the next tick,

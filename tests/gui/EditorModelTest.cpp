@@ -40,7 +40,7 @@ struct OpenEditor
         editor->removeFromDesktop();
     }
 
-    EqDisplay& display() { return editor->getContent()->display; }
+    EqDisplay& display() { return editor->getContent()->getDisplay(); }
 
     /** A band made used with a gain from a thread of its own, as a host automating from its audio
         thread would. */

@@ -46,17 +46,18 @@ const std::vector<OpenAction>& openActions()
 {
     static const std::vector<OpenAction> actions {
         { "matrix panel", [] (VeskEQContent& c) { c.showMatrixPanel(); },
-          [] (VeskEQContent& c) { return c.matrixPanel.isVisible(); } },
+          [] (VeskEQContent& c) { return c.getMatrixPanel().isVisible(); } },
         { "name prompt", [] (VeskEQContent& c) { c.showNamePrompt(); },
-          [] (VeskEQContent& c) { return c.namePrompt.isVisible(); } },
+          [] (VeskEQContent& c) { return c.getNamePrompt().isVisible(); } },
         { "curve editor", [] (VeskEQContent& c) { c.openCurveEditor (0); },
-          [] (VeskEQContent& c) { return c.curveEditor.isVisible(); } },
+          [] (VeskEQContent& c) { return c.getCurveEditor().isVisible(); } },
         { "save menu", [] (VeskEQContent& c) { c.showSaveMenu(); }, anyMenuOpen },
         { "preset menu", [] (VeskEQContent& c) { c.showPresetMenu(); }, anyMenuOpen },
         { "settings menu", [] (VeskEQContent& c) { c.showSettingsMenu(); }, anyMenuOpen },
         { "help menu", [] (VeskEQContent& c) { c.showHelpMenu(); }, anyMenuOpen },
-        { "assign menu on the output gain", [] (VeskEQContent& c) { c.openAssignMenuFor ("outGain"); }, anyMenuOpen },
-        { "display range menu", [] (VeskEQContent& c) { c.display.showDisplayRangeMenu(); }, anyMenuOpen },
+        { "assign menu on the output gain", [] (VeskEQContent& c) { c.getAssigner().openAssignMenuFor ("outGain"); },
+          anyMenuOpen },
+        { "display range menu", [] (VeskEQContent& c) { c.getDisplay().showDisplayRangeMenu(); }, anyMenuOpen },
     };
     return actions;
 }

@@ -20,7 +20,10 @@ struct EditorHarness
 
     std::unique_ptr<VeskEQEditor> open() { return std::make_unique<VeskEQEditor> (*processor); }
 
-    juce::var stored (const juce::Identifier& property) const { return processor.proc->getParameterState().state.getProperty (property); }
+    juce::var stored (const juce::Identifier& property) const
+    {
+        return processor.proc->getParameterState().state.getProperty (property);
+    }
 
     void store (const juce::Identifier& property, const juce::var& value)
     {

@@ -86,30 +86,30 @@ TEST (EditorWindow, ClosingTheFooterHidesItsSectionsAndIsRemembered)
     {
         auto editor = h.open();
         auto& content = *editor->getContent();
-        EXPECT_TRUE (content.masterSection.isVisible());
-        EXPECT_EQ (content.display.getHeight(), 522);
+        EXPECT_TRUE (content.getMasterSection().isVisible());
+        EXPECT_EQ (content.getDisplay().getHeight(), 522);
 
-        content.footerButton.triggerClick();
+        content.getFooterButton().triggerClick();
         test::pumpUntil ([&] { return ! content.isFooterOpen(); });
 
-        EXPECT_FALSE (content.masterSection.isVisible());
-        EXPECT_FALSE (content.modulationSection.isVisible());
+        EXPECT_FALSE (content.getMasterSection().isVisible());
+        EXPECT_FALSE (content.getModulationSection().isVisible());
         for (int i = 0; i < numMacros; ++i)
         {
-            EXPECT_FALSE (content.macroKnobs[(size_t) i].isVisible());
-            EXPECT_FALSE (content.macroLabels[(size_t) i].isVisible());
-            EXPECT_FALSE (content.macroChips[(size_t) i].isVisible());
+            EXPECT_FALSE (content.getMacroStrip().getKnob (i).isVisible());
+            EXPECT_FALSE (content.getMacroStrip().getLabel (i).isVisible());
+            EXPECT_FALSE (content.getMacroStrip().getChip (i).isVisible());
         }
-        EXPECT_EQ (content.footerButton.getBounds(), juce::Rectangle<int> (508, 690, 64, 13));
-        EXPECT_EQ (content.footerButton.getButtonText(), "^");
-        EXPECT_EQ (content.display.getHeight(), 609);
+        EXPECT_EQ (content.getFooterButton().getBounds(), juce::Rectangle<int> (508, 690, 64, 13));
+        EXPECT_EQ (content.getFooterButton().getButtonText(), "^");
+        EXPECT_EQ (content.getDisplay().getHeight(), 609);
         EXPECT_TRUE (h.stored (Props::footerOpen).isBool());
         EXPECT_FALSE ((bool) h.stored (Props::footerOpen));
     }
     auto reopened = h.open();
     EXPECT_FALSE (reopened->getContent()->isFooterOpen());
-    EXPECT_FALSE (reopened->getContent()->masterSection.isVisible());
-    EXPECT_EQ (reopened->getContent()->display.getHeight(), 609);
+    EXPECT_FALSE (reopened->getContent()->getMasterSection().isVisible());
+    EXPECT_EQ (reopened->getContent()->getDisplay().getHeight(), 609);
 }
 
 TEST (EditorWindow, MissingPropertiesReadAsTheirDefaults)
@@ -120,9 +120,9 @@ TEST (EditorWindow, MissingPropertiesReadAsTheirDefaults)
     auto editor = h.open();
     auto& content = *editor->getContent();
     EXPECT_TRUE (content.isFooterOpen());
-    EXPECT_EQ (content.footerButton.getButtonText(), "x");
-    EXPECT_EQ (content.presetNameButton.getButtonText(), "Default");
-    EXPECT_EQ (content.macroLabels[2].getText(), "MACRO 3");
+    EXPECT_EQ (content.getFooterButton().getButtonText(), "x");
+    EXPECT_EQ (content.getHeader().getButton (HeaderBar::presetName).getButtonText(), "Default");
+    EXPECT_EQ (content.getMacroStrip().getLabel (2).getText(), "MACRO 3");
 }
 
 // The header and footer edges are drawn in the skin's bar line colour; probed away from every control.
@@ -154,13 +154,13 @@ TEST (EditorWindow, SkinChangeRebuildsTheContentAndKeepsWhatTheStateHolds)
     editor->setSize (1350, 881);
     test::pumpUntil ([&] { return editor->getWidth() == 1350; });
     auto* before = editor->getContent();
-    before->macroLabels[1].setText ("Wobble amount", juce::sendNotificationSync);
+    before->getMacroStrip().getLabel (1).setText ("Wobble amount", juce::sendNotificationSync);
     before->toggleFooter();
     before->showMatrixPanel();
     h.processor.set (bandParamId (4, "used"), 1.0f);
     before->selectBand (4);
-    ASSERT_EQ (before->selection.primary, 4);
-    ASSERT_TRUE (before->matrixPanel.isVisible());
+    ASSERT_EQ (before->getSelection().primary, 4);
+    ASSERT_TRUE (before->getMatrixPanel().isVisible());
 
     h.store (Props::skinIdx, (int) Skin::bloodwood);
     before->onSkinChanged();
@@ -170,13 +170,13 @@ TEST (EditorWindow, SkinChangeRebuildsTheContentAndKeepsWhatTheStateHolds)
     auto& after = *editor->getContent();
     EXPECT_EQ (currentSkin, (int) Skin::bloodwood);
     EXPECT_EQ (test::pixelAt (after, 300, 47), SkinPalette::barLine);
-    EXPECT_FALSE (after.matrixPanel.isVisible());
-    EXPECT_EQ (after.selection.primary, -1);
-    EXPECT_EQ (after.selection.count(), 0);
+    EXPECT_FALSE (after.getMatrixPanel().isVisible());
+    EXPECT_EQ (after.getSelection().primary, -1);
+    EXPECT_EQ (after.getSelection().count(), 0);
     EXPECT_EQ (editor->getWidth(), 1350);
     EXPECT_FALSE (after.isFooterOpen());
-    EXPECT_EQ (after.macroLabels[1].getText(), "Wobble amoun");
-    EXPECT_EQ (after.macroLabels[0].getText(), "MACRO 1");
+    EXPECT_EQ (after.getMacroStrip().getLabel (1).getText(), "Wobble amoun");
+    EXPECT_EQ (after.getMacroStrip().getLabel (0).getText(), "MACRO 1");
     EXPECT_EQ ((int) h.stored (Props::editorW2), 1350);
     EXPECT_EQ (editor->getIndexOfChildComponent (&after), editor->getNumChildComponents() - 2)
         << "the resize corner stays above the rebuilt content";

@@ -152,7 +152,9 @@ TEST_F (GrandLFOSectionTest, SyncSwitchesTheRateKnobBetweenFreeRateAndDivisions)
     click (section.syncButton);
     EXPECT_EQ (processor->modulationModel().grandLfo (0).sync.load(), 7);
     section.timerCallback();
-    EXPECT_EQ (lfoRateText (processor->modulationModel().grandLfo (0).rate.load(), processor->modulationModel().grandLfo (0).sync.load()), "1/8");
+    EXPECT_EQ (lfoRateText (processor->modulationModel().grandLfo (0).rate.load(),
+                            processor->modulationModel().grandLfo (0).sync.load()),
+               "1/8");
     EXPECT_DOUBLE_EQ (section.rateKnob.getMinimum(), 0.0);
     EXPECT_DOUBLE_EQ (section.rateKnob.getMaximum(), 10.0);
     EXPECT_DOUBLE_EQ (section.rateKnob.getValue(), 6.0);
@@ -489,7 +491,7 @@ TEST (GrandLFOSectionDragChip, PopsWhenPressedAndTakesAStillReleaseForAClick)
     chip.setBounds (0, 0, 18, 18);
     int presses = 0;
     std::vector<bool> drags;
-    chip.onClick = [&presses] { ++presses; };
+    chip.onPress = [&presses] { ++presses; };
     chip.onDrag = [&drags] (juce::Point<int>, bool isUp) { drags.push_back (isUp); };
 
     constexpr int scale = 4;

@@ -35,7 +35,7 @@ TEST_F (MacroStripTest, EditedNamesKeepTwelveCharactersAndEmptyOnesTheDefault)
         { "leading spaces cut at 12", "     Drive amount", "     Drive a" },
         { "empty", "", "MACRO 2" },
     };
-    auto& label = content.macroLabels[1];
+    auto& label = content.getMacroStrip().getLabel (1);
     for (const auto& c : cases)
     {
         label.setText ("before", juce::dontSendNotification);
@@ -53,15 +53,15 @@ TEST_F (MacroStripTest, EditedNamesKeepTwelveCharactersAndEmptyOnesTheDefault)
     EXPECT_FALSE (processor->getUndoManager().canUndo()) << "names are not undone";
 
     VeskEQContent rebuilt { *processor };
-    EXPECT_EQ (rebuilt.macroLabels[1].getText(), "MACRO 2");
-    content.macroLabels[3].setText ("Space", juce::sendNotificationSync);
+    EXPECT_EQ (rebuilt.getMacroStrip().getLabel (1).getText(), "MACRO 2");
+    content.getMacroStrip().getLabel (3).setText ("Space", juce::sendNotificationSync);
     VeskEQContent again { *processor };
-    EXPECT_EQ (again.macroLabels[3].getText(), "Space");
+    EXPECT_EQ (again.getMacroStrip().getLabel (3).getText(), "Space");
 }
 
 TEST_F (MacroStripTest, OnlyADoubleClickStartsRenaming)
 {
-    auto& label = content.macroLabels[0];
+    auto& label = content.getMacroStrip().getLabel (0);
     juce::Component& asComponent = label; // the label's handlers, as the mouse reaches them
     const auto centre = label.getLocalBounds().getCentre().toFloat();
     const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
@@ -96,11 +96,11 @@ TEST_F (MacroStripTest, DoubleClickOrAltClickReturnsAMacroToZeroAsTheHostSees)
         {
             const auto id = "macro" + juce::String (macro + 1);
             processor.set (id, 0.7f);
-            ASSERT_EQ (content.macroKnobs[(size_t) macro].getValue(), processor.get (id));
+            ASSERT_EQ (content.getMacroStrip().getKnob (macro).getValue(), processor.get (id));
             ParameterChanges host;
             processor->addListener (&host);
 
-            auto& knob = content.macroKnobs[(size_t) macro];
+            auto& knob = content.getMacroStrip().getKnob (macro);
             const auto centre = knob.getLocalBounds().getCentre().toFloat();
             if (alt)
                 knob.mouseDown (test::mouseEventAt (
@@ -123,18 +123,18 @@ TEST_F (MacroStripTest, PressingAChipOrStartingAKnobDragHighlightsThatMacro)
     const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
     for (int macro = 0; macro < numMacros; ++macro)
     {
-        content.highlightedSource = -1;
-        auto& chip = content.macroChips[(size_t) macro];
+        content.setHighlightedSource (-1);
+        auto& chip = content.getMacroStrip().getChip (macro);
         chip.mouseDown (test::mouseEventAt (chip, { 8.0f, 8.0f }, left));
-        EXPECT_EQ (content.highlightedSource, 5 + macro) << "chip " << macro;
+        EXPECT_EQ (content.getHighlightedSource(), 5 + macro) << "chip " << macro;
 
-        content.highlightedSource = -1;
-        auto& knob = content.macroKnobs[(size_t) macro];
+        content.setHighlightedSource (-1);
+        auto& knob = content.getMacroStrip().getKnob (macro);
         const auto centre = knob.getLocalBounds().getCentre().toFloat();
         knob.mouseDown (test::mouseEventAt (knob, centre, left));
         knob.mouseDrag (test::mouseEventAt (knob, centre.translated (0.0f, -10.0f), left));
         knob.mouseUp (test::mouseEventAt (knob, centre.translated (0.0f, -10.0f), left));
-        EXPECT_EQ (content.highlightedSource, 5 + macro) << "knob " << macro;
+        EXPECT_EQ (content.getHighlightedSource(), 5 + macro) << "knob " << macro;
     }
 }
 } // namespace

@@ -46,7 +46,7 @@ protected:
     static int desktopWindows() { return juce::Desktop::getInstance().getNumComponents(); }
 
     VeskEQContent& content() { return *editor->getContent(); }
-    MatrixPanel& panel() { return content().matrixPanel; }
+    MatrixPanel& panel() { return content().getMatrixPanel(); }
 
     /** A press and release through a peer, at a point in that peer's own coordinates. */
     static void clickPeer (juce::ComponentPeer& peer, juce::Point<float> at)
@@ -99,7 +99,7 @@ TEST_F (MatrixPanelWindowTest, AClickOnARowsPopupKeepsThePanelAndAClickOnTheDisp
 
     juce::PopupMenu::dismissAllActiveMenus();
     ASSERT_TRUE (test::pumpUntil ([this] { return desktopWindows() <= windowsBefore; }));
-    auto& display = content().display;
+    auto& display = content().getDisplay();
     const auto spot = display.getLocalPoint (&content(), juce::Point<int> (120, 420));
     ASSERT_TRUE (display.getLocalBounds().contains (spot));
     ASSERT_FALSE (panel().getBounds().contains (120, 420));

@@ -228,7 +228,7 @@ TEST (SerialReorderPanel, InAWindowFollowsWhatChangesElsewhere)
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor->setVisible (true);
     ASSERT_NE (editor->getPeer(), nullptr);
-    auto& panel = editor->getContent()->serialPanel;
+    auto& panel = editor->getContent()->getSerialPanel();
     panel.open();
     ASSERT_EQ (panel.getOrder(), (std::vector<int> { 0, 4 }));
 

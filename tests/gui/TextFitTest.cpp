@@ -317,8 +317,8 @@ const std::vector<Scene>& scenes()
         { "the matrix panel open", {}, {}, 0, [] (VeskEQContent& c) { c.showMatrixPanel(); } },
         { "the curve editor open", {}, {}, 0, [] (VeskEQContent& c) { c.openCurveEditor (0); } },
         { "the name prompt open", {}, {}, 0, [] (VeskEQContent& c) { c.showNamePrompt(); } },
-        { "the help overlay open", {}, {}, 0, [] (VeskEQContent& c) { showOverlay (c, c.helpOverlay); } },
-        { "the about overlay open", {}, {}, 0, [] (VeskEQContent& c) { showOverlay (c, c.aboutOverlay); } },
+        { "the help overlay open", {}, {}, 0, [] (VeskEQContent& c) { showOverlay (c, c.getHelpOverlay()); } },
+        { "the about overlay open", {}, {}, 0, [] (VeskEQContent& c) { showOverlay (c, c.getAboutOverlay()); } },
     };
     return all;
 }
@@ -334,8 +334,8 @@ void showScene (test::EditorHarness& harness, VeskEQEditor& editor, const Scene&
     EXPECT_TRUE (test::pumpUntil (
         [&]
         {
-        content.masterSection.timerCallback();
-        return content.masterSection.outLabel.getText().startsWith (readout);
+        content.getMasterSection().timerCallback();
+        return content.getMasterSection().outLabel.getText().startsWith (readout);
     }));
     if (scene.open)
         scene.open (content);
@@ -353,11 +353,11 @@ void showScene (test::EditorHarness& harness, VeskEQEditor& editor, const Scene&
         }
         selection.primary = 3;
         harness.processor.tick();
-        content.display.refreshBands();
-        content.display.selection = selection;
+        content.getDisplay().refreshBands();
+        content.getDisplay().selection = selection;
         content.applySelection (selection);
-        content.bandPanel.refresh();
-        content.bottomStrip.refresh();
+        content.getBandPanel().refresh();
+        content.getBottomStrip().refresh();
     }
     juce::Desktop::getInstance().getAnimator().cancelAllAnimations (true);
 }

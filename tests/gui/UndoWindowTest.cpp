@@ -64,7 +64,7 @@ TEST_F (UndoWindowTest, AKnobDragReleasedWhileMovingIsOneStep)
     h.processor->getUndoManager().beginNewTransaction();
 
     auto& content = *editor->getContent();
-    const auto centre = content.macroKnobs[0].getBounds().getCentre().toFloat();
+    const auto centre = content.getMacroStrip().getKnob (0).getBounds().getCentre().toFloat();
     send (centre, false);
     send (centre, true);
     for (float dy : { 10.0f, 25.0f, 40.0f, 55.0f })
@@ -74,14 +74,14 @@ TEST_F (UndoWindowTest, AKnobDragReleasedWhileMovingIsOneStep)
     ASSERT_GT (dragged, 0.1f);
 
     content.timerCallback();
-    EXPECT_TRUE (content.undoButton.isEnabled());
+    EXPECT_TRUE (content.getHeader().getButton (HeaderBar::undo).isEnabled());
 
     ASSERT_TRUE (h.processor->getUndoManager().undo());
     EXPECT_EQ (value ("macro1"), 0.0f) << "the whole drag, tail included, is one step";
     EXPECT_EQ (value ("macro2"), 0.5f) << "the step before the drag stays";
 
     content.timerCallback();
-    EXPECT_TRUE (content.redoButton.isEnabled());
+    EXPECT_TRUE (content.getHeader().getButton (HeaderBar::redo).isEnabled());
     ASSERT_TRUE (h.processor->getUndoManager().redo());
     EXPECT_EQ (value ("macro1"), dragged);
 }
@@ -96,7 +96,7 @@ TEST_F (UndoWindowTest, TwoQuickSwitchClicksAreTwoSteps)
     const auto at = autoGain.getBounds().getCentre().toFloat();
 
     content.timerCallback();
-    EXPECT_FALSE (content.undoButton.isEnabled());
+    EXPECT_FALSE (content.getHeader().getButton (HeaderBar::undo).isEnabled());
 
     click (at);
     EXPECT_EQ (value ("agc"), 1.0f);
@@ -108,14 +108,14 @@ TEST_F (UndoWindowTest, TwoQuickSwitchClicksAreTwoSteps)
     ASSERT_TRUE (undo.undo());
     EXPECT_EQ (value ("agc"), 1.0f) << "the second click alone is undone";
     content.timerCallback();
-    EXPECT_TRUE (content.undoButton.isEnabled());
+    EXPECT_TRUE (content.getHeader().getButton (HeaderBar::undo).isEnabled());
 
     ASSERT_TRUE (undo.undo());
     EXPECT_EQ (value ("agc"), 0.0f);
     EXPECT_FALSE (undo.canUndo());
     content.timerCallback();
-    EXPECT_FALSE (content.undoButton.isEnabled()) << "disabled after the last undo";
-    EXPECT_TRUE (content.redoButton.isEnabled());
+    EXPECT_FALSE (content.getHeader().getButton (HeaderBar::undo).isEnabled()) << "disabled after the last undo";
+    EXPECT_TRUE (content.getHeader().getButton (HeaderBar::redo).isEnabled());
     content.removeChildComponent (&autoGain);
 }
 } // namespace

@@ -26,7 +26,8 @@ void settle (ProcessorHarness& h)
         bool handingOver = false;
         for (int b = 0; b < numBands; ++b)
             handingOver = handingOver || h->audioEngine().band (b).handOver.isFollowing();
-        if (! handingOver && ! h->bandControl().isRebuildRequested() && ! h->audioEngine().isKernelFadePending() && ! h->audioEngine().isFirEmpty())
+        if (! handingOver && ! h->bandControl().isRebuildRequested() && ! h->audioEngine().isKernelFadePending()
+            && ! h->audioEngine().isFirEmpty())
             return;
     }
     FAIL() << "the kernel never settled";

@@ -204,8 +204,10 @@ TEST (ModSources, EnvelopeTimesUnderModulation)
         if (c.assignments > 1)
             h->addAssignment (6, c.target, c.depth);
         h.tick();
-        EXPECT_NEAR (h->modulationModel().follower (0).effectiveAttack.load(), c.attack, c.attack * 1e-4f) << c.target << " " << c.depth;
-        EXPECT_NEAR (h->modulationModel().follower (0).effectiveRelease.load(), c.release, c.release * 1e-4f) << c.target << " " << c.depth;
+        EXPECT_NEAR (h->modulationModel().follower (0).effectiveAttack.load(), c.attack, c.attack * 1e-4f)
+            << c.target << " " << c.depth;
+        EXPECT_NEAR (h->modulationModel().follower (0).effectiveRelease.load(), c.release, c.release * 1e-4f)
+            << c.target << " " << c.depth;
     }
 }
 

@@ -58,8 +58,9 @@ TEST (PluginState, RoundTripIntoAFreshProcessor)
     EXPECT_EQ (allPlainValues (*b), allPlainValues (*a));
     EXPECT_EQ (b->getSerialOrder(), "4,2,7");
     EXPECT_EQ ((int) b->getParameterState().state["skinIdx"], 2);
-    EXPECT_TRUE (
-        b->getParameterState().state.getChildWithName ("GRANDMOD").isEquivalentTo (a->getParameterState().state.getChildWithName ("GRANDMOD")));
+    EXPECT_TRUE (b->getParameterState()
+                     .state.getChildWithName ("GRANDMOD")
+                     .isEquivalentTo (a->getParameterState().state.getChildWithName ("GRANDMOD")));
 
     const auto original = a->getAssignments(), restored = b->getAssignments();
     ASSERT_EQ (restored.size(), original.size());

@@ -21,8 +21,9 @@ struct Observed
 
     explicit Observed (ProcessorHarness& h)
         : values (allPlainValues (*h)), state (h->getParameterState().copyState()),
-          modTree (h->getParameterState().state.getChildWithName ("GRANDMOD").createCopy()), assignments (h->getAssignments().size()),
-          lfoRate (h->modulationModel().grandLfo (1).rate.load()), canUndo (h->getUndoManager().canUndo())
+          modTree (h->getParameterState().state.getChildWithName ("GRANDMOD").createCopy()),
+          assignments (h->getAssignments().size()), lfoRate (h->modulationModel().grandLfo (1).rate.load()),
+          canUndo (h->getUndoManager().canUndo())
     {}
 
     void expectSame (const Observed& o) const
@@ -290,8 +291,9 @@ TEST_F (PresetLoad, SavedPresetIsTheStateAsXmlAndLoadsBack)
     PresetManager otherManager (*other, store, view);
     ASSERT_TRUE (otherManager.loadPreset (file));
     EXPECT_EQ (allPlainValues (*other), allPlainValues (*h));
-    EXPECT_TRUE (
-        other->getParameterState().state.getChildWithName ("GRANDMOD").isEquivalentTo (h->getParameterState().state.getChildWithName ("GRANDMOD")));
+    EXPECT_TRUE (other->getParameterState()
+                     .state.getChildWithName ("GRANDMOD")
+                     .isEquivalentTo (h->getParameterState().state.getChildWithName ("GRANDMOD")));
 }
 } // namespace
 } // namespace vesk::test

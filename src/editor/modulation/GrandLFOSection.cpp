@@ -109,7 +109,7 @@ GrandLFOSection::GrandLFOSection (VeskEQProcessor& p) : processor (p)
             onSourceDrag (at, isUp);
     };
     dragChip.getColour = [this] { return currentSourceColour(); };
-    dragChip.onClick = [this]
+    dragChip.onPress = [this]
     {
         if (onTabChanged)
             onTabChanged();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/modulation/SourceDragGate.h"
+#include "editor/modulation/SourceDragHandle.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,26 +14,20 @@ float dragChipScale (float popAge);
 
 /** The round chip that is dragged onto a knob to assign the current modulation source; it pops
     when pressed. */
-class SourceDragChip : public juce::Component, private juce::Timer
+class SourceDragChip : public SourceDragHandle, private juce::Timer
 {
 public:
     SourceDragChip();
     void paint (juce::Graphics&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
     /** One 16 ms step of the pop animation. */
     void timerCallback() override;
 
-    /** The pointer's screen position while dragging (isUp false), and once more on release. */
-    std::function<void (juce::Point<int>, bool isUp)> onDrag;
     /** The chip's colour; the second accent when not set. */
     std::function<juce::Colour()> getColour;
-    /** Fired on press. */
-    std::function<void()> onClick;
 
 private:
-    SourceDragGate gate;
+    void pressed() override;
+
     /** Seconds since the last press; starts long past, so nothing pops before the first. */
     float popAge = 10.0f;
 

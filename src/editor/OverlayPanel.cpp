@@ -1,5 +1,5 @@
-// The help and about overlays, and the content's tooltips.
-#include "editor/VeskEQContent.h"
+// The full-window overlays: the help text box and the about starfield.
+#include "editor/OverlayPanel.h"
 
 #include "editor/look/EditorPaths.h"
 #include "editor/look/LookHelpers.h"
@@ -10,7 +10,6 @@ namespace vesk
 {
 namespace
 {
-constexpr int tooltipDelayMs = 60;
 // The same seed on every paint: the stars must not jump when the overlay repaints.
 constexpr juce::int64 starfieldSeed = 24301;
 constexpr int starCount = 120;
@@ -78,9 +77,9 @@ void paintHelp (juce::Graphics& g, float W, float H, const juce::String& title, 
 }
 } // namespace
 
-VeskEQContent::OverlayPanel::OverlayPanel() = default;
+OverlayPanel::OverlayPanel() = default;
 
-void VeskEQContent::OverlayPanel::paint (juce::Graphics& g)
+void OverlayPanel::paint (juce::Graphics& g)
 {
     const auto W = (float) getWidth(), H = (float) getHeight();
     if (aboutMode)
@@ -89,38 +88,9 @@ void VeskEQContent::OverlayPanel::paint (juce::Graphics& g)
         paintHelp (g, W, H, title, body);
 }
 
-void VeskEQContent::OverlayPanel::mouseDown (const juce::MouseEvent&)
+void OverlayPanel::mouseDown (const juce::MouseEvent&)
 {
     setVisible (false);
 }
 
-//==============================================================================
-void VeskEQContent::setupTooltips()
-{
-    const std::pair<juce::SettableTooltipClient*, const char*> tips[] = {
-        { &drawButton, "Draw a curve, loops vesk" },
-        { &previousPresetButton, "Previous preset" },
-        { &nextPresetButton, "Next preset" },
-        { &presetNameButton, "Preset browser" },
-        { &saveButton, "Save preset" },
-        { &settingsButton, "Settings" },
-        { &helpButton, "Help" },
-        // The same text while the footer is closed: the button's arrow says which way it goes.
-        { &footerButton, "Collapse footer" },
-        { &freqKnob, "Band frequency" },
-        { &gainKnob, "Band gain" },
-        { &qKnob, "Band width (Q)" },
-        { &timeKnob, "Vesk: early / late arrival" },
-    };
-    for (const auto& [control, tip] : tips)
-        control->setTooltip (tip);
-}
-
-void VeskEQContent::updateTooltipWindow()
-{
-    if (! tooltipsOn())
-        tooltipWindow.reset();
-    else if (tooltipWindow == nullptr)
-        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
-}
 } // namespace vesk

@@ -1,10 +1,8 @@
-// Assigning modulation from the content component: the target list, the assign menu, adding and
-// removing assignments over the selected bands, the macro labels, the rings and their depth drag,
-// and dragging a source onto a knob.
-#include "processor/EditorStateProperties.h"
-#include "editor/look/SkinPalette.h"
-#include "editor/VeskEQContent.h"
-#include "editor/modulation/ModTarget.h"
+#include "editor/AssignController.h"
+
+#include "editor/look/EditorPaths.h"
+#include "editor/look/StyleProperties.h"
+#include "editor/modulation/SourceDragHandle.h"
 #include "processor/ModulationModel.h"
 #include "processor/VeskEQProcessor.h"
 
@@ -35,53 +33,25 @@ juce::Rectangle<int> boundsIn (const juce::Component& space, const juce::Compone
 }
 } // namespace
 
-//==============================================================================
-void VeskEQContent::rebuildModTargets()
+AssignController::AssignController (VeskEQProcessor& p, juce::Component& s, Host& h, const Selection& sel,
+                                    juce::LookAndFeel& look)
+    : processor (p), space (s), host (h), selection (sel), menuLook (look)
+{}
+
+AssignController::~AssignController() = default;
+
+void AssignController::rebuildTargets()
 {
-    modTargets.clear();
-    modTargets.push_back ({ &masterSection.outKnob, "outGain" });
-    modTargets.push_back ({ &masterSection.mixKnob, "mix" });
-    for (int n = 0; n < numMacros; ++n)
-        modTargets.push_back ({ &macroKnobs[(size_t) n], "macro" + juce::String (n + 1) });
-    auto& section = modulationSection;
-    modTargets.push_back ({ &section.rateKnob, "grate" + juce::String (section.selectedLfo) });
-    modTargets.push_back ({ &section.attackKnob, "envatk" + juce::String (section.selectedFollower) });
-    modTargets.push_back ({ &section.releaseKnob, "envrel" + juce::String (section.selectedFollower) });
-
-    if (const int p = selection.primary; p >= 0 && p < numBands)
-    {
-        for (const char* name : { "freq", "gain", "q", "time", "fb" })
-            if (auto* knob = bandPanel.getSliderFor (name))
-                modTargets.push_back ({ knob, bandParamId (p, name) });
-        for (const char* name : { "aux1", "aux2", "fb" })
-            if (auto* knob = bottomStrip.getSliderFor (name))
-                modTargets.push_back ({ knob, bandParamId (p, name) });
-        const std::pair<juce::Slider*, const char*> bandKnobs[] {
-            { &freqKnob, "freq" }, { &gainKnob, "gain" }, { &qKnob, "q" }, { &timeKnob, "time" }
-        };
-        for (const auto& [knob, name] : bandKnobs)
-            modTargets.push_back ({ knob, bandParamId (p, name) });
-    }
-
-    // The content hears right-clicks on every target knob; a knob is registered once, for good.
-    for (const auto& target : modTargets)
+    targets.clear();
+    host.collectTargets (targets);
+    // The space hears right-clicks on every target knob; a knob is registered once, for good.
+    for (const auto& target : targets)
         if (target.component != nullptr && listenedKnobs.insert (target.component).second)
-            target.component->addMouseListener (this, false);
-}
-
-juce::String VeskEQContent::getSourceName (int source) const
-{
-    if (isLfoSource (source))
-        return "Grand LFO " + juce::String (source + 1);
-    if (isMacroSource (source))
-        return macroLabels[(size_t) (source - firstMacroSource)].getText();
-    if (isFollowerSource (source))
-        return "Env Follower " + juce::String (source - firstFollowerSource + 1);
-    return {};
+            target.component->addMouseListener (&space, false);
 }
 
 //==============================================================================
-juce::PopupMenu VeskEQContent::buildAssignMenu (const juce::String& paramId, std::array<int, numModSources>& assignedIndices)
+juce::PopupMenu AssignController::buildAssignMenu (const juce::String& paramId, std::array<int, numModSources>& assignedIndices)
 {
     assignedIndices.fill (-1);
     const auto assignments = processor.getAssignments();
@@ -90,7 +60,7 @@ juce::PopupMenu VeskEQContent::buildAssignMenu (const juce::String& paramId, std
             assignedIndices[(size_t) a.source] = i;
 
     juce::PopupMenu menu;
-    menu.setLookAndFeel (&barLook);
+    menu.setLookAndFeel (&menuLook);
     // A macro is modulated by LFOs only. A follower cannot drive its own times: its item is shown
     // disabled rather than offering what the processor would refuse.
     const int offered = paramId.startsWith ("macro") ? numGrandLfos : numModSources;
@@ -98,44 +68,45 @@ juce::PopupMenu VeskEQContent::buildAssignMenu (const juce::String& paramId, std
     {
         if (s == firstMacroSource || s == firstFollowerSource)
             menu.addSeparator();
-        menu.addItem (firstAssignItem + s, "Assign " + getSourceName (s),
+        menu.addItem (firstAssignItem + s, "Assign " + host.getSourceName (s),
                       assignedIndices[(size_t) s] < 0 && isSourceAllowed (s, paramId), false);
     }
     menu.addSeparator();
     for (int s = 0; s < numModSources; ++s)
         if (assignedIndices[(size_t) s] >= 0)
-            menu.addItem (firstRemoveItem + s, "Remove " + getSourceName (s));
+            menu.addItem (firstRemoveItem + s, "Remove " + host.getSourceName (s));
     return menu;
 }
 
-void VeskEQContent::showAssignMenu (const ModTarget& target)
+void AssignController::showAssignMenu (const ModTarget& target)
 {
     std::array<int, numModSources> indices {};
     auto menu = buildAssignMenu (target.paramId, indices);
     auto options = juce::PopupMenu::Options().withMousePosition();
     if (target.component != nullptr)
         options = options.withTargetComponent (target.component);
-    // The menu can outlive the content (the editor closed while it is open).
-    menu.showMenuAsync (options,
-                        [safe = juce::Component::SafePointer<VeskEQContent> (this), paramId = target.paramId, indices] (int id)
-                        {
+    // The menu can outlive the space (the editor closed while it is open); the controller goes with it.
+    menu.showMenuAsync (
+        options,
+        [this, safe = juce::Component::SafePointer<juce::Component> (&space), paramId = target.paramId, indices] (int id)
+        {
         if (safe != nullptr)
-            safe->assignMenuResult (id, paramId, indices);
-    });
+            assignMenuResult (id, paramId, indices);
+        });
 }
 
-void VeskEQContent::assignMenuResult (int itemId, const juce::String& paramId,
-                                      const std::array<int, numModSources>& assignedIndices)
+void AssignController::assignMenuResult (int itemId, const juce::String& paramId,
+                                         const std::array<int, numModSources>& assignedIndices)
 {
     if (itemId >= firstAssignItem && itemId < firstAssignItem + numModSources)
         assignModulation (itemId - firstAssignItem, paramId, dropDepth);
     else if (itemId >= firstRemoveItem && itemId < firstRemoveItem + numModSources
              && assignedIndices[(size_t) (itemId - firstRemoveItem)] >= 0)
         removeModulation (itemId - firstRemoveItem, paramId);
-    rebuildModRings();
+    host.assignmentsEdited();
 }
 
-void VeskEQContent::assignModulation (int source, const juce::String& paramId, float depth)
+void AssignController::assignModulation (int source, const juce::String& paramId, float depth)
 {
     const auto suffix = bandTargetSuffix (paramId);
     if (suffix.isEmpty() || selection.count() < 2)
@@ -153,7 +124,7 @@ void VeskEQContent::assignModulation (int source, const juce::String& paramId, f
     }
 }
 
-void VeskEQContent::removeModulation (int source, const juce::String& paramId)
+void AssignController::removeModulation (int source, const juce::String& paramId)
 {
     const auto suffix = bandTargetSuffix (paramId);
     const bool everySelectedBand = suffix.isNotEmpty() && selection.count() >= 2;
@@ -170,51 +141,27 @@ void VeskEQContent::removeModulation (int source, const juce::String& paramId)
     }
 }
 
-void VeskEQContent::refreshMacroNames()
-{
-    const auto assignments = processor.getAssignments();
-    for (int n = 0; n < numMacros; ++n)
-    {
-        auto& label = macroLabels[(size_t) n];
-        if (label.isBeingEdited())
-            continue;
-        const auto name =
-            EditorStateProperties::read (processor, EditorStateProperties::macroName (n), "MACRO " + juce::String (n + 1))
-                .toString();
-        if (name != label.getText())
-            label.setText (name, juce::dontSendNotification);
-        // A macro that drives something reads brighter.
-        const bool drives =
-            std::any_of (assignments.begin(), assignments.end(),
-                         [n] (const ModAssignment& a) { return a.source == firstMacroSource + n && a.depth != 0.0f; });
-        label.setColour (juce::Label::textColourId, drives ? SkinPalette::barText : SkinPalette::barTextDim);
-    }
-}
-
 //==============================================================================
-void VeskEQContent::rebuildModRings()
+void AssignController::rebuildRings (int highlight, std::initializer_list<const juce::Component*> keepAbove)
 {
-    builtRingPlace = ringPlace();
-    rebuildModTargets();
-    const int highlight = highlightedSource >= 0 ? highlightedSource : modulationSection.currentSource();
     const auto assignments = processor.getAssignments();
     ringAssignmentKeys = assignmentKeys (assignments);
-    const auto entries = modRingEntries (assignments, modTargets, highlight);
+    const auto entries = modRingEntries (assignments, targets, highlight);
 
-    bool keep = modRings.size() == (int) entries.size();
-    for (int k = 0; keep && k < modRings.size(); ++k)
-        keep = modRings[k]->targetKnob == entries[(size_t) k].knob && modRings[k]->assignment == entries[(size_t) k].assignment;
+    bool keep = rings.size() == (int) entries.size();
+    for (int k = 0; keep && k < rings.size(); ++k)
+        keep = rings[k]->targetKnob == entries[(size_t) k].knob && rings[k]->assignment == entries[(size_t) k].assignment;
     if (! keep)
     {
-        modRings.clear();
+        rings.clear();
         for (const auto& entry : entries)
-            addAndMakeVisible (
-                modRings.add (new ModRingOverlay (processor, dynamic_cast<juce::Slider*> (entry.knob), entry.assignment)));
+            space.addAndMakeVisible (
+                rings.add (new ModRingOverlay (processor, dynamic_cast<juce::Slider*> (entry.knob), entry.assignment)));
     }
 
-    for (int k = 0; k < modRings.size(); ++k)
+    for (int k = 0; k < rings.size(); ++k)
     {
-        auto* ring = modRings[k];
+        auto* ring = rings[k];
         const auto& entry = entries[(size_t) k];
         if (ring->stackPosition != 0 || ring->passive != entry.passive)
         {
@@ -226,27 +173,28 @@ void VeskEQContent::rebuildModRings()
         ring->onRightClick = [this, id = ring->targetId] { openAssignMenuFor (id); };
         ring->onPressed = [this] (int assignment) { beginRingDepthDrag (assignment); };
         ring->onDepthDrag = [this] (int assignment, float depth) { ringDepthDragged (assignment, depth); };
-        const auto bounds = boundsIn (*this, *entry.knob).expanded (10);
+        const auto bounds = boundsIn (space, *entry.knob).expanded (10);
         if (ring->getBounds() != bounds)
             ring->setBounds (bounds);
         // Rings stay above the floating band panel and strip.
-        const int index = getIndexOfChildComponent (ring);
-        const bool belowPanel = (bandPanel.isVisible() && index < getIndexOfChildComponent (&bandPanel))
-                                || (bottomStrip.isVisible() && index < getIndexOfChildComponent (&bottomStrip));
+        const int index = space.getIndexOfChildComponent (ring);
+        const bool belowPanel = std::any_of (keepAbove.begin(), keepAbove.end(),
+                                             [&] (const juce::Component* panel)
+                                             { return panel->isVisible() && index < space.getIndexOfChildComponent (panel); });
         if (! keep || belowPanel)
             ring->toFront (false);
     }
 }
 
-bool VeskEQContent::ringsOutOfDate() const
+bool AssignController::ringsOutOfDate() const
 {
     return assignmentKeys (processor.getAssignments()) != ringAssignmentKeys;
 }
 
-void VeskEQContent::openAssignMenuFor (const juce::String& paramId)
+void AssignController::openAssignMenuFor (const juce::String& paramId)
 {
-    rebuildModTargets();
-    for (const auto& target : modTargets)
+    rebuildTargets();
+    for (const auto& target : targets)
     {
         if (target.paramId == paramId)
         {
@@ -256,7 +204,7 @@ void VeskEQContent::openAssignMenuFor (const juce::String& paramId)
     }
 }
 
-void VeskEQContent::beginRingDepthDrag (int assignment)
+void AssignController::beginRingDepthDrag (int assignment)
 {
     ringDragIndices.clear();
     ringDragStartDepths.clear();
@@ -286,7 +234,7 @@ void VeskEQContent::beginRingDepthDrag (int assignment)
     }
 }
 
-void VeskEQContent::ringDepthDragged (int, float depth)
+void AssignController::ringDepthDragged (int, float depth)
 {
     // Every moved assignment keeps its own offset from the pressed one.
     std::vector<std::pair<int, float>> depths;
@@ -297,57 +245,52 @@ void VeskEQContent::ringDepthDragged (int, float depth)
 }
 
 //==============================================================================
-int VeskEQContent::getDraggedSource() const
+void AssignController::pinDragSource (int source, juce::Component* origin)
+{
+    dragSource = source;
+    dragChip = origin;
+}
+
+int AssignController::getDraggedSource() const
 {
     if (dragSource >= 0)
         return dragSource;
-    if (modulationSection.draggedFollowerTab >= 0)
-        return firstFollowerSource + modulationSection.draggedFollowerTab;
-    if (modulationSection.draggedLfoTab >= 0)
-        return modulationSection.draggedLfoTab;
-    return modulationSection.currentSource();
+    return host.getSectionDragSource();
 }
 
-void VeskEQContent::dragSourceToTarget (juce::Point<int> screenPosition, bool isUp)
+void AssignController::dragSourceToTarget (juce::Point<int> screenPosition, bool isUp)
 {
     // What the last event drew: only that and what this one draws are repainted.
     const auto lineArea = [this]
     { return juce::Rectangle<float> (dragOrigin, dragPosition).expanded (14.0f).getSmallestIntegerContainer(); };
     const auto outlineArea = [this] (juce::Component* knob)
-    { return knob != nullptr ? boundsIn (*this, *knob).expanded (6) : juce::Rectangle<int>(); };
+    { return knob != nullptr ? boundsIn (space, *knob).expanded (6) : juce::Rectangle<int>(); };
     const bool wasActive = dragActive;
     const auto oldLine = lineArea();
     auto* const oldHover = dragHoverTarget;
 
-    dragPosition = getLocalPoint (nullptr, screenPosition).toFloat();
-    // The line starts at what is dragged: a macro chip, a section tab, else the section's chip.
-    auto& section = modulationSection;
-    juce::Component* chip = &section.dragChip;
-    if (dragChip != nullptr)
-        chip = dragChip;
-    else if (section.draggedFollowerTab >= 0)
-        chip = &section.envelopeTabs[(size_t) section.draggedFollowerTab];
-    else if (section.draggedLfoTab >= 0)
-        chip = &section.lfoTabs[(size_t) section.draggedLfoTab];
-    dragOrigin = boundsIn (*this, *chip).toFloat().getCentre();
+    dragPosition = space.getLocalPoint (nullptr, screenPosition).toFloat();
+    // The line starts at what is dragged: a pinned macro chip, else the section's tab or chip.
+    juce::Component* chip = dragChip != nullptr ? dragChip : &host.getSectionDragOrigin();
+    dragOrigin = boundsIn (space, *chip).toFloat().getCentre();
     dragActive = ! isUp;
     dragHoverTarget = nullptr;
 
-    rebuildModTargets();
+    rebuildTargets();
     const int source = getDraggedSource();
-    for (const auto& target : modTargets)
+    for (const auto& target : targets)
     {
         auto* knob = target.component;
         if (knob == nullptr || ! knob->isShowing() || ! isSourceAllowed (source, target.paramId))
             continue;
-        if (! boundsIn (*this, *knob).toFloat().expanded ((float) dropMargin).contains (dragPosition))
+        if (! boundsIn (space, *knob).toFloat().expanded ((float) dropMargin).contains (dragPosition))
             continue;
         dragHoverTarget = knob;
         // A release with no drag before it is a click on the chip, not a drop.
         if (isUp && wasActive)
         {
             assignModulation (source, target.paramId, dropDepth);
-            rebuildModRings();
+            host.assignmentsEdited();
         }
         break;
     }
@@ -357,7 +300,7 @@ void VeskEQContent::dragSourceToTarget (juce::Point<int> screenPosition, bool is
         dragChip = nullptr;
     }
 
-    dragOverlay.setBounds (getLocalBounds());
+    dragOverlay.setBounds (space.getLocalBounds());
     dragOverlay.setVisible (dragActive);
     if (! dragActive)
         return;
@@ -370,5 +313,58 @@ void VeskEQContent::dragSourceToTarget (juce::Point<int> screenPosition, bool is
     for (const auto& area : { oldLine, lineArea(), outlineArea (oldHover), outlineArea (dragHoverTarget) })
         if (! area.isEmpty())
             dragOverlay.repaint (area);
+}
+
+//==============================================================================
+AssignController::DragOverlay::DragOverlay (AssignController& c) : controller (c)
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void AssignController::DragOverlay::paint (juce::Graphics& g)
+{
+    if (! controller.dragActive)
+        return;
+    const int source = controller.getDraggedSource();
+    const auto c = modSourceColour (source);
+    const auto l = modSourceLightColour (c);
+
+    for (const auto& target : controller.targets)
+    {
+        auto* knob = target.component;
+        if (knob == nullptr || ! knob->isShowing() || ! isSourceAllowed (source, target.paramId))
+            continue;
+        const auto r = controller.space.getLocalArea (knob, knob->getLocalBounds()).toFloat().expanded (4.0f);
+        const float corner = StyleProperties::has (*knob, StyleProperties::cell)
+                                 ? r.getHeight() * 0.4f
+                                 : juce::jmin (r.getWidth(), r.getHeight()) * 0.5f;
+        const auto outline = makeSquirclePath (r, corner);
+        if (knob == controller.dragHoverTarget)
+        {
+            g.setColour (c.withAlpha ((juce::uint8) 36));
+            g.fillPath (outline);
+            g.setColour (c.withAlpha (0.9f));
+            g.strokePath (outline, juce::PathStrokeType (2.6f));
+        }
+        else
+        {
+            g.setColour (c.withAlpha (0.35f));
+            g.strokePath (outline, juce::PathStrokeType (1.5f));
+        }
+    }
+
+    const auto from = controller.dragOrigin, to = controller.dragPosition;
+    const juce::Line<float> line (from, to);
+    for (int n = 3; n >= 1; --n)
+    {
+        g.setColour (c.withAlpha ((float) n * 0.08f));
+        g.drawLine (line, (float) n * 2.4f + 2.0f);
+    }
+    g.setGradientFill (juce::ColourGradient (c, from, l, to, false));
+    g.drawLine (line, 2.2f);
+
+    g.setGradientFill (juce::ColourGradient (c, to.x - 10.0f, to.y - 10.0f, l, to.x + 10.0f, to.y + 10.0f, false));
+    g.fillEllipse (to.x - 10.0f, to.y - 10.0f, 20.0f, 20.0f);
+    drawSourcePlus (g, to, 5.2f);
 }
 } // namespace vesk

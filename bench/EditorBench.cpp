@@ -2,6 +2,7 @@
 //   BM_EditorPaint     one full paint of the editor at a width, default or busy scene
 //   BM_EqDisplayFrame  one frame of the EQ display alone at a width (what its 16 ms repaint draws)
 //   BM_EditorTimerTick one tick of each of the editor's timers, busy scene at 1080
+//   BM_ControlTick     one control tick of the processor alone, busy scene (no editor)
 //   BM_DragOverlayFrame one frame of a source dragged towards a knob: handler and overlay paint
 //   BM_OpenEditorCpu   CPU shares over 10 s with audio running in real time and the message loop
 //                      asleep between events as a host's is (loop 0; loop 1 polls every ms): no editor, or the
@@ -168,6 +169,33 @@ BENCHMARK_CAPTURE (BM_EditorTimerTick, content, EditorTimer::content)->Unit (ben
 BENCHMARK_CAPTURE (BM_EditorTimerTick, modulationSection, EditorTimer::modulationSection)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (BM_EditorTimerTick, masterSection, EditorTimer::masterSection)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (BM_EditorTimerTick, serialPanel, EditorTimer::serialPanel)->Unit (benchmark::kMicrosecond);
+
+/** One control tick of the processor alone (no editor), busy scene, after 33 ms of audio: what the
+    message thread pays 30 times a second whether or not an editor is open. */
+void BM_ControlTick (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    VeskEQProcessor processor;
+    fillBusyScene (processor);
+    fillAnalyser (processor);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int block = 0; block < 3; ++block)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+            processor.processBlock (buffer, midi);
+        }
+        state.ResumeTiming();
+        processor.timerCallback();
+    }
+}
+BENCHMARK (BM_ControlTick)->Unit (benchmark::kMicrosecond);
 
 /** One frame of a modulation source dragged over the editor towards the output gain knob: the drag
     handler (targets, hover, the areas to repaint) and the paint of the overlay that outlines every

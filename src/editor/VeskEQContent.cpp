@@ -365,10 +365,7 @@ void VeskEQContent::mouseDown (const juce::MouseEvent& e)
 
 void VeskEQContent::leaveDrawMode()
 {
-    display.drawMode = false;
-    display.drawStroke.clear();
-    display.setMouseCursor (juce::MouseCursor::NormalCursor);
-    display.repaint();
+    display.leaveDrawMode();
 }
 
 //==============================================================================

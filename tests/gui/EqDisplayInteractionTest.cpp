@@ -148,7 +148,7 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         EXPECT_NEAR (f.get (0, "gain"), 4.5f, 0.02f);
         f.release ({ x, y });
         EXPECT_FALSE (f.h->isNodeDragActive());
-        EXPECT_EQ (f.display->dragBand, -1);
+        EXPECT_EQ (f.display->pointer().pressedBand(), -1);
          } },
         { "a press 22 px from the curve adds nothing", [] (DisplayFixture& f)
           {
@@ -260,7 +260,7 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         const auto away = n + juce::Point<float> (10.0f, 0.0f);
         f.press (n, alt);
         f.drag (away, alt);
-        EXPECT_FALSE (f.display->lassoActive);
+        EXPECT_FALSE (f.display->pointer().showsLasso());
         f.release (away, alt);
         EXPECT_LT (f.get (0, "on"), 0.5f);
         f.press (n, alt);
@@ -281,10 +281,10 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         const float top = dbToY (12.0f, f.plot, f.range);
         f.press ({ frequencyToX (150.0, f.plot), top });
         f.drag ({ frequencyToX (300.0, f.plot), top + 5.0f });
-        EXPECT_TRUE (f.display->lassoActive);
+        EXPECT_TRUE (f.display->pointer().showsLasso());
         f.drag ({ frequencyToX (600.0, f.plot), dbToY (2.0f, f.plot, f.range) });
         f.release ({ frequencyToX (600.0, f.plot), dbToY (2.0f, f.plot, f.range) });
-        EXPECT_FALSE (f.display->lassoActive);
+        EXPECT_FALSE (f.display->pointer().showsLasso());
         EXPECT_TRUE (f.display->selection.selected[2] && f.display->selection.selected[5]);
         EXPECT_FALSE (f.display->selection.selected[7]);
         EXPECT_EQ (f.display->selection.primary, 2);
@@ -382,7 +382,7 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         const float x = frequencyToX (100.0, f.plot);
         const juce::Point<float> onCurve { x, f.curveY (x) };
         f.display->mouseMove (f.at (onCurve, none));
-        EXPECT_FALSE (f.display->addMarkerVisible);
+        EXPECT_FALSE (f.display->pointer().showsAddMarker());
         f.click (onCurve);
         f.doubleClick (onCurve);
         for (int b = 0; b < numBands; ++b)
@@ -394,14 +394,14 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         f.band (3, { { "freq", 5000 }, { "gain", 6 } });
         const float x = frequencyToX (100.0, f.plot);
         f.display->mouseMove (f.at ({ x, f.curveY (x) + 15.0f }, none));
-        EXPECT_TRUE (f.display->addMarkerVisible);
-        EXPECT_NEAR (f.display->addMarkerPos.y, f.curveY (x), 0.5f);
-        EXPECT_EQ (f.display->hoverBand, -1);
+        EXPECT_TRUE (f.display->pointer().showsAddMarker());
+        EXPECT_NEAR (f.display->pointer().addMarkerPosition().y, f.curveY (x), 0.5f);
+        EXPECT_EQ (f.display->pointer().hoveredBand(), -1);
         f.display->mouseMove (f.at (f.node (3) + juce::Point<float> (0.0f, 20.0f), none));
-        EXPECT_EQ (f.display->hoverBand, 3);
-        EXPECT_FALSE (f.display->addMarkerVisible);
+        EXPECT_EQ (f.display->pointer().hoveredBand(), 3);
+        EXPECT_FALSE (f.display->pointer().showsAddMarker());
         f.display->mouseExit (f.at ({}, none));
-        EXPECT_EQ (f.display->hoverBand, -1);
+        EXPECT_EQ (f.display->pointer().hoveredBand(), -1);
          } },
         };
 
@@ -428,9 +428,9 @@ TEST (EqDisplayInteraction, NodesAreFoundWithin24PixelsAndTheLowerSlotWinsATie)
     };
     const Case cases[] { { { 0, 0 }, 2 }, { { 23.5f, 0 }, 2 }, { { 0, -24.5f }, -1 }, { { 17, 17 }, -1 } };
     for (const auto& c : cases)
-        EXPECT_EQ (f.display->findNodeAt (n + c.offset), c.expected) << c.offset.toString();
-    EXPECT_EQ (f.display->findNodeAt (f.node (9)), 9);
-    EXPECT_EQ (f.display->findFreeBandSlot(), 0);
+        EXPECT_EQ (f.display->pointer().findNodeAt (n + c.offset), c.expected) << c.offset.toString();
+    EXPECT_EQ (f.display->pointer().findNodeAt (f.node (9)), 9);
+    EXPECT_EQ (f.display->pointer().findFreeBandSlot(), 0);
 }
 /** Counts change gestures of every parameter: begins and ends must pair up. */
 struct GestureCounter : juce::AudioProcessorParameter::Listener
@@ -577,8 +577,8 @@ TEST (EqDisplayInteraction, ADrawnStrokeReplacesTheBandsOnReleaseAndEndsDrawMode
         f.release (pen (f.plot.getRight()));
 
         EXPECT_EQ (finished, 1);
-        EXPECT_FALSE (f.display->drawMode);
-        EXPECT_TRUE (f.display->drawStroke.empty());
+        EXPECT_FALSE (f.display->pointer().isDrawing());
+        EXPECT_TRUE (f.display->pointer().drawnStroke().empty());
         const auto s = f.snapshots();
         std::array<ResponseBand, numBands> r;
         for (int b = 0; b < numBands; ++b)

@@ -225,7 +225,7 @@ TEST (EqDisplay, SelectedAndHoveredBandsFillTheirBumpsAndAFlatBandHasNone)
                 DisplayFixture f;
                 f.useBand (3, { { "freq", 2000.0f }, { "gain", c.gain }, { "q", 0.5f } });
                 f.display->selection.selected[3] = selected;
-                f.display->hoverBand = hovered ? 3 : -1;
+                f.display->pointer().showHover (hovered ? 3 : -1);
                 return f.snapshot();
             };
             const auto tinted = render (c.selected, c.hovered);

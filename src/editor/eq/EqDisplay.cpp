@@ -54,12 +54,58 @@ EqDisplay::~EqDisplay()
     selections.removeListener (this);
     removeMouseListener (&pointerWaker);
     stopTimer();
-    abandonNodeDrag();
+    pointerControl.abandonNodeDrag();
 }
 
 void EqDisplay::setDrawMode (bool on)
 {
-    drawMode = on;
+    pointerControl.setDrawMode (on);
+}
+
+void EqDisplay::selectionChanged()
+{
+    // Whoever changed it, the next frame shows the nodes and bumps it marks.
+    wake();
+}
+
+void EqDisplay::mouseMove (const juce::MouseEvent& e)
+{
+    pointerControl.mouseMove (e);
+}
+
+void EqDisplay::mouseExit (const juce::MouseEvent& e)
+{
+    pointerControl.mouseExit (e);
+}
+
+void EqDisplay::mouseDown (const juce::MouseEvent& e)
+{
+    pointerControl.mouseDown (e);
+}
+
+void EqDisplay::mouseDrag (const juce::MouseEvent& e)
+{
+    pointerControl.mouseDrag (e);
+}
+
+void EqDisplay::mouseUp (const juce::MouseEvent& e)
+{
+    pointerControl.mouseUp (e);
+}
+
+void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    pointerControl.mouseDoubleClick (e);
+}
+
+void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    pointerControl.mouseWheelMove (e, wheel);
+}
+
+bool EqDisplay::keyPressed (const juce::KeyPress& key)
+{
+    return pointerControl.keyPressed (key);
 }
 
 void EqDisplay::resized()
@@ -139,12 +185,12 @@ void EqDisplay::displayRangeChosen (int result)
 EqDisplay::PointerView EqDisplay::pointerView() const noexcept
 {
     PointerView v;
-    v.hover = hoverBand;
-    v.addMarker = addMarkerVisible;
-    v.lasso = lassoActive;
-    v.draw = drawMode;
-    v.addMarkerPos = addMarkerVisible ? addMarkerPos : juce::Point<float>();
-    v.lassoEnd = lassoActive ? lassoEnd : juce::Point<float>();
+    v.hover = pointerControl.hoveredBand();
+    v.addMarker = pointerControl.showsAddMarker();
+    v.lasso = pointerControl.showsLasso();
+    v.draw = pointerControl.isDrawing();
+    v.addMarkerPos = pointerControl.showsAddMarker() ? pointerControl.addMarkerPosition() : juce::Point<float>();
+    v.lassoEnd = pointerControl.showsLasso() ? pointerControl.lassoEndPosition() : juce::Point<float>();
     v.selection = selection;
     return v;
 }
@@ -203,7 +249,7 @@ bool EqDisplay::stepNodeAnimation() noexcept
             age = std::min (age + 1.0f / 60.0f, settledAge);
             animating = true;
         }
-        const bool focused = selection.selected[(size_t) b] || hoverBand == b;
+        const bool focused = selection.selected[(size_t) b] || pointerControl.hoveredBand() == b;
         const float distance = (focused ? focusedRadius : restingRadius) - nodeRadius[(size_t) b];
         nodeRadius[(size_t) b] += 0.45f * distance;
         animating = animating || std::abs (distance) > 0.02f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/eq/DisplayGeometry.h"
+#include "editor/eq/DisplayPointer.h"
 #include "editor/eq/LayerBlit.h"
 #include "editor/eq/Selection.h"
 #include "processor/BandSnapshot.h"
@@ -120,21 +121,12 @@ public:
     std::array<float, numBands> nodeRadius;
     int lastRingPos = -1;
     int spectrumHoldTicks = 0; // a fresh spectrum is silent: nothing to hold
-    bool drawMode = false;
-    std::vector<juce::Point<float>> drawStroke;
     float bottomDb = -18.0f, topDb = 18.0f;
     int rangeDb = 12;
     juce::TextButton rangeButton;
 
-    // Pointer state the interaction keeps and the paint reads: the hovered node, the add marker,
-    // the pop animation's ages, the pressed band (-1 for none) and the lasso.
-    int hoverBand = -1;
-    bool addMarkerVisible = false;
-    juce::Point<float> addMarkerPos;
+    /** The nodes' pop animation's ages. */
     std::array<float, numBands> nodeAge {};
-    int dragBand = -1;
-    bool lassoActive = false;
-    juce::Point<float> pressPos, lassoEnd;
 
     juce::dsp::FFT spectrumFft { spectrumOrder };
     /** Time samples in, magnitudes out: twice the transform size, as the magnitude transform needs. */
@@ -153,41 +145,18 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     bool keyPressed (const juce::KeyPress&) override;
 
-    /** The used band whose node is nearest to a point and closer than 24 px; the lower slot wins a
-        tie; -1 for none. Reads the display's band copy. */
-    int findNodeAt (juce::Point<float> position) const;
-    /** The first slot not in use, -1 when all twenty are. */
-    int findFreeBandSlot() const;
-    /** One wheel step on a band: a cut band's slope by one step, any other band's Q by the factor. */
-    void applyWheelStep (int band, int step, double factor);
-    /** Returns every selected band to its defaults, frees its slot and clears the selection. */
-    void deleteSelectedBands();
-    /** Closes what a node drag left open when its release never comes: the change gestures it
-        began and the processor's drag flag. */
-    void abandonNodeDrag();
-
-    bool timeDrag = false;
-    bool dragStarted = false;
+    /** The pointer and keyboard handling, and the pointer state the paint shows. */
+    DisplayPointer& pointer() noexcept { return pointerControl; }
+    const DisplayPointer& pointer() const noexcept { return pointerControl; }
+    /** Leaves draw mode, dropping a stroke begun. */
+    void leaveDrawMode() { pointerControl.leaveDrawMode(); }
+    /** Sets how far a band node's pop-in animation has run: 0 starts it. */
+    void setNodeAge (int band, float age) noexcept { nodeAge[(size_t) band] = age; }
 
 private:
-    //==============================================================================
-    // Interaction state and helpers.
-    bool nearCurve (juce::Point<float> position, float& curveY) const;
-    void addBandAt (int slot, double frequency, double gainDb);
-    void beginNodeDrag (int reference);
-    void dragNodes (juce::Point<float> position);
-    void finishLasso (const juce::ModifierKeys&);
-    void finishDrawing();
-    void notifySelection();
     void selectionChanged() override;
 
-    std::array<BandSnapshot, numBands> pressBands {}; // the drag works on the snapshot of its press
-    std::array<bool, numBands> dragSet {}; // bands moved by this press, with start values
-    std::array<bool, numBands> gestureOpen {}; // bands whose change gestures this press began
-    bool gesturesOnTime = false;
-    bool dragFlagRaised = false;
-    bool pressFinished = false; // the press did all it does (toggled a band, dropped it from the selection)
-    std::array<double, numBands> dragStartFreq {}, dragStartGain {}, dragStartTime {}, dragStartQ {};
+    DisplayPointer pointerControl { *this, processor };
 
     /** Everything the cached curves are drawn from; when none of it changed they are reused. */
     struct CurveInputs

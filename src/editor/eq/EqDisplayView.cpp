@@ -124,7 +124,7 @@ EqDisplay::CurveInputs EqDisplay::gatherCurveInputs (float accuracy) const
         in.modGain[b] = s.modGain;
         in.used[b] = s.used;
         in.earlyClamped[b] = s.earlyClamped;
-        const bool focused = selection.selected[b] || hoverBand == (int) b;
+        const bool focused = selection.selected[b] || pointerControl.hoveredBand() == (int) b;
         if (s.used && s.on && focused && std::abs (s.modGain) >= minBumpGainDb)
             in.bump[b] = selection.selected[b] ? 2 : 1;
     }
@@ -226,7 +226,7 @@ void EqDisplay::paint (juce::Graphics& g)
         rebuildCurves (inputs);
     if (! paintCachedBandLayer (g))
         paintBandLayer (g);
-    if (drawMode)
+    if (pointerControl.isDrawing())
         paintDrawOverlay (g);
     const double cost = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - started) * 1000.0;
     frameCostMs = std::max (cost, 0.95 * frameCostMs);
@@ -310,7 +310,7 @@ EqDisplay::LayerInputs EqDisplay::gatherLayerInputs (const juce::AffineTransform
             continue;
         in.node[i] = getNodePosition (b);
         in.nodeSize[i] = nodeSizeNow (b);
-        in.nodeLook[i] = 1 | (s.on ? 2 : 0) | (selection.selected[i] ? 4 : 0) | (hoverBand == b ? 8 : 0)
+        in.nodeLook[i] = 1 | (s.on ? 2 : 0) | (selection.selected[i] ? 4 : 0) | (pointerControl.hoveredBand() == b ? 8 : 0)
                          | (s.earlyClamped && s.time < 0.0f ? 16 : 0) | (s.veskMode << 5);
     }
     size_t c = 0;
@@ -318,15 +318,15 @@ EqDisplay::LayerInputs EqDisplay::gatherLayerInputs (const juce::AffineTransform
         in.palette[c++] = colour.getARGB();
     for (const auto& colour : { P::controlFill, P::windowFill, P::accent, P::curveCore, P::textDim, P::textHint })
         in.palette[c++] = colour.getARGB();
-    in.lasso = lassoActive;
-    in.addMarker = addMarkerVisible && dragBand < 0 && ! lassoActive;
+    in.lasso = pointerControl.showsLasso();
+    in.addMarker = pointerControl.showsAddMarker() && pointerControl.pressedBand() < 0 && ! pointerControl.showsLasso();
     if (in.lasso)
     {
-        in.lassoStart = pressPos;
-        in.lassoEnd = lassoEnd;
+        in.lassoStart = pointerControl.lassoStart();
+        in.lassoEnd = pointerControl.lassoEndPosition();
     }
     if (in.addMarker)
-        in.addMarkerPos = addMarkerPos;
+        in.addMarkerPos = pointerControl.addMarkerPosition();
     in.toLayer = toLayer;
     return in;
 }
@@ -479,17 +479,17 @@ void EqDisplay::paintCurves (juce::Graphics& g) const
 
 void EqDisplay::paintPointerMarks (juce::Graphics& g) const
 {
-    if (lassoActive)
+    if (pointerControl.showsLasso())
     {
-        const auto lasso = juce::Rectangle<float> (pressPos, lassoEnd);
+        const auto lasso = juce::Rectangle<float> (pointerControl.lassoStart(), pointerControl.lassoEndPosition());
         g.setColour (P::curveCore.withAlpha (0.06f));
         g.fillRect (lasso);
         g.setColour (P::curveCore.withAlpha (0.45f));
         g.drawRect (lasso, 1.0f);
     }
-    if (addMarkerVisible && dragBand < 0 && ! lassoActive)
+    if (pointerControl.showsAddMarker() && pointerControl.pressedBand() < 0 && ! pointerControl.showsLasso())
     {
-        const auto marker = circleAround (addMarkerPos, 9.0f);
+        const auto marker = circleAround (pointerControl.addMarkerPosition(), 9.0f);
         g.setColour (P::textHint.withAlpha (0.2f));
         g.fillEllipse (marker);
         g.setColour (P::textHint.withAlpha (0.4f));
@@ -515,7 +515,7 @@ void EqDisplay::paintNode (juce::Graphics& g, int band) const
 
     const float z = nodeSizeNow (band);
 
-    if (hoverBand == band)
+    if (pointerControl.hoveredBand() == band)
     {
         g.setColour (colour.withAlpha (41.0f / 255.0f));
         g.fillEllipse (circleAround (c, 2.2f * z));
@@ -581,12 +581,12 @@ void EqDisplay::paintDrawOverlay (juce::Graphics& g) const
     g.setFont (makeUiBoldFont (16.0f));
     g.drawText ("DRAW anything - loops become vesks - release to fit", 0, 12, getWidth(), 24, juce::Justification::centred,
                 false);
-    if (drawStroke.empty())
+    if (pointerControl.drawnStroke().empty())
         return;
     juce::Path stroke;
-    stroke.startNewSubPath (drawStroke.front());
-    for (size_t i = 1; i < drawStroke.size(); ++i)
-        stroke.lineTo (drawStroke[i]);
+    stroke.startNewSubPath (pointerControl.drawnStroke().front());
+    for (size_t i = 1; i < pointerControl.drawnStroke().size(); ++i)
+        stroke.lineTo (pointerControl.drawnStroke()[i]);
     g.setGradientFill (juce::ColourGradient (P::accentAlt, plotArea.getX(), 0.0f, P::accent, plotArea.getRight(), 0.0f, false));
     g.strokePath (stroke, juce::PathStrokeType (2.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }

@@ -1,8 +1,6 @@
-#include "editor/eq/EqDisplay.h"
+#include "editor/eq/DisplayLayers.h"
 
 #include "editor/eq/CurveBands.h"
-#include "editor/look/SkinPalette.h"
-#include "processor/VeskEQProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +9,6 @@ namespace vesk
 {
 namespace
 {
-using P = SkinPalette;
-
-constexpr float cornerRadius = 8.0f;
-
 template <size_t N>
 juce::Path pathThrough (const std::array<juce::Point<float>, N>& points)
 {
@@ -44,14 +38,14 @@ juce::Path dashedOutline (const juce::Path& centre, const juce::PathStrokeType& 
 }
 } // namespace
 
-bool EqDisplay::CurveInputs::operator== (const CurveInputs& o) const noexcept
+bool DisplayLayers::CurveInputs::operator== (const CurveInputs& o) const noexcept
 {
     return std::equal (response.begin(), response.end(), o.response.begin(), sameResponse) && effectiveShift == o.effectiveShift
            && requestedShift == o.requestedShift && modGain == o.modGain && used == o.used && earlyClamped == o.earlyClamped
            && bump == o.bump && plot == o.plot && range.rangeDb == o.range.rangeDb && accuracy == o.accuracy;
 }
 
-bool EqDisplay::tracePath (SummedCurveColumns& columns, const CurveInputs& in, int mode, juce::Path& path)
+bool DisplayLayers::tracePath (SummedCurveColumns& columns, const CurveInputs& in, int mode, juce::Path& path)
 {
     std::array<juce::Point<float>, summedCurveSize> points;
     const auto& shifts = mode == 0 ? in.effectiveShift : in.requestedShift;
@@ -61,7 +55,21 @@ bool EqDisplay::tracePath (SummedCurveColumns& columns, const CurveInputs& in, i
     return bent;
 }
 
-void EqDisplay::rebuildCurves (const CurveInputs& in)
+void DisplayLayers::updateCurves (const CurveInputs& in)
+{
+    if (! curvesValid || ! (in == curveInputs))
+        rebuildCurves (in);
+}
+
+void DisplayLayers::invalidateCurves() noexcept
+{
+    curvesValid = false;
+    layerChanged = true;
+    for (auto& ghost : ghostOutlines)
+        ghost.valid = false;
+}
+
+void DisplayLayers::rebuildCurves (const CurveInputs& in)
 {
     curveInputs = in;
     curvesValid = true;
@@ -70,13 +78,13 @@ void EqDisplay::rebuildCurves (const CurveInputs& in)
 
     juce::Path summed;
     const bool bent = tracePath (summedColumns, in, 0, summed);
-    curves.curveGlow = roundStrokeOutline (summed, 5.0f, accuracy);
-    curves.curveHalo = roundStrokeOutline (summed, 3.2f, accuracy);
-    curves.curveCore = roundStrokeOutline (summed, 2.2f, accuracy);
+    curveCache.curveGlow = roundStrokeOutline (summed, 5.0f, accuracy);
+    curveCache.curveHalo = roundStrokeOutline (summed, 3.2f, accuracy);
+    curveCache.curveCore = roundStrokeOutline (summed, 2.2f, accuracy);
 
-    curves.ghosts.clear();
-    curves.bumps.clear();
-    curves.requested.clear();
+    curveCache.ghosts.clear();
+    curveCache.bumps.clear();
+    curveCache.requested.clear();
     std::array<juce::Point<float>, bandCurveSize> points;
     const float zeroY = vesk::dbToY (0.0f, in.plot, in.range);
     bool anyClamped = false;
@@ -99,7 +107,7 @@ void EqDisplay::rebuildCurves (const CurveInputs& in)
                 ghost.accuracy = accuracy;
                 ghost.valid = true;
             }
-            curves.ghosts.push_back (b);
+            curveCache.ghosts.push_back (b);
         }
         if (in.bump[i] != 0)
         {
@@ -111,24 +119,25 @@ void EqDisplay::rebuildCurves (const CurveInputs& in)
                 area.lineTo (p);
             area.lineTo (in.plot.getRight(), zeroY);
             area.closeSubPath();
-            curves.bumps.push_back ({ b, std::move (area) });
+            curveCache.bumps.push_back ({ b, std::move (area) });
         }
     }
     if (anyClamped)
     {
         juce::Path requested;
         tracePath (summedColumns, in, 1, requested);
-        curves.requested = dashedOutline (requested, juce::PathStrokeType (1.8f), 4.5f, 7.5f, accuracy);
+        curveCache.requested = dashedOutline (requested, juce::PathStrokeType (1.8f), 4.5f, 7.5f, accuracy);
     }
 }
 
-bool EqDisplay::paintCachedBackdrop (juce::Graphics& g)
+bool DisplayLayers::paintBackdrop (juce::Graphics& g, juce::Rectangle<int> bounds, float cornerRadius, BackdropInputs in,
+                                   const Painter& paint)
 {
     // Under a shaped clip a copied image and layered fills blend their edges differently.
     const auto device = softwareDeviceTransform (g);
     if (! device.has_value() || device->mat01 != 0.0f || device->mat10 != 0.0f || ! softwareClipIsRectangles (g))
         return false;
-    const auto outer = getLocalBounds().toFloat().transformedBy (*device);
+    const auto outer = bounds.toFloat().transformedBy (*device);
     if (outer.getWidth() > 8192.0f || outer.getHeight() > 8192.0f)
         return false;
     // The whole device pixels the background covers fully, clear of its rounded corners: there the
@@ -141,15 +150,8 @@ bool EqDisplay::paintCachedBackdrop (juce::Graphics& g)
     if (inner.isEmpty())
         return false;
 
-    BackdropInputs in;
     in.toImage = device->translated ((float) -inner.getX(), (float) -inner.getY());
     in.size = inner.withZeroOrigin();
-    in.plot = plotArea;
-    in.rangeDb = rangeDb;
-    in.frequencyLabelTop = frequencyLabelTop();
-    size_t c = 0;
-    for (const auto& colour : { P::windowFill, P::controlFill, P::panelBorder, P::track, P::textDim })
-        in.palette[c++] = colour.getARGB();
     if (! (in == backdropInputs) || ! backdrop.isValid())
     {
         // Drawn once per size, range or skin into an opaque image at device resolution, then only
@@ -158,7 +160,7 @@ bool EqDisplay::paintCachedBackdrop (juce::Graphics& g)
         {
             juce::Graphics image (backdrop);
             image.addTransform (in.toImage);
-            paintBackdrop (image);
+            paint (image);
         }
         findPixelRuns (backdrop, 1, backdropRows); // every row whole: the image is opaque
         backdropInputs = in;
@@ -176,23 +178,24 @@ bool EqDisplay::paintCachedBackdrop (juce::Graphics& g)
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (frame);
     if (! g.isClipEmpty())
-        paintBackdrop (g);
+        paint (g);
     return true;
 }
 
-bool EqDisplay::paintCachedBandLayer (juce::Graphics& g)
+bool DisplayLayers::paintBandLayer (juce::Graphics& g, juce::Rectangle<int> bounds,
+                                    const std::function<LayerInputs (const juce::AffineTransform&)>& gather, const Painter& paint)
 {
     const auto device = softwareDeviceTransform (g);
     if (! device.has_value())
         return false;
-    const auto area = getLocalBounds().toFloat().transformedBy (*device).getSmallestIntegerContainer();
+    const auto area = bounds.toFloat().transformedBy (*device).getSmallestIntegerContainer();
     if (area.isEmpty() || area.getWidth() > 8192 || area.getHeight() > 8192)
         return false;
 
     // The layer is rasterised with the device transform less its whole-pixel offset, so its pixels
     // are the device pixels a direct paint would cover, shifted by a whole number.
     const auto toLayer = device->translated ((float) -area.getX(), (float) -area.getY());
-    const auto inputs = gatherLayerInputs (toLayer);
+    const auto inputs = gather (toLayer);
     // A layer that changes again within a few frames of its last change (a band dragged, a gain
     // modulated; the bands are read at the processor's own pace, not every frame) is painted directly
     // until it has rested for a while: rasterising it at each change and blending it at every frame
@@ -221,7 +224,7 @@ bool EqDisplay::paintCachedBandLayer (juce::Graphics& g)
             layer.clear (layer.getBounds());
         juce::Graphics layerGraphics (layer);
         layerGraphics.addTransform (toLayer);
-        paintBandLayer (layerGraphics);
+        paint (layerGraphics);
         // Mostly the layer is thin curves and a few nodes over nothing: only its rows' stretches
         // that hold a pixel are blended at each frame.
         findPixelRuns (layer, 8, layerRuns);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/eq/DisplayGeometry.h"
+#include "editor/eq/DisplayLayers.h"
 #include "editor/eq/DisplayPointer.h"
 #include "editor/eq/LayerBlit.h"
 #include "editor/eq/Selection.h"
@@ -90,13 +91,7 @@ public:
     /** Takes a fresh snapshot of the 20 band slots. */
     void refreshBands();
     /** Drops the cached curves and band layer, so the next paint rebuilds them whatever the bands say. */
-    void invalidateCurves() noexcept
-    {
-        curvesValid = false;
-        layerChanged = true;
-        for (auto& ghost : ghostOutlines)
-            ghost.valid = false;
-    }
+    void invalidateCurves() noexcept { layers.invalidateCurves(); }
 
     /** One analysis step of the live spectrum: the analyser ring, windowed and transformed, held
         per bin with a fall of 1.2 dB per step. */
@@ -158,61 +153,11 @@ private:
 
     DisplayPointer pointerControl { *this, processor };
 
-    /** Everything the cached curves are drawn from; when none of it changed they are reused. */
-    struct CurveInputs
-    {
-        std::array<ResponseBand, numBands> response {};
-        std::array<float, numBands> effectiveShift {}, requestedShift {}, modGain {};
-        std::array<bool, numBands> used {}, earlyClamped {};
-        std::array<char, numBands> bump {}; // 0 none, 1 hovered, 2 selected
-        juce::Rectangle<float> plot;
-        DisplayRange range;
-        float accuracy = 1.0f; // the physical pixel scale the outlines are flattened for
-
-        bool operator== (const CurveInputs&) const noexcept;
-    };
-
-    /** The curves as fill-ready outlines: stroking and dashing a path is the costly part of a paint,
-        so it happens once per change of the bands, the range or the plot, not once per frame. */
-    struct CurveCache
-    {
-        juce::Path curveGlow, curveHalo, curveCore, requested;
-        std::vector<int> ghosts; // the band slots whose ghost shows
-        std::vector<std::pair<int, juce::Path>> bumps; // band slot, area
-    };
-
-    /** A band's ghost (its own curve, dashed, where its shift bends the sum) as last stroked, and
-        what it was stroked for: a band that did not change keeps its outline while others move. */
-    struct GhostOutline
-    {
-        ResponseBand band;
-        juce::Rectangle<float> plot;
-        int rangeDb = 0;
-        float accuracy = 0.0f;
-        bool valid = false;
-        juce::Path outline;
-    };
-
-    /** Everything else the band layer (curves, pointer marks, nodes) is drawn from, and the sub-pixel
-        part of the device transform it was rasterised for. */
-    struct LayerInputs
-    {
-        std::array<juce::Point<float>, numBands> node {};
-        std::array<float, numBands> nodeSize {};
-        std::array<int, numBands> nodeLook {}; // used, on, selected, hovered, greyed and the glyph, packed
-        std::array<juce::uint32, 11> palette {};
-        bool lasso = false, addMarker = false;
-        juce::Point<float> lassoStart, lassoEnd, addMarkerPos;
-        juce::AffineTransform toLayer;
-
-        bool operator== (const LayerInputs&) const = default;
-    };
+    using CurveInputs = DisplayLayers::CurveInputs;
+    using LayerInputs = DisplayLayers::LayerInputs;
 
     CurveInputs gatherCurveInputs (float accuracy) const;
     LayerInputs gatherLayerInputs (const juce::AffineTransform& toLayer) const;
-    /** The summed curve of the inputs (mode as for buildResponsePath), through columns kept by the caller. */
-    static bool tracePath (SummedCurveColumns&, const CurveInputs&, int mode, juce::Path&);
-    void rebuildCurves (const CurveInputs&);
     /** Ages the nodes' pop-in and eases their radii; true while any still moves. */
     bool stepNodeAnimation() noexcept;
     static constexpr int spectrumStrips = 48;
@@ -234,11 +179,7 @@ private:
     void paintBackground (juce::Graphics&) const;
     void paintGrid (juce::Graphics&) const;
     void paintSpectrum (juce::Graphics&) const;
-    /** Blits the band layer from its cached image, re-rasterised only when its inputs changed, so its
-        pixels land on the device pixels a direct paint would cover. False (nothing drawn) where the
-        context's device transform cannot be known, and while the layer changes on every frame (a
-        band dragged, a modulated gain), where the image would only add its rasterising and blending
-        to a direct paint. */
+    /** Blits the band layer from its cached image; false where it is painted directly. */
     bool paintCachedBandLayer (juce::Graphics&);
     void paintBandLayer (juce::Graphics&) const;
     void paintCurves (juce::Graphics&) const;
@@ -249,19 +190,7 @@ private:
     float nodeSizeNow (int band) const noexcept;
     void paintDrawOverlay (juce::Graphics&) const;
 
-    CurveInputs curveInputs;
-    SummedCurveColumns summedColumns;
-    CurveCache curves;
-    std::array<GhostOutline, numBands> ghostOutlines;
-    bool curvesValid = false;
-    LayerInputs layerInputs;
-    juce::Image layer; // the band layer at device resolution, over transparent black
-    std::vector<PixelRun> layerRuns; // the stretches of its rows holding any pixel
-    bool layerValid = false; // the image shows what layerInputs and the curves describe
-    bool layerChanged = true; // the curves changed since the last frame: the image is stale
-    static constexpr int changesCloseTogether = 4, restBeforeCaching = 8; // in frames
-    int framesSinceLayerChange = restBeforeCaching + 1;
-    bool layerKeepsChanging = false; // painted directly, not through the image
+    DisplayLayers layers;
     int bottomCover = 0;
     static constexpr int frequencyLabelGap = 3, frequencyLabelHeight = 18;
 
@@ -297,20 +226,6 @@ private:
     };
     PointerView pointerView() const noexcept;
     PointerView paintedPointerView;
-
-    struct BackdropInputs
-    {
-        juce::AffineTransform toImage;
-        juce::Rectangle<int> size;
-        juce::Rectangle<float> plot;
-        int rangeDb = 0;
-        int frequencyLabelTop = 0; // the labels stand above the band strip while it covers the display
-        std::array<juce::uint32, 5> palette {};
-        bool operator== (const BackdropInputs&) const = default;
-    };
-    BackdropInputs backdropInputs;
-    juce::Image backdrop; // opaque, at device resolution, inside the rounded corners
-    std::vector<PixelRun> backdropRows;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };

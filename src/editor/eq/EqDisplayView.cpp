@@ -77,7 +77,7 @@ juce::Point<float> EqDisplay::getNodePosition (int band) const
     return vesk::getNodePosition (bands[(size_t) band], plotArea, displayRange());
 }
 
-EqDisplay::CurveInputs EqDisplay::gatherCurveInputs (float accuracy) const
+DisplayLayers::CurveInputs EqDisplay::gatherCurveInputs (float accuracy) const
 {
     CurveInputs in;
     for (size_t b = 0; b < (size_t) numBands; ++b)
@@ -102,7 +102,7 @@ EqDisplay::CurveInputs EqDisplay::gatherCurveInputs (float accuracy) const
 bool EqDisplay::buildResponsePath (int mode, juce::Path& path) const
 {
     SummedCurveColumns columns;
-    return tracePath (columns, gatherCurveInputs (1.0f), mode, path);
+    return DisplayLayers::tracePath (columns, gatherCurveInputs (1.0f), mode, path);
 }
 
 void EqDisplay::paint (juce::Graphics& g)
@@ -116,8 +116,7 @@ void EqDisplay::paint (juce::Graphics& g)
     if (! fedByModel)
         refreshBands();
     const auto inputs = gatherCurveInputs (g.getInternalContext().getPhysicalPixelScaleFactor());
-    if (! curvesValid || ! (inputs == curveInputs))
-        rebuildCurves (inputs);
+    layers.updateCurves (inputs);
     if (! paintCachedBandLayer (g))
         paintBandLayer (g);
     if (pointerControl.isDrawing())
@@ -135,7 +134,27 @@ void EqDisplay::paintBackdrop (juce::Graphics& g) const
     paintGrid (g);
 }
 
-EqDisplay::LayerInputs EqDisplay::gatherLayerInputs (const juce::AffineTransform& toLayer) const
+bool EqDisplay::paintCachedBackdrop (juce::Graphics& g)
+{
+    DisplayLayers::BackdropInputs in;
+    in.plot = plotArea;
+    in.rangeDb = rangeDb;
+    in.frequencyLabelTop = frequencyLabelTop();
+    size_t c = 0;
+    for (const auto& colour : { P::windowFill, P::controlFill, P::panelBorder, P::track, P::textDim })
+        in.palette[c++] = colour.getARGB();
+    return layers.paintBackdrop (g, getLocalBounds(), cornerRadius, in,
+                                 [this] (juce::Graphics& image) { paintBackdrop (image); });
+}
+
+bool EqDisplay::paintCachedBandLayer (juce::Graphics& g)
+{
+    return layers.paintBandLayer (
+        g, getLocalBounds(), [this] (const juce::AffineTransform& toLayer) { return gatherLayerInputs (toLayer); },
+        [this] (juce::Graphics& layer) { paintBandLayer (layer); });
+}
+
+DisplayLayers::LayerInputs EqDisplay::gatherLayerInputs (const juce::AffineTransform& toLayer) const
 {
     LayerInputs in;
     for (int b = 0; b < numBands; ++b)
@@ -226,7 +245,7 @@ void EqDisplay::paintGrid (juce::Graphics& g) const
 void EqDisplay::paintCurves (juce::Graphics& g) const
 {
     const float zeroY = dbToY (0.0f);
-    for (const auto& [band, area] : curves.bumps)
+    for (const auto& [band, area] : layers.curves().bumps)
     {
         const auto colour = P::bandColours[band % 5];
         const float alpha = selection.selected[(size_t) band] ? 0.3f : 0.15f;
@@ -234,22 +253,22 @@ void EqDisplay::paintCurves (juce::Graphics& g) const
                                                  colour.withAlpha (0.0f), 0.0f, zeroY, false));
         g.fillPath (area);
     }
-    for (int band : curves.ghosts)
+    for (int band : layers.curves().ghosts)
     {
         g.setColour (P::bandColours[band % 5].withAlpha (0.35f));
-        g.fillPath (ghostOutlines[(size_t) band].outline);
+        g.fillPath (layers.ghostOutline (band));
     }
-    if (! curves.requested.isEmpty())
+    if (! layers.curves().requested.isEmpty())
     {
         g.setColour (P::textDim.withAlpha (0.45f));
-        g.fillPath (curves.requested);
+        g.fillPath (layers.curves().requested);
     }
     g.setColour (P::accent.withAlpha (0.1f));
-    g.fillPath (curves.curveGlow);
+    g.fillPath (layers.curves().curveGlow);
     g.setColour (P::accent.withAlpha (0.15f));
-    g.fillPath (curves.curveHalo);
+    g.fillPath (layers.curves().curveHalo);
     g.setColour (P::curveCore);
-    g.fillPath (curves.curveCore);
+    g.fillPath (layers.curves().curveCore);
 }
 
 void EqDisplay::paintPointerMarks (juce::Graphics& g) const

@@ -348,11 +348,11 @@ TEST (EqDisplay, FullScaleSineReadsAbout24AndIsDrawnAQuarterDownAtEveryRange)
         const auto silent = f.snapshot();
         f.h->setEditorOpen (true);
         f.h.run (test::sine (1000.0, rate, 4 * 4096, 1.0f), 512);
-        f.display->updateSpectrum();
-        const float level = f.display->getSpectrumDbAt (1000.0, rate);
+        f.display->spectrum().update();
+        const float level = f.display->spectrum().levelAt (1000.0, rate);
         EXPECT_NEAR (level, 24.0f, 2.0f) << rangeDb;
         // Far from the tone the window leaves the spectrum low.
-        EXPECT_LT (f.display->getSpectrumDbAt (8000.0, rate), -20.0f);
+        EXPECT_LT (f.display->spectrum().levelAt (8000.0, rate), -20.0f);
 
         const auto image = f.display->createComponentSnapshot (f.display->getLocalBounds(), true, snapshotScale);
         const auto plot = f.plot();
@@ -361,7 +361,8 @@ TEST (EqDisplay, FullScaleSineReadsAbout24AndIsDrawnAQuarterDownAtEveryRange)
         const int vertex = juce::roundToInt (320.0 * std::log (1000.0 / 20.0) / std::log (1000.0));
         const float x = plot.getX() + (float) vertex * plot.getWidth() / 320.0f;
         const double vertexHz = 20.0 * std::pow (1000.0, vertex / 320.0);
-        const float top = plot.getY() + plot.getHeight() * (18.0f - 0.35f * f.display->getSpectrumDbAt (vertexHz, rate)) / 36.0f;
+        const float top =
+            plot.getY() + plot.getHeight() * (18.0f - 0.35f * f.display->spectrum().levelAt (vertexHz, rate)) / 36.0f;
         EXPECT_NEAR ((top - plot.getY()) / plot.getHeight(), 0.27f, 0.03f);
         EXPECT_EQ (probe (image, { x, top - 5.0f }), probe (silent, { x, top - 5.0f })) << rangeDb;
         EXPECT_NE (probe (image, { x, top + 5.0f }), probe (silent, { x, top + 5.0f })) << rangeDb;
@@ -371,13 +372,14 @@ TEST (EqDisplay, FullScaleSineReadsAbout24AndIsDrawnAQuarterDownAtEveryRange)
 TEST (EqDisplay, FreshDisplayShowsNoSpectrumAndAnyRateMapsBins)
 {
     DisplayFixture f;
-    f.display->updateSpectrum();
-    EXPECT_FLOAT_EQ (f.display->getSpectrumDbAt (1000.0, rate), -64.0f);
+    f.display->spectrum().update();
+    EXPECT_FLOAT_EQ (f.display->spectrum().levelAt (1000.0, rate), -64.0f);
     // Bins past 2047 read the last pair; a rate of 1000 Hz or less reads as 48 kHz.
-    f.display->spectrumDb.back() = 10.0f;
-    EXPECT_NEAR (f.display->getSpectrumDbAt (20000.0, 22050.0), -64.0f + 74.0f * (float) (20000.0 * 4096 / 22050 - 3715), 1e-3f);
-    f.display->spectrumDb[85] = 30.0f;
-    EXPECT_FLOAT_EQ (f.display->getSpectrumDbAt (1000.0, 500.0), f.display->getSpectrumDbAt (1000.0, 48000.0));
+    f.display->spectrum().setBinLevel (DisplaySpectrum::bins - 1, 10.0f);
+    EXPECT_NEAR (f.display->spectrum().levelAt (20000.0, 22050.0), -64.0f + 74.0f * (float) (20000.0 * 4096 / 22050 - 3715),
+                 1e-3f);
+    f.display->spectrum().setBinLevel (85, 30.0f);
+    EXPECT_FLOAT_EQ (f.display->spectrum().levelAt (1000.0, 500.0), f.display->spectrum().levelAt (1000.0, 48000.0));
 }
 
 TEST (EqDisplay, RepaintsOnlyTheSpectrumWhileItMovesAndNothingOnceItFellSilent)
@@ -424,10 +426,9 @@ TEST (EqDisplay, RepaintsOnlyTheSpectrumWhileItMovesAndNothingOnceItFellSilent)
             perTick.push_back (record.count - before);
         }
         EXPECT_GT (record.count, 0) << blockSize;
-        EXPECT_LE (std::count_if (perTick.begin(), perTick.end(), [] (int n) { return n > 0; }),
-                   EqDisplay::spectrumHoldLength - 1)
+        EXPECT_LE (std::count_if (perTick.begin(), perTick.end(), [] (int n) { return n > 0; }), DisplaySpectrum::holdLength - 1)
             << blockSize;
-        EXPECT_EQ (std::accumulate (perTick.begin() + EqDisplay::spectrumHoldLength, perTick.end(), 0), 0) << blockSize;
+        EXPECT_EQ (std::accumulate (perTick.begin() + DisplaySpectrum::holdLength, perTick.end(), 0), 0) << blockSize;
     }
 }
 

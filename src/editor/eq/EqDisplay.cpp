@@ -31,7 +31,6 @@ EqDisplay::EqDisplay (VeskEQProcessor& p, SelectionModel* sharedSelection)
     selections.addListener (this);
     nodeAge.fill (settledAge);
     nodeRadius.fill (restingRadius);
-    spectrumDb.fill (-100.0f);
 
     // Opaque: the content need not paint under it at every frame.
     setOpaque (true);
@@ -114,7 +113,7 @@ void EqDisplay::resized()
     // Paint refreshes the plot too; taking it here as well means a display that was placed but not
     // painted yet already reports its nodes where they will be drawn.
     plotArea = plotAreaFor (getWidth(), getHeight());
-    paintedSpectrum = spectrumProfile();
+    liveSpectrum.markPainted (plotArea);
 }
 
 void EqDisplay::setBottomCover (int height)
@@ -269,13 +268,7 @@ void EqDisplay::timerCallback()
         followStoredRange();
 
     const bool animating = stepNodeAnimation();
-    // A ring that moves with silence in it (audio running, nothing playing) keeps nothing alive: the
-    // held spectrum falls to the floor and stays there.
-    if (analyserHeardSignal (processor, lastRingPos))
-        spectrumHoldTicks = spectrumHoldLength;
-    const bool spectrumFalling = spectrumHoldTicks > 0;
-    if (spectrumFalling)
-        --spectrumHoldTicks;
+    const bool spectrumFalling = liveSpectrum.stepHold();
 
     bool bandsMoved = std::exchange (bandsPending, false);
     if (! fedByModel)
@@ -294,19 +287,17 @@ void EqDisplay::timerCallback()
     if (animating || bandsMoved || pointerMoved)
     {
         if (spectrumFalling)
-            updateSpectrum();
-        paintedSpectrum = spectrumProfile();
+            liveSpectrum.update();
+        liveSpectrum.markPainted (plotArea);
         repaint();
     }
     else if (spectrumFalling)
     {
         // Only the spectrum moves: where its outline moved is all that changes.
-        updateSpectrum();
-        const auto now = spectrumProfile();
-        const auto area = spectrumChange (paintedSpectrum, now);
+        liveSpectrum.update();
+        const auto area = liveSpectrum.takeChange (plotArea);
         if (! area.isEmpty())
             repaint (area);
-        paintedSpectrum = now;
     }
 
     if (fedByModel && ! animating && ! spectrumFalling && ! isMouseOverOrDragging (true))

@@ -3,6 +3,7 @@
 #include "editor/eq/DisplayGeometry.h"
 #include "editor/eq/DisplayLayers.h"
 #include "editor/eq/DisplayPointer.h"
+#include "editor/eq/DisplaySpectrum.h"
 #include "editor/eq/LayerBlit.h"
 #include "editor/eq/Selection.h"
 #include "processor/BandSnapshot.h"
@@ -25,12 +26,6 @@ class VeskEQProcessor;
 class EqDisplay : public juce::Component, public juce::Timer, private SelectionModel::Listener
 {
 public:
-    static constexpr int spectrumOrder = 12;
-    static constexpr int spectrumSize = 1 << spectrumOrder;
-    static constexpr int spectrumBins = spectrumSize / 2 + 1;
-    /** Ticks the display keeps the spectrum falling after the analyser last heard a signal. */
-    static constexpr int spectrumHoldLength = 90;
-
     /** Edits and shows the shared selection; without one, a selection of its own. */
     explicit EqDisplay (VeskEQProcessor&, SelectionModel* sharedSelection = nullptr);
     ~EqDisplay() override;
@@ -93,12 +88,9 @@ public:
     /** Drops the cached curves and band layer, so the next paint rebuilds them whatever the bands say. */
     void invalidateCurves() noexcept { layers.invalidateCurves(); }
 
-    /** One analysis step of the live spectrum: the analyser ring, windowed and transformed, held
-        per bin with a fall of 1.2 dB per step. */
-    void updateSpectrum();
-    /** The held spectrum level at a frequency, interpolated between bins; a rate of 1000 Hz or less
-        maps bins as 48 kHz would. */
-    float getSpectrumDbAt (double frequency, double sampleRate) const noexcept;
+    /** The live spectrum. */
+    DisplaySpectrum& spectrum() noexcept { return liveSpectrum; }
+    const DisplaySpectrum& spectrum() const noexcept { return liveSpectrum; }
 
     VeskEQProcessor& processor;
     /** The plot inside the component, as of the last paint or resize. */
@@ -114,20 +106,12 @@ public:
     /** The selection as edited in place; edits reach the others when the display commits them. */
     Selection& selection;
     std::array<float, numBands> nodeRadius;
-    int lastRingPos = -1;
-    int spectrumHoldTicks = 0; // a fresh spectrum is silent: nothing to hold
     float bottomDb = -18.0f, topDb = 18.0f;
     int rangeDb = 12;
     juce::TextButton rangeButton;
 
     /** The nodes' pop animation's ages. */
     std::array<float, numBands> nodeAge {};
-
-    juce::dsp::FFT spectrumFft { spectrumOrder };
-    /** Time samples in, magnitudes out: twice the transform size, as the magnitude transform needs. */
-    alignas (32) std::array<float, 2 * spectrumSize> fftBuffer {};
-    /** Held level per bin, −100 until the first analysis. */
-    alignas (32) std::array<float, spectrumBins> spectrumDb;
 
     //==============================================================================
     // Mouse and keyboard: adding, selecting, dragging, wheeling and deleting bands.
@@ -160,16 +144,9 @@ private:
     LayerInputs gatherLayerInputs (const juce::AffineTransform& toLayer) const;
     /** Ages the nodes' pop-in and eases their radii; true while any still moves. */
     bool stepNodeAnimation() noexcept;
-    static constexpr int spectrumStrips = 48;
-    /** The span of heights the spectrum's outline takes in each of the plot's vertical strips. */
-    using SpectrumProfile = std::array<juce::Range<float>, spectrumStrips>;
-    SpectrumProfile spectrumProfile() const;
-    /** Where the spectrum's picture differs between two outlines: around the bands between them. */
-    juce::Rectangle<int> spectrumChange (const SpectrumProfile& from, const SpectrumProfile& to) const;
     /** The frame interval: 30 frames a second where a frame costs enough that 60 would crowd the
         message thread (large windows), 60 otherwise. */
     int frameIntervalMs() const noexcept;
-    double spectrumSampleRate() const noexcept;
 
     /** What does not move: the window's fill at the corners, the background and the grid. */
     void paintBackdrop (juce::Graphics&) const;
@@ -178,7 +155,6 @@ private:
     bool paintCachedBackdrop (juce::Graphics&);
     void paintBackground (juce::Graphics&) const;
     void paintGrid (juce::Graphics&) const;
-    void paintSpectrum (juce::Graphics&) const;
     /** Blits the band layer from its cached image; false where it is painted directly. */
     bool paintCachedBandLayer (juce::Graphics&);
     void paintBandLayer (juce::Graphics&) const;
@@ -191,6 +167,7 @@ private:
     void paintDrawOverlay (juce::Graphics&) const;
 
     DisplayLayers layers;
+    DisplaySpectrum liveSpectrum { processor };
     int bottomCover = 0;
     static constexpr int frequencyLabelGap = 3, frequencyLabelHeight = 18;
 
@@ -207,7 +184,6 @@ private:
     PointerWaker pointerWaker { *this };
     bool fedByModel = false;
     bool bandsPending = false; // bands changed since the last frame
-    SpectrumProfile paintedSpectrum {}; // the spectrum's outline as last repainted
     double frameCostMs = 0.0; // what a paint of the display costs, its recent peak
 
     // What the pointer shows on the display, as last painted.

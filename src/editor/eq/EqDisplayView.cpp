@@ -111,7 +111,7 @@ void EqDisplay::paint (juce::Graphics& g)
     plotArea = plotAreaFor (getWidth(), getHeight());
     if (! paintCachedBackdrop (g))
         paintBackdrop (g);
-    paintSpectrum (g);
+    liveSpectrum.paint (g, plotArea);
 
     if (! fedByModel)
         refreshBands();

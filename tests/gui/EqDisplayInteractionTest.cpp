@@ -46,14 +46,14 @@ struct DisplayFixture
     DisplayFixture()
     {
         display->setSize (width, height);
-        display->selections.addListener (&counter);
+        display->getSelectionModel().addListener (&counter);
         display->onBandClicked = [this] (int band, juce::Point<float>) { clicked.push_back (band); };
     }
 
     ~DisplayFixture()
     {
         if (display != nullptr)
-            display->selections.removeListener (&counter);
+            display->getSelectionModel().removeListener (&counter);
     }
 
     void band (int b, std::initializer_list<std::pair<const char*, float>> values)
@@ -79,7 +79,7 @@ struct DisplayFixture
         for (int b : bands)
             s.selected[(size_t) b] = true;
         s.primary = primary;
-        display->selections.set (s);
+        display->getSelectionModel().set (s);
         selectionCalls = 0;
     }
 
@@ -141,7 +141,7 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         ASSERT_TRUE (f.used (0));
         EXPECT_NEAR (f.get (0, "freq"), 1000.0f, 5.0f);
         EXPECT_NEAR (f.get (0, "gain"), 0.0f, 0.01f);
-        EXPECT_EQ (f.display->selection.primary, 0);
+        EXPECT_EQ (f.display->getSelection().primary, 0);
         EXPECT_TRUE (f.h->isNodeDragActive());
         const float y = dbToY (4.5f, f.plot, f.range);
         f.drag ({ x, y });
@@ -196,7 +196,7 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
             EXPECT_NEAR (f.get (b, "freq"), freqs[b], freqs[b] * 0.005f) << b;
             EXPECT_NEAR (f.get (b, "gain"), gains[b], 0.03f) << b;
         }
-        EXPECT_EQ (f.display->selection.primary, 1);
+        EXPECT_EQ (f.display->getSelection().primary, 1);
         EXPECT_TRUE (f.clicked.empty());
          } },
         { "a node moved in time drags its band's frequency from where the node is drawn", [] (DisplayFixture& f)
@@ -227,15 +227,15 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         f.band (1, { { "freq", 1000 } });
         f.select ({ 1 }, 1);
         f.click (f.node (1), ctrl);
-        EXPECT_TRUE (f.display->selection.selected[1]);
-        EXPECT_EQ (f.display->selection.primary, 1);
+        EXPECT_TRUE (f.display->getSelection().selected[1]);
+        EXPECT_EQ (f.display->getSelection().primary, 1);
         f.click (f.node (0), ctrl);
-        EXPECT_EQ (f.display->selection.count(), 2);
-        EXPECT_EQ (f.display->selection.primary, 0);
+        EXPECT_EQ (f.display->getSelection().count(), 2);
+        EXPECT_EQ (f.display->getSelection().primary, 0);
         const int calls = f.selectionCalls;
         f.click (f.node (0), ctrl);
-        EXPECT_FALSE (f.display->selection.selected[0]);
-        EXPECT_EQ (f.display->selection.primary, 1);
+        EXPECT_FALSE (f.display->getSelection().selected[0]);
+        EXPECT_EQ (f.display->getSelection().primary, 1);
         EXPECT_EQ (f.selectionCalls, calls + 1);
          } },
         { "a click on the empty plot clears the selection, one in the label margin does not", [] (DisplayFixture& f)
@@ -243,11 +243,11 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         f.band (0, { { "freq", 1000 } });
         f.select ({ 0 }, 0);
         f.click ({ 20.0f, f.plot.getCentreY() + 100.0f });
-        EXPECT_EQ (f.display->selection.count(), 1);
+        EXPECT_EQ (f.display->getSelection().count(), 1);
         EXPECT_EQ (f.selectionCalls, 0);
         f.click ({ frequencyToX (100.0, f.plot), f.plot.getBottom() - 30.0f });
-        EXPECT_EQ (f.display->selection.count(), 0);
-        EXPECT_EQ (f.display->selection.primary, -1);
+        EXPECT_EQ (f.display->getSelection().count(), 0);
+        EXPECT_EQ (f.display->getSelection().primary, -1);
         EXPECT_EQ (f.selectionCalls, 1);
         EXPECT_EQ (f.usedCount(), 1);
          } },
@@ -266,9 +266,9 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         f.press (n, alt);
         f.release (away, alt);
         EXPECT_GT (f.get (0, "on"), 0.5f);
-        EXPECT_FALSE (f.display->selection.selected[0]);
-        EXPECT_TRUE (f.display->selection.selected[1]);
-        EXPECT_EQ (f.display->selection.primary, 1);
+        EXPECT_FALSE (f.display->getSelection().selected[0]);
+        EXPECT_TRUE (f.display->getSelection().selected[1]);
+        EXPECT_EQ (f.display->getSelection().primary, 1);
         EXPECT_EQ (f.selectionCalls, 0);
         EXPECT_NEAR (f.get (0, "freq"), 100.0f, 0.01f);
          } },
@@ -285,9 +285,9 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         f.drag ({ frequencyToX (600.0, f.plot), dbToY (2.0f, f.plot, f.range) });
         f.release ({ frequencyToX (600.0, f.plot), dbToY (2.0f, f.plot, f.range) });
         EXPECT_FALSE (f.display->pointer().showsLasso());
-        EXPECT_TRUE (f.display->selection.selected[2] && f.display->selection.selected[5]);
-        EXPECT_FALSE (f.display->selection.selected[7]);
-        EXPECT_EQ (f.display->selection.primary, 2);
+        EXPECT_TRUE (f.display->getSelection().selected[2] && f.display->getSelection().selected[5]);
+        EXPECT_FALSE (f.display->getSelection().selected[7]);
+        EXPECT_EQ (f.display->getSelection().primary, 2);
         EXPECT_EQ (f.clicked, std::vector<int> { 2 });
         EXPECT_EQ (f.usedCount(), 3);
          } },
@@ -303,9 +303,9 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         f.press (from, ctrl);
         f.drag (to, ctrl);
         f.release (to, ctrl);
-        EXPECT_TRUE (f.display->selection.selected[1] && f.display->selection.selected[4]);
-        EXPECT_FALSE (f.display->selection.selected[6]);
-        EXPECT_EQ (f.display->selection.primary, 1);
+        EXPECT_TRUE (f.display->getSelection().selected[1] && f.display->getSelection().selected[4]);
+        EXPECT_FALSE (f.display->getSelection().selected[6]);
+        EXPECT_EQ (f.display->getSelection().primary, 1);
         EXPECT_EQ (f.clicked, std::vector<int> { 1 });
          } },
         { "a click on a node reports it without moving it", [] (DisplayFixture& f)
@@ -313,7 +313,7 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         f.band (4, { { "freq", 700 }, { "gain", -4 } });
         f.click (f.node (4) + juce::Point<float> (3.0f, 2.0f));
         EXPECT_EQ (f.clicked, std::vector<int> { 4 });
-        EXPECT_EQ (f.display->selection.primary, 4);
+        EXPECT_EQ (f.display->getSelection().primary, 4);
         EXPECT_NEAR (f.get (4, "freq"), 700.0f, 0.01f);
         EXPECT_NEAR (f.get (4, "gain"), -4.0f, 0.01f);
          } },
@@ -336,7 +336,7 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         ASSERT_TRUE (f.used (0));
         EXPECT_NEAR (f.get (0, "freq"), 2000.0f, 10.0f);
         EXPECT_NEAR (f.get (0, "gain"), -7.0f, 0.02f);
-        EXPECT_EQ (f.display->selection.primary, 0);
+        EXPECT_EQ (f.display->getSelection().primary, 0);
          } },
         { "the wheel steps Q by its factor and a cut's slope by one step, over a multiple selection", [] (DisplayFixture& f)
           {
@@ -369,7 +369,7 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         EXPECT_TRUE (f.used (1));
         EXPECT_FALSE (f.used (2));
         EXPECT_NEAR (f.get (0, "gain"), 0.0f, 0.01f);
-        EXPECT_EQ (f.display->selection.primary, -1);
+        EXPECT_EQ (f.display->getSelection().primary, -1);
         EXPECT_EQ (f.selectionCalls, 1);
         f.select ({ 1 }, 1);
         EXPECT_TRUE (f.display->keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)));
@@ -514,7 +514,7 @@ TEST (EqDisplayInteraction, NodeDragGesturesAreClosedByTheReleaseOrWhenTheDispla
                 f.release ({ 20.0f, 20.0f });
                 break;
             case End::selectionChanged:
-                f.display->selection.selectOnly (12);
+                f.display->getSelection().selectOnly (12);
                 f.release (to, c.mods);
                 break;
         }
@@ -589,7 +589,7 @@ TEST (EqDisplayInteraction, ADrawnStrokeReplacesTheBandsOnReleaseAndEndsDrawMode
         {
             EXPECT_NEAR (at1k, 6.0, 1.0);
             EXPECT_NEAR (at100, 0.0, 1.0);
-            EXPECT_EQ (f.display->selection.count(), 0);
+            EXPECT_EQ (f.display->getSelection().count(), 0);
         }
         else
         {

@@ -148,7 +148,7 @@ TEST (EqDisplayLayerCache, CachedBandLayerMatchesTheDirectPaintAtEveryScaleOffse
         EqDisplay display (*h);
         display.stopTimer();
         display.setBounds (0, 0, designWidth, designHeight);
-        display.selection.selected[2] = true;
+        display.getSelection().selected[2] = true;
         display.pointer().showHover (3);
 
         for (const auto& c : cases)
@@ -187,7 +187,7 @@ TEST (EqDisplayLayerCache, EveryChangeOfTheBandLayerShowsInTheNextCachedPaint)
         std::function<void()> change;
     };
     const Step steps[] = {
-        { "band selected", [&] { display.selection.selected[1] = true; } },
+        { "band selected", [&] { display.getSelection().selected[1] = true; } },
         { "band hovered", [&] { display.pointer().showHover (2); } },
         { "gain moved", [&] { h.setBand (0, { { "gain", -9.0f } }); h.tick(); } },
         { "band moved in time", [&] { h.setBand (3, { { "time", 6.0f } }); h.tick(); } },
@@ -226,7 +226,7 @@ TEST (EqDisplayLayerCache, ALayerThatKeepsChangingAndThenRestsIsShownRightAtEver
     EqDisplay display (*h);
     display.stopTimer();
     display.setBounds (0, 0, designWidth, designHeight);
-    display.selection.selected[0] = true;
+    display.getSelection().selected[0] = true;
 
     const juce::Point<float> offset (0.25f, 0.5f);
     paintDisplay (display, 1.25f, offset, true);
@@ -260,7 +260,7 @@ TEST (EqDisplayLayerCache, AClipShapedByAPathStillShowsTheKeptLayerInPlace)
     EqDisplay display (*h);
     display.stopTimer();
     display.setBounds (0, 0, designWidth, designHeight);
-    display.selection.selected[0] = true;
+    display.getSelection().selected[0] = true;
 
     juce::Path ellipse;
     ellipse.addEllipse (100.0f, 40.0f, 800.0f, 440.0f);

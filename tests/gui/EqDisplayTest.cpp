@@ -84,7 +84,7 @@ struct DisplayFixture
 
     /** The plot and range the display must be using, from the geometry alone. */
     juce::Rectangle<float> plot() const { return plotAreaFor (designWidth, designHeight); }
-    DisplayRange range() const { return makeDisplayRange (display->rangeDb); }
+    DisplayRange range() const { return makeDisplayRange (display->displayRange().rangeDb); }
     float x (double hz) const { return frequencyToX (hz, plot()); }
     float y (float db) const { return dbToY (db, plot(), range()); }
 };
@@ -143,7 +143,7 @@ TEST (EqDisplay, PlotAndNodesSitWhereTheAxesPutThem)
             DisplayFixture f (c.rangeDb);
             f.useBand (0, c.band);
             const auto image = f.snapshot();
-            EXPECT_EQ (f.display->plotArea, juce::Rectangle<float> (39.0f, 21.0f, 954.0f, 459.0f));
+            EXPECT_EQ (f.display->getPlotArea(), juce::Rectangle<float> (39.0f, 21.0f, 954.0f, 459.0f));
 
             const juce::Point<float> node (f.x (c.hz) + c.dx, f.y (c.db) + c.dy);
             EXPECT_LT (f.display->getNodePosition (0).getDistanceFrom (node), 0.01f) << c.name;
@@ -224,7 +224,7 @@ TEST (EqDisplay, SelectedAndHoveredBandsFillTheirBumpsAndAFlatBandHasNone)
             {
                 DisplayFixture f;
                 f.useBand (3, { { "freq", 2000.0f }, { "gain", c.gain }, { "q", 0.5f } });
-                f.display->selection.selected[3] = selected;
+                f.display->getSelection().selected[3] = selected;
                 f.display->pointer().showHover (hovered ? 3 : -1);
                 return f.snapshot();
             };
@@ -302,8 +302,8 @@ TEST (EqDisplay, StoredRangeIsClampedFollowedAndOfferedInTheMenu)
     for (const auto& c : cases)
     {
         DisplayFixture f (c.stored);
-        EXPECT_EQ (f.display->rangeDb, c.shown);
-        EXPECT_EQ (f.display->rangeButton.getButtonText(), juce::String (c.shown) + " dB");
+        EXPECT_EQ (f.display->displayRange().rangeDb, c.shown);
+        EXPECT_EQ (f.display->getRangeButton().getButtonText(), juce::String (c.shown) + " dB");
 
         // The ±N grid lines sit at ±N dB of a plot spanning ±1.5 N.
         const auto image = f.snapshot();
@@ -333,11 +333,11 @@ TEST (EqDisplay, RangeChosenInTheMenuIsStoredAndEveryDisplayFollows)
     EXPECT_EQ ((int) EditorStateProperties::read (*f.h, EditorStateProperties::dispDb, 0), 12);
     f.display->displayRangeChosen (30);
     EXPECT_EQ ((int) EditorStateProperties::read (*f.h, EditorStateProperties::dispDb, 0), 30);
-    EXPECT_EQ (f.display->rangeDb, 30);
+    EXPECT_EQ (f.display->displayRange().rangeDb, 30);
     other.timerCallback();
-    EXPECT_EQ (other.rangeDb, 30);
-    EXPECT_EQ (other.topDb, 45.0f);
-    EXPECT_EQ (other.bottomDb, -45.0f);
+    EXPECT_EQ (other.displayRange().rangeDb, 30);
+    EXPECT_EQ (other.displayRange().topDb, 45.0f);
+    EXPECT_EQ (other.displayRange().bottomDb, -45.0f);
 }
 
 TEST (EqDisplay, FullScaleSineReadsAbout24AndIsDrawnAQuarterDownAtEveryRange)

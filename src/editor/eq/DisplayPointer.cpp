@@ -54,7 +54,7 @@ DisplayPointer::DisplayPointer (EqDisplay& d, VeskEQProcessor& p) : display (d),
 
 void DisplayPointer::notifySelection()
 {
-    display.selections.commit();
+    display.getSelectionModel().commit();
 }
 
 void DisplayPointer::setDrawMode (bool on)
@@ -93,7 +93,7 @@ int DisplayPointer::findNodeAt (juce::Point<float> position) const
     float nearestDistance = nodeHitRadius;
     for (int b = 0; b < numBands; ++b)
     {
-        if (! display.bands[(size_t) b].used)
+        if (! display.getBands()[(size_t) b].used)
             continue;
         const float distance = display.getNodePosition (b).getDistanceFrom (position);
         if (distance < nearestDistance)
@@ -108,7 +108,7 @@ int DisplayPointer::findNodeAt (juce::Point<float> position) const
 int DisplayPointer::findFreeBandSlot() const
 {
     for (int b = 0; b < numBands; ++b)
-        if (! display.bands[(size_t) b].used)
+        if (! display.getBands()[(size_t) b].used)
             return b;
     return -1;
 }
@@ -117,8 +117,8 @@ bool DisplayPointer::nearCurve (juce::Point<float> position, float& curveY) cons
 {
     std::array<ResponseBand, numBands> response;
     for (int b = 0; b < numBands; ++b)
-        response[(size_t) b] = toResponseBand (display.bands[(size_t) b]);
-    const auto plot = display.plotArea;
+        response[(size_t) b] = toResponseBand (display.getBands()[(size_t) b]);
+    const auto plot = display.getPlotArea();
     const double db = totalResponseDb (vesk::xToFrequency (position.x, plot), response.data(), numBands);
     curveY = vesk::dbToY ((float) db, plot, display.displayRange());
     return std::abs (position.y - curveY) < curveHitDistance;
@@ -139,7 +139,7 @@ void DisplayPointer::addBandAt (int slot, double frequency, double gainDb)
     }
     display.setNodeAge (slot, 0.0f);
     addMarkerVisible = false;
-    display.selection.selectOnly (slot);
+    display.getSelection().selectOnly (slot);
     notifySelection();
     display.refreshBands();
 }
@@ -158,7 +158,7 @@ void DisplayPointer::mouseMove (const juce::MouseEvent& e)
     auto cursor = hoverBand >= 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor;
 
     float curveY = 0.0f;
-    if (hoverBand < 0 && display.plotArea.contains (e.position) && findFreeBandSlot() >= 0 && nearCurve (e.position, curveY))
+    if (hoverBand < 0 && display.getPlotArea().contains (e.position) && findFreeBandSlot() >= 0 && nearCurve (e.position, curveY))
     {
         addMarkerVisible = true;
         addMarkerPos = { e.position.x, curveY };
@@ -183,7 +183,7 @@ void DisplayPointer::mouseDown (const juce::MouseEvent& e)
     if (drawMode)
     {
         drawStroke.clear();
-        if (addDrawPoint (drawStroke, e.position, display.plotArea))
+        if (addDrawPoint (drawStroke, e.position, display.getPlotArea()))
             display.repaint();
         return;
     }
@@ -198,10 +198,10 @@ void DisplayPointer::mouseDown (const juce::MouseEvent& e)
     {
         float curveY = 0.0f;
         const int slot = findFreeBandSlot();
-        if (mods.isAltDown() || slot < 0 || ! display.plotArea.contains (e.position) || ! nearCurve (e.position, curveY))
+        if (mods.isAltDown() || slot < 0 || ! display.getPlotArea().contains (e.position) || ! nearCurve (e.position, curveY))
             return; // may still become a lasso or a deselecting click
 
-        addBandAt (slot, vesk::xToFrequency (e.position.x, display.plotArea), 0.0);
+        addBandAt (slot, vesk::xToFrequency (e.position.x, display.getPlotArea()), 0.0);
         dragBand = slot;
         timeDrag = false;
         beginNodeDrag (slot);
@@ -225,26 +225,26 @@ void DisplayPointer::mouseDown (const juce::MouseEvent& e)
 
     if (mods.isCommandDown())
     {
-        if (display.selection.selected[band] && display.selection.count() > 1)
+        if (display.getSelection().selected[band] && display.getSelection().count() > 1)
         {
-            display.selection.selected[band] = false;
-            if (display.selection.primary == dragBand)
-                display.selection.primary =
-                    (int) (std::find (display.selection.selected.begin(), display.selection.selected.end(), true)
-                           - display.selection.selected.begin());
+            display.getSelection().selected[band] = false;
+            if (display.getSelection().primary == dragBand)
+                display.getSelection().primary =
+                    (int) (std::find (display.getSelection().selected.begin(), display.getSelection().selected.end(), true)
+                           - display.getSelection().selected.begin());
             notifySelection();
             dragBand = -1;
             pressFinished = true;
             return;
         }
-        display.selection.selected[band] = true;
+        display.getSelection().selected[band] = true;
     }
-    else if (! display.selection.selected[band])
+    else if (! display.getSelection().selected[band])
     {
-        display.selection.selectOnly (dragBand);
+        display.getSelection().selectOnly (dragBand);
     }
 
-    display.selection.primary = dragBand;
+    display.getSelection().primary = dragBand;
     notifySelection();
     display.setNodeAge (dragBand, 0.0f);
     timeDrag = mods.isShiftDown();
@@ -256,14 +256,14 @@ void DisplayPointer::beginNodeDrag (int reference)
     processor.setNodeDragActive (true);
     dragFlagRaised = true;
     gesturesOnTime = timeDrag;
-    pressBands = display.bands;
-    dragSet = display.selection.selected;
+    pressBands = display.getBands();
+    dragSet = display.getSelection().selected;
     dragSet[(size_t) reference] = true;
     for (int b = 0; b < numBands; ++b)
     {
         if (! dragSet[(size_t) b])
             continue;
-        const auto& s = display.bands[(size_t) b];
+        const auto& s = display.getBands()[(size_t) b];
         dragStartFreq[(size_t) b] = s.freq;
         dragStartGain[(size_t) b] = s.gain;
         dragStartTime[(size_t) b] = s.time;
@@ -286,7 +286,7 @@ void DisplayPointer::mouseDrag (const juce::MouseEvent& e)
 {
     if (drawMode)
     {
-        if (addDrawPoint (drawStroke, e.position, display.plotArea))
+        if (addDrawPoint (drawStroke, e.position, display.getPlotArea()))
             display.repaint();
         return;
     }
@@ -312,11 +312,12 @@ void DisplayPointer::dragNodes (juce::Point<float> position)
 {
     // The drag moves the bands whose start values the press took; a selection the content changed
     // meanwhile has no start values to move from.
-    const int reference =
-        display.selection.primary >= 0 && dragSet[(size_t) display.selection.primary] ? display.selection.primary : dragBand;
+    const int reference = display.getSelection().primary >= 0 && dragSet[(size_t) display.getSelection().primary]
+                              ? display.getSelection().primary
+                              : dragBand;
     const auto ref = (size_t) reference;
     const float referenceRange = pressBands[ref].rangeValue > 0.0f ? pressBands[ref].rangeValue : 5.0f;
-    const auto plot = display.plotArea;
+    const auto plot = display.getPlotArea();
 
     if (timeDrag)
     {
@@ -373,9 +374,9 @@ void DisplayPointer::mouseUp (const juce::MouseEvent& e)
     }
     else if (dragBand < 0)
     {
-        if (! dragStarted && display.plotArea.contains (pressPos) && ! e.mods.isCommandDown())
+        if (! dragStarted && display.getPlotArea().contains (pressPos) && ! e.mods.isCommandDown())
         {
-            display.selection.clear();
+            display.getSelection().clear();
             notifySelection();
         }
     }
@@ -395,38 +396,38 @@ void DisplayPointer::finishLasso (const juce::ModifierKeys& mods)
 {
     display.refreshBands();
     if (! mods.isCommandDown())
-        display.selection.clear();
+        display.getSelection().clear();
     // Left and top edges count, right and bottom do not, whichever way the lasso was drawn.
     const auto area =
         juce::Rectangle<float>::leftTopRightBottom (std::min (pressPos.x, lassoEnd.x), std::min (pressPos.y, lassoEnd.y),
                                                     std::max (pressPos.x, lassoEnd.x), std::max (pressPos.y, lassoEnd.y));
     for (int b = 0; b < numBands; ++b)
-        if (display.bands[(size_t) b].used && area.contains (display.getNodePosition (b)))
+        if (display.getBands()[(size_t) b].used && area.contains (display.getNodePosition (b)))
         {
-            display.selection.selected[(size_t) b] = true;
-            if (display.selection.primary < 0)
-                display.selection.primary = b;
+            display.getSelection().selected[(size_t) b] = true;
+            if (display.getSelection().primary < 0)
+                display.getSelection().primary = b;
         }
     lassoActive = false;
     notifySelection();
-    if (display.selection.primary >= 0 && display.onBandClicked)
-        display.onBandClicked (display.selection.primary, display.getNodePosition (display.selection.primary));
+    if (display.getSelection().primary >= 0 && display.onBandClicked)
+        display.onBandClicked (display.getSelection().primary, display.getNodePosition (display.getSelection().primary));
 }
 
 void DisplayPointer::finishDrawing()
 {
-    const auto plot = display.plotArea;
+    const auto plot = display.getPlotArea();
     const auto fit = fitBandsToDrawing (drawStroke, plot, display.displayRange());
     if (fit.replacesBands)
     {
         display.refreshBands();
         for (int b = 0; b < numBands; ++b)
-            if (display.bands[(size_t) b].used)
+            if (display.getBands()[(size_t) b].used)
             {
                 processor.resetBand (b);
                 writeBandParameter (processor, b, "used", 0.0f);
             }
-        display.selection.clear();
+        display.getSelection().clear();
         notifySelection();
         display.refreshBands();
 
@@ -461,13 +462,13 @@ void DisplayPointer::mouseDoubleClick (const juce::MouseEvent& e)
     if (const int band = findNodeAt (e.position); band >= 0)
     {
         // A time move is the less visible change, so it is undone first.
-        if (std::abs (display.bands[(size_t) band].time) > 0.01f)
+        if (std::abs (display.getBands()[(size_t) band].time) > 0.01f)
             writeBandParameter (processor, band, "time", 0.0f);
         else
             writeBandParameter (processor, band, "gain", 0.0f);
         return;
     }
-    const auto plot = display.plotArea;
+    const auto plot = display.getPlotArea();
     if (e.mods.isAltDown() || e.mods.isRightButtonDown() || ! plot.contains (e.position))
         return;
     if (const int slot = findFreeBandSlot(); slot >= 0)
@@ -486,10 +487,10 @@ void DisplayPointer::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
     const double factor = 1.0 + sign * 0.25 * dy;
     const int step = sign * dy > 0.0 ? 1 : -1;
 
-    if (display.selection.selected[(size_t) band] && display.selection.count() > 1)
+    if (display.getSelection().selected[(size_t) band] && display.getSelection().count() > 1)
     {
         for (int b = 0; b < numBands; ++b)
-            if (display.selection.selected[(size_t) b])
+            if (display.getSelection().selected[(size_t) b])
                 applyWheelStep (b, step, factor);
     }
     else
@@ -500,7 +501,7 @@ void DisplayPointer::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
 
 void DisplayPointer::applyWheelStep (int band, int step, double factor)
 {
-    const auto& s = display.bands[(size_t) band];
+    const auto& s = display.getBands()[(size_t) band];
     if (s.shape == BandShape::lowCut || s.shape == BandShape::highCut)
     {
         // One step through the nine slopes of a cut.
@@ -524,12 +525,12 @@ bool DisplayPointer::keyPressed (const juce::KeyPress& key)
 void DisplayPointer::deleteSelectedBands()
 {
     for (int b = 0; b < numBands; ++b)
-        if (display.selection.selected[(size_t) b])
+        if (display.getSelection().selected[(size_t) b])
         {
             processor.resetBand (b);
             writeBandParameter (processor, b, "used", 0.0f);
         }
-    display.selection.clear();
+    display.getSelection().clear();
     notifySelection();
 }
 } // namespace vesk

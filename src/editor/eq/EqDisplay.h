@@ -92,26 +92,16 @@ public:
     DisplaySpectrum& spectrum() noexcept { return liveSpectrum; }
     const DisplaySpectrum& spectrum() const noexcept { return liveSpectrum; }
 
-    VeskEQProcessor& processor;
     /** The plot inside the component, as of the last paint or resize. */
-    juce::Rectangle<float> plotArea;
+    juce::Rectangle<float> getPlotArea() const noexcept { return plotArea; }
     /** The display's own copy of the band snapshots, refreshed by its timer and by every paint. */
-    std::array<BandSnapshot, numBands> bands {};
-
-private:
-    std::unique_ptr<SelectionModel> ownSelection;
-
-public:
-    SelectionModel& selections;
+    const std::array<BandSnapshot, numBands>& getBands() const noexcept { return bands; }
+    /** The selection model the display edits and shows. */
+    SelectionModel& getSelectionModel() noexcept { return selections; }
     /** The selection as edited in place; edits reach the others when the display commits them. */
-    Selection& selection;
-    std::array<float, numBands> nodeRadius;
-    float bottomDb = -18.0f, topDb = 18.0f;
-    int rangeDb = 12;
-    juce::TextButton rangeButton;
-
-    /** The nodes' pop animation's ages. */
-    std::array<float, numBands> nodeAge {};
+    Selection& getSelection() noexcept { return selection; }
+    const Selection& getSelection() const noexcept { return selection; }
+    juce::TextButton& getRangeButton() noexcept { return rangeButton; }
 
     //==============================================================================
     // Mouse and keyboard: adding, selecting, dragging, wheeling and deleting bands.
@@ -133,6 +123,19 @@ public:
     void setNodeAge (int band, float age) noexcept { nodeAge[(size_t) band] = age; }
 
 private:
+    VeskEQProcessor& processor;
+    juce::Rectangle<float> plotArea;
+    std::array<BandSnapshot, numBands> bands {};
+    std::unique_ptr<SelectionModel> ownSelection;
+    SelectionModel& selections;
+    Selection& selection;
+    std::array<float, numBands> nodeRadius;
+    float bottomDb = -18.0f, topDb = 18.0f;
+    int rangeDb = 12;
+    juce::TextButton rangeButton;
+    /** The nodes' pop animation's ages. */
+    std::array<float, numBands> nodeAge {};
+
     void selectionChanged() override;
 
     DisplayPointer pointerControl { *this, processor };

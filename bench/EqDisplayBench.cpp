@@ -53,8 +53,8 @@ void BM_EqDisplayFrame (benchmark::State& state, Bands bands)
     display.setVisible (true);
     if (bands != Bands::none)
         for (int b : { 1, 4, 9 })
-            display.selection.selected[(size_t) b] = true;
-    display.selection.primary = bands != Bands::none ? 4 : -1;
+            display.getSelection().selected[(size_t) b] = true;
+    display.getSelection().primary = bands != Bands::none ? 4 : -1;
 
     juce::Image image (juce::Image::ARGB, 1032, 522, true);
     juce::Random random (7);

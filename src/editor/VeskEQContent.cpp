@@ -365,10 +365,7 @@ void VeskEQContent::mouseDown (const juce::MouseEvent& e)
 
 void VeskEQContent::leaveDrawMode()
 {
-    display.drawMode = false;
-    display.drawStroke.clear();
-    display.setMouseCursor (juce::MouseCursor::NormalCursor);
-    display.repaint();
+    display.leaveDrawMode();
 }
 
 //==============================================================================
@@ -408,7 +405,7 @@ void VeskEQContent::selectBand (int band)
 void VeskEQContent::showBandControls()
 {
     // A band added by this very click may not have reached the display through the editor model yet.
-    if (isPrimaryBand (selection.primary) && ! display.bands[(size_t) selection.primary].used)
+    if (isPrimaryBand (selection.primary) && ! display.getBands()[(size_t) selection.primary].used)
         display.refreshBands();
     // The panel and the strip follow the selection after the content: what they show for it now
     // decides their size and rows, which the layout below reads.
@@ -447,7 +444,7 @@ void VeskEQContent::hideBandControls()
 void VeskEQContent::placeBandPanel()
 {
     const int p = selection.primary;
-    if (! isPrimaryBand (p) || ! display.bands[(size_t) p].used)
+    if (! isPrimaryBand (p) || ! display.getBands()[(size_t) p].used)
         return;
     const auto node = display.getNodePosition (p);
     const auto D = display.getBounds();
@@ -466,7 +463,7 @@ void VeskEQContent::layoutBandStrip()
     const int width = bandStripWidth (bottomStrip.aux1Knob.isVisible(), bottomStrip.aux2Knob.isVisible());
     std::optional<float> nodeX;
     const int p = selection.primary;
-    if (isPrimaryBand (p) && display.bands[(size_t) p].used)
+    if (isPrimaryBand (p) && display.getBands()[(size_t) p].used)
         nodeX = display.getNodePosition (p).x;
     bottomStrip.setBounds (bandStripBounds (display.getBounds(), width, nodeX));
     display.setBottomCover (display.getBottom() - bottomStrip.getY());

@@ -24,9 +24,10 @@ protected:
     {
         for (int b : bands)
             processor.set (bandParamId (b, "used"), 1.0f);
-        content.getDisplay().bands.fill ({});
+        std::array<BandSnapshot, numBands> shown {};
         for (int b : bands)
-            content.getDisplay().bands[(size_t) b].used = true;
+            shown[(size_t) b].used = true;
+        content.getDisplay().showBands (shown);
     }
 
     /** Selects several bands as a lasso on the display would, the first one primary. */
@@ -36,7 +37,7 @@ protected:
         for (int b : bands)
             s.selected[(size_t) b] = true;
         s.primary = *bands.begin();
-        content.getDisplay().selection = s;
+        content.getDisplay().getSelection() = s;
         content.applySelection (s);
     }
 
@@ -64,14 +65,14 @@ TEST_F (ContentBandControlsTest, ClickingABandOfTheSelectionOnlyMovesThePrimary)
     content.selectBand (3);
     EXPECT_TRUE (content.getSelection().selected[1] && content.getSelection().selected[3]);
     EXPECT_EQ (content.getSelection().primary, 3);
-    EXPECT_EQ (content.getDisplay().selection.primary, 3);
+    EXPECT_EQ (content.getDisplay().getSelection().primary, 3);
     EXPECT_EQ (content.getSelection().count(), 2);
 
     content.selectBand (5);
     EXPECT_EQ (content.getSelection().count(), 1);
     EXPECT_TRUE (content.getSelection().selected[5]);
-    EXPECT_EQ (content.getDisplay().selection.primary, 5);
-    EXPECT_EQ (content.getDisplay().selection.count(), 1);
+    EXPECT_EQ (content.getDisplay().getSelection().primary, 5);
+    EXPECT_EQ (content.getDisplay().getSelection().count(), 1);
     EXPECT_EQ (content.getBottomStrip().title.getText(), "BAND 6");
 }
 
@@ -113,14 +114,14 @@ TEST_F (ContentBandControlsTest, OneSelectionShowsAlikeWhereverItChanges)
         for (int b : { 1, 3, 5 })
         {
             const bool wanted = std::find (step.selected.begin(), step.selected.end(), b) != step.selected.end();
-            EXPECT_EQ (display.selection.selected[(size_t) b], wanted) << step.what << ", band " << b;
+            EXPECT_EQ (display.getSelection().selected[(size_t) b], wanted) << step.what << ", band " << b;
             EXPECT_EQ (content.getBandPanel().getSelection().selected[(size_t) b], wanted) << step.what << ", band " << b;
         }
     }
 
     // The panel's delete empties it for everyone.
     content.getBandPanel().deleteSelectedBands();
-    EXPECT_EQ (display.selection.count(), 0);
+    EXPECT_EQ (display.getSelection().count(), 0);
     EXPECT_FALSE (content.getBandPanel().isVisible() || content.getBottomStrip().isVisible() || knobsVisible());
     EXPECT_EQ (band (1, "used"), 0.0f);
 }
@@ -191,7 +192,7 @@ TEST_F (ContentBandControlsTest, TheFrequencyLabelsStandClearOfTheStripAndThePan
 {
     use ({ 4 });
     const int underPlot = content.getDisplay().frequencyLabelTop();
-    EXPECT_GT (underPlot, (int) content.getDisplay().plotArea.getBottom()) << "without a strip, under the plot";
+    EXPECT_GT (underPlot, (int) content.getDisplay().getPlotArea().getBottom()) << "without a strip, under the plot";
 
     // A band low on the display puts the panel below its node, as near the strip as it may come.
     for (const float gain : { 24.0f, -3.0f, -30.0f })
@@ -212,7 +213,7 @@ TEST_F (ContentBandControlsTest, TheFrequencyLabelsStandClearOfTheStripAndThePan
             const auto what = "gain " + juce::String (gain) + (footerOpen ? ", footer open" : ", footer closed");
             EXPECT_FALSE (labelRow.intersects (content.getBottomStrip().getBounds())) << what;
             EXPECT_FALSE (labelRow.intersects (content.getBandPanel().getBounds())) << what;
-            EXPECT_GT (labelTop, content.getDisplay().getY() + (int) content.getDisplay().plotArea.getCentreY()) << what;
+            EXPECT_GT (labelTop, content.getDisplay().getY() + (int) content.getDisplay().getPlotArea().getCentreY()) << what;
         }
     }
 
@@ -354,14 +355,16 @@ protected:
     void selectBands (std::initializer_list<int> bands)
     {
         Selection s;
+        auto shown = content->getDisplay().getBands();
         for (int b : bands)
         {
             h.processor.set (bandParamId (b, "used"), 1.0f);
-            content->getDisplay().bands[(size_t) b].used = true;
+            shown[(size_t) b].used = true;
             s.selected[(size_t) b] = true;
         }
+        content->getDisplay().showBands (shown);
         s.primary = *bands.begin();
-        content->getDisplay().selection = s;
+        content->getDisplay().getSelection() = s;
         content->applySelection (s);
         ASSERT_TRUE (content->getStripKnobs().getKnob (StripKnobs::gain).isVisible());
     }

@@ -51,8 +51,8 @@ TEST_F (ContentComponentTest, PressesOnTheBackgroundFollowTheHeaderAndFooterRule
         content.getBandPanel().setVisible (true);
         content.getBottomStrip().setVisible (true);
         content.getDrawButton().setToggleState (c.drawOn, juce::sendNotificationSync);
-        content.getDisplay().drawStroke = { { 10.0f, 10.0f }, { 20.0f, 12.0f } };
-        ASSERT_EQ (content.getDisplay().drawMode, c.drawOn);
+        content.getDisplay().pointer().showStroke ({ { 10.0f, 10.0f }, { 20.0f, 12.0f } });
+        ASSERT_EQ (content.getDisplay().pointer().isDrawing(), c.drawOn);
 
         press (c.at, c.rightButton);
 
@@ -62,8 +62,8 @@ TEST_F (ContentComponentTest, PressesOnTheBackgroundFollowTheHeaderAndFooterRule
         if (c.drawOn)
         {
             EXPECT_FALSE (content.getDrawButton().getToggleState()) << c.label;
-            EXPECT_FALSE (content.getDisplay().drawMode) << c.label;
-            EXPECT_TRUE (content.getDisplay().drawStroke.empty()) << c.label;
+            EXPECT_FALSE (content.getDisplay().pointer().isDrawing()) << c.label;
+            EXPECT_TRUE (content.getDisplay().pointer().drawnStroke().empty()) << c.label;
         }
         if (c.aboutOpens)
         {

@@ -64,7 +64,8 @@ TEST (EditorModel, AParameterSetOffTheMessageThreadShowsWithoutAnyPolling)
 {
     OpenEditor e;
     e.setBandFromAnotherThread (4, 7.5f);
-    EXPECT_TRUE (test::pumpUntil ([&] { return e.display().bands[4].used && e.display().bands[4].gain == 7.5f; }, 5000));
+    EXPECT_TRUE (
+        test::pumpUntil ([&] { return e.display().getBands()[4].used && e.display().getBands()[4].gain == 7.5f; }, 5000));
     EXPECT_GT (e.listener.calls, 0);
 }
 
@@ -124,11 +125,12 @@ TEST (EditorModel, AHiddenEditorDoesNothingAndCatchesUpWhenShownAgain)
         EXPECT_EQ (e.listener.calls, 0) << way.what << ": the model read nothing for a window not on screen";
         EXPECT_EQ (repaints, 0) << way.what;
         EXPECT_FALSE (e.display().isTimerRunning()) << way.what;
-        EXPECT_FALSE (e.display().bands[6].used) << way.what;
+        EXPECT_FALSE (e.display().getBands()[6].used) << way.what;
 
         way.show (*e.editor);
-        EXPECT_TRUE (test::pumpUntil ([&] { return e.display().bands[6].used && e.display().bands[7].used; }, 5000)) << way.what;
-        EXPECT_EQ (e.display().bands[6].gain, -5.0f) << way.what;
+        EXPECT_TRUE (test::pumpUntil ([&] { return e.display().getBands()[6].used && e.display().getBands()[7].used; }, 5000))
+            << way.what;
+        EXPECT_EQ (e.display().getBands()[6].gain, -5.0f) << way.what;
     }
 }
 } // namespace vesk

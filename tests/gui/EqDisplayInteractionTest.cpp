@@ -46,14 +46,14 @@ struct DisplayFixture
     DisplayFixture()
     {
         display->setSize (width, height);
-        display->selections.addListener (&counter);
+        display->getSelectionModel().addListener (&counter);
         display->onBandClicked = [this] (int band, juce::Point<float>) { clicked.push_back (band); };
     }
 
     ~DisplayFixture()
     {
         if (display != nullptr)
-            display->selections.removeListener (&counter);
+            display->getSelectionModel().removeListener (&counter);
     }
 
     void band (int b, std::initializer_list<std::pair<const char*, float>> values)
@@ -79,7 +79,7 @@ struct DisplayFixture
         for (int b : bands)
             s.selected[(size_t) b] = true;
         s.primary = primary;
-        display->selections.set (s);
+        display->getSelectionModel().set (s);
         selectionCalls = 0;
     }
 
@@ -141,14 +141,14 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         ASSERT_TRUE (f.used (0));
         EXPECT_NEAR (f.get (0, "freq"), 1000.0f, 5.0f);
         EXPECT_NEAR (f.get (0, "gain"), 0.0f, 0.01f);
-        EXPECT_EQ (f.display->selection.primary, 0);
+        EXPECT_EQ (f.display->getSelection().primary, 0);
         EXPECT_TRUE (f.h->isNodeDragActive());
         const float y = dbToY (4.5f, f.plot, f.range);
         f.drag ({ x, y });
         EXPECT_NEAR (f.get (0, "gain"), 4.5f, 0.02f);
         f.release ({ x, y });
         EXPECT_FALSE (f.h->isNodeDragActive());
-        EXPECT_EQ (f.display->dragBand, -1);
+        EXPECT_EQ (f.display->pointer().pressedBand(), -1);
          } },
         { "a press 22 px from the curve adds nothing", [] (DisplayFixture& f)
           {
@@ -196,7 +196,7 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
             EXPECT_NEAR (f.get (b, "freq"), freqs[b], freqs[b] * 0.005f) << b;
             EXPECT_NEAR (f.get (b, "gain"), gains[b], 0.03f) << b;
         }
-        EXPECT_EQ (f.display->selection.primary, 1);
+        EXPECT_EQ (f.display->getSelection().primary, 1);
         EXPECT_TRUE (f.clicked.empty());
          } },
         { "a node moved in time drags its band's frequency from where the node is drawn", [] (DisplayFixture& f)
@@ -227,15 +227,15 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         f.band (1, { { "freq", 1000 } });
         f.select ({ 1 }, 1);
         f.click (f.node (1), ctrl);
-        EXPECT_TRUE (f.display->selection.selected[1]);
-        EXPECT_EQ (f.display->selection.primary, 1);
+        EXPECT_TRUE (f.display->getSelection().selected[1]);
+        EXPECT_EQ (f.display->getSelection().primary, 1);
         f.click (f.node (0), ctrl);
-        EXPECT_EQ (f.display->selection.count(), 2);
-        EXPECT_EQ (f.display->selection.primary, 0);
+        EXPECT_EQ (f.display->getSelection().count(), 2);
+        EXPECT_EQ (f.display->getSelection().primary, 0);
         const int calls = f.selectionCalls;
         f.click (f.node (0), ctrl);
-        EXPECT_FALSE (f.display->selection.selected[0]);
-        EXPECT_EQ (f.display->selection.primary, 1);
+        EXPECT_FALSE (f.display->getSelection().selected[0]);
+        EXPECT_EQ (f.display->getSelection().primary, 1);
         EXPECT_EQ (f.selectionCalls, calls + 1);
          } },
         { "a click on the empty plot clears the selection, one in the label margin does not", [] (DisplayFixture& f)
@@ -243,11 +243,11 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         f.band (0, { { "freq", 1000 } });
         f.select ({ 0 }, 0);
         f.click ({ 20.0f, f.plot.getCentreY() + 100.0f });
-        EXPECT_EQ (f.display->selection.count(), 1);
+        EXPECT_EQ (f.display->getSelection().count(), 1);
         EXPECT_EQ (f.selectionCalls, 0);
         f.click ({ frequencyToX (100.0, f.plot), f.plot.getBottom() - 30.0f });
-        EXPECT_EQ (f.display->selection.count(), 0);
-        EXPECT_EQ (f.display->selection.primary, -1);
+        EXPECT_EQ (f.display->getSelection().count(), 0);
+        EXPECT_EQ (f.display->getSelection().primary, -1);
         EXPECT_EQ (f.selectionCalls, 1);
         EXPECT_EQ (f.usedCount(), 1);
          } },
@@ -260,15 +260,15 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         const auto away = n + juce::Point<float> (10.0f, 0.0f);
         f.press (n, alt);
         f.drag (away, alt);
-        EXPECT_FALSE (f.display->lassoActive);
+        EXPECT_FALSE (f.display->pointer().showsLasso());
         f.release (away, alt);
         EXPECT_LT (f.get (0, "on"), 0.5f);
         f.press (n, alt);
         f.release (away, alt);
         EXPECT_GT (f.get (0, "on"), 0.5f);
-        EXPECT_FALSE (f.display->selection.selected[0]);
-        EXPECT_TRUE (f.display->selection.selected[1]);
-        EXPECT_EQ (f.display->selection.primary, 1);
+        EXPECT_FALSE (f.display->getSelection().selected[0]);
+        EXPECT_TRUE (f.display->getSelection().selected[1]);
+        EXPECT_EQ (f.display->getSelection().primary, 1);
         EXPECT_EQ (f.selectionCalls, 0);
         EXPECT_NEAR (f.get (0, "freq"), 100.0f, 0.01f);
          } },
@@ -281,13 +281,13 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         const float top = dbToY (12.0f, f.plot, f.range);
         f.press ({ frequencyToX (150.0, f.plot), top });
         f.drag ({ frequencyToX (300.0, f.plot), top + 5.0f });
-        EXPECT_TRUE (f.display->lassoActive);
+        EXPECT_TRUE (f.display->pointer().showsLasso());
         f.drag ({ frequencyToX (600.0, f.plot), dbToY (2.0f, f.plot, f.range) });
         f.release ({ frequencyToX (600.0, f.plot), dbToY (2.0f, f.plot, f.range) });
-        EXPECT_FALSE (f.display->lassoActive);
-        EXPECT_TRUE (f.display->selection.selected[2] && f.display->selection.selected[5]);
-        EXPECT_FALSE (f.display->selection.selected[7]);
-        EXPECT_EQ (f.display->selection.primary, 2);
+        EXPECT_FALSE (f.display->pointer().showsLasso());
+        EXPECT_TRUE (f.display->getSelection().selected[2] && f.display->getSelection().selected[5]);
+        EXPECT_FALSE (f.display->getSelection().selected[7]);
+        EXPECT_EQ (f.display->getSelection().primary, 2);
         EXPECT_EQ (f.clicked, std::vector<int> { 2 });
         EXPECT_EQ (f.usedCount(), 3);
          } },
@@ -303,9 +303,9 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         f.press (from, ctrl);
         f.drag (to, ctrl);
         f.release (to, ctrl);
-        EXPECT_TRUE (f.display->selection.selected[1] && f.display->selection.selected[4]);
-        EXPECT_FALSE (f.display->selection.selected[6]);
-        EXPECT_EQ (f.display->selection.primary, 1);
+        EXPECT_TRUE (f.display->getSelection().selected[1] && f.display->getSelection().selected[4]);
+        EXPECT_FALSE (f.display->getSelection().selected[6]);
+        EXPECT_EQ (f.display->getSelection().primary, 1);
         EXPECT_EQ (f.clicked, std::vector<int> { 1 });
          } },
         { "a click on a node reports it without moving it", [] (DisplayFixture& f)
@@ -313,7 +313,7 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         f.band (4, { { "freq", 700 }, { "gain", -4 } });
         f.click (f.node (4) + juce::Point<float> (3.0f, 2.0f));
         EXPECT_EQ (f.clicked, std::vector<int> { 4 });
-        EXPECT_EQ (f.display->selection.primary, 4);
+        EXPECT_EQ (f.display->getSelection().primary, 4);
         EXPECT_NEAR (f.get (4, "freq"), 700.0f, 0.01f);
         EXPECT_NEAR (f.get (4, "gain"), -4.0f, 0.01f);
          } },
@@ -336,7 +336,7 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         ASSERT_TRUE (f.used (0));
         EXPECT_NEAR (f.get (0, "freq"), 2000.0f, 10.0f);
         EXPECT_NEAR (f.get (0, "gain"), -7.0f, 0.02f);
-        EXPECT_EQ (f.display->selection.primary, 0);
+        EXPECT_EQ (f.display->getSelection().primary, 0);
          } },
         { "the wheel steps Q by its factor and a cut's slope by one step, over a multiple selection", [] (DisplayFixture& f)
           {
@@ -369,7 +369,7 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         EXPECT_TRUE (f.used (1));
         EXPECT_FALSE (f.used (2));
         EXPECT_NEAR (f.get (0, "gain"), 0.0f, 0.01f);
-        EXPECT_EQ (f.display->selection.primary, -1);
+        EXPECT_EQ (f.display->getSelection().primary, -1);
         EXPECT_EQ (f.selectionCalls, 1);
         f.select ({ 1 }, 1);
         EXPECT_TRUE (f.display->keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey)));
@@ -382,7 +382,7 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         const float x = frequencyToX (100.0, f.plot);
         const juce::Point<float> onCurve { x, f.curveY (x) };
         f.display->mouseMove (f.at (onCurve, none));
-        EXPECT_FALSE (f.display->addMarkerVisible);
+        EXPECT_FALSE (f.display->pointer().showsAddMarker());
         f.click (onCurve);
         f.doubleClick (onCurve);
         for (int b = 0; b < numBands; ++b)
@@ -394,14 +394,14 @@ TEST (EqDisplayInteraction, MouseAndKeysEditTheBands)
         f.band (3, { { "freq", 5000 }, { "gain", 6 } });
         const float x = frequencyToX (100.0, f.plot);
         f.display->mouseMove (f.at ({ x, f.curveY (x) + 15.0f }, none));
-        EXPECT_TRUE (f.display->addMarkerVisible);
-        EXPECT_NEAR (f.display->addMarkerPos.y, f.curveY (x), 0.5f);
-        EXPECT_EQ (f.display->hoverBand, -1);
+        EXPECT_TRUE (f.display->pointer().showsAddMarker());
+        EXPECT_NEAR (f.display->pointer().addMarkerPosition().y, f.curveY (x), 0.5f);
+        EXPECT_EQ (f.display->pointer().hoveredBand(), -1);
         f.display->mouseMove (f.at (f.node (3) + juce::Point<float> (0.0f, 20.0f), none));
-        EXPECT_EQ (f.display->hoverBand, 3);
-        EXPECT_FALSE (f.display->addMarkerVisible);
+        EXPECT_EQ (f.display->pointer().hoveredBand(), 3);
+        EXPECT_FALSE (f.display->pointer().showsAddMarker());
         f.display->mouseExit (f.at ({}, none));
-        EXPECT_EQ (f.display->hoverBand, -1);
+        EXPECT_EQ (f.display->pointer().hoveredBand(), -1);
          } },
         };
 
@@ -428,9 +428,9 @@ TEST (EqDisplayInteraction, NodesAreFoundWithin24PixelsAndTheLowerSlotWinsATie)
     };
     const Case cases[] { { { 0, 0 }, 2 }, { { 23.5f, 0 }, 2 }, { { 0, -24.5f }, -1 }, { { 17, 17 }, -1 } };
     for (const auto& c : cases)
-        EXPECT_EQ (f.display->findNodeAt (n + c.offset), c.expected) << c.offset.toString();
-    EXPECT_EQ (f.display->findNodeAt (f.node (9)), 9);
-    EXPECT_EQ (f.display->findFreeBandSlot(), 0);
+        EXPECT_EQ (f.display->pointer().findNodeAt (n + c.offset), c.expected) << c.offset.toString();
+    EXPECT_EQ (f.display->pointer().findNodeAt (f.node (9)), 9);
+    EXPECT_EQ (f.display->pointer().findFreeBandSlot(), 0);
 }
 /** Counts change gestures of every parameter: begins and ends must pair up. */
 struct GestureCounter : juce::AudioProcessorParameter::Listener
@@ -514,7 +514,7 @@ TEST (EqDisplayInteraction, NodeDragGesturesAreClosedByTheReleaseOrWhenTheDispla
                 f.release ({ 20.0f, 20.0f });
                 break;
             case End::selectionChanged:
-                f.display->selection.selectOnly (12);
+                f.display->getSelection().selectOnly (12);
                 f.release (to, c.mods);
                 break;
         }
@@ -577,8 +577,8 @@ TEST (EqDisplayInteraction, ADrawnStrokeReplacesTheBandsOnReleaseAndEndsDrawMode
         f.release (pen (f.plot.getRight()));
 
         EXPECT_EQ (finished, 1);
-        EXPECT_FALSE (f.display->drawMode);
-        EXPECT_TRUE (f.display->drawStroke.empty());
+        EXPECT_FALSE (f.display->pointer().isDrawing());
+        EXPECT_TRUE (f.display->pointer().drawnStroke().empty());
         const auto s = f.snapshots();
         std::array<ResponseBand, numBands> r;
         for (int b = 0; b < numBands; ++b)
@@ -589,7 +589,7 @@ TEST (EqDisplayInteraction, ADrawnStrokeReplacesTheBandsOnReleaseAndEndsDrawMode
         {
             EXPECT_NEAR (at1k, 6.0, 1.0);
             EXPECT_NEAR (at100, 0.0, 1.0);
-            EXPECT_EQ (f.display->selection.count(), 0);
+            EXPECT_EQ (f.display->getSelection().count(), 0);
         }
         else
         {

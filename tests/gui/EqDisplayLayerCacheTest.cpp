@@ -148,8 +148,8 @@ TEST (EqDisplayLayerCache, CachedBandLayerMatchesTheDirectPaintAtEveryScaleOffse
         EqDisplay display (*h);
         display.stopTimer();
         display.setBounds (0, 0, designWidth, designHeight);
-        display.selection.selected[2] = true;
-        display.hoverBand = 3;
+        display.getSelection().selected[2] = true;
+        display.pointer().showHover (3);
 
         for (const auto& c : cases)
         {
@@ -187,14 +187,14 @@ TEST (EqDisplayLayerCache, EveryChangeOfTheBandLayerShowsInTheNextCachedPaint)
         std::function<void()> change;
     };
     const Step steps[] = {
-        { "band selected", [&] { display.selection.selected[1] = true; } },
-        { "band hovered", [&] { display.hoverBand = 2; } },
+        { "band selected", [&] { display.getSelection().selected[1] = true; } },
+        { "band hovered", [&] { display.pointer().showHover (2); } },
         { "gain moved", [&] { h.setBand (0, { { "gain", -9.0f } }); h.tick(); } },
         { "band moved in time", [&] { h.setBand (3, { { "time", 6.0f } }); h.tick(); } },
         { "band switched off", [&] { h.setBand (2, { { "on", 0.0f } }); h.tick(); } },
-        { "lasso drawn", [&] { display.lassoActive = true; display.pressPos = { 300.0f, 100.0f }; display.lassoEnd = { 500.0f, 300.0f }; } },
-        { "add marker shown", [&] { display.lassoActive = false; display.addMarkerVisible = true; display.addMarkerPos = { 700.0f, 200.0f }; } },
-        { "node popped", [&] { display.nodeAge[1] = 0.1f; } },
+        { "lasso drawn", [&] { display.pointer().showLasso (true, { 300.0f, 100.0f }, { 500.0f, 300.0f }); } },
+        { "add marker shown", [&] { display.pointer().showLasso (false); display.pointer().showAddMarker (true, { 700.0f, 200.0f }); } },
+        { "node popped", [&] { display.setNodeAge (1, 0.1f); } },
         { "skin changed", [&] { applySkin (Skin::classic); } },
     };
     const juce::Point<float> offset (0.0f, 0.0f);
@@ -226,7 +226,7 @@ TEST (EqDisplayLayerCache, ALayerThatKeepsChangingAndThenRestsIsShownRightAtEver
     EqDisplay display (*h);
     display.stopTimer();
     display.setBounds (0, 0, designWidth, designHeight);
-    display.selection.selected[0] = true;
+    display.getSelection().selected[0] = true;
 
     const juce::Point<float> offset (0.25f, 0.5f);
     paintDisplay (display, 1.25f, offset, true);
@@ -260,7 +260,7 @@ TEST (EqDisplayLayerCache, AClipShapedByAPathStillShowsTheKeptLayerInPlace)
     EqDisplay display (*h);
     display.stopTimer();
     display.setBounds (0, 0, designWidth, designHeight);
-    display.selection.selected[0] = true;
+    display.getSelection().selected[0] = true;
 
     juce::Path ellipse;
     ellipse.addEllipse (100.0f, 40.0f, 800.0f, 440.0f);

@@ -84,7 +84,7 @@ struct DisplayFixture
 
     /** The plot and range the display must be using, from the geometry alone. */
     juce::Rectangle<float> plot() const { return plotAreaFor (designWidth, designHeight); }
-    DisplayRange range() const { return makeDisplayRange (display->rangeDb); }
+    DisplayRange range() const { return makeDisplayRange (display->displayRange().rangeDb); }
     float x (double hz) const { return frequencyToX (hz, plot()); }
     float y (float db) const { return dbToY (db, plot(), range()); }
 };
@@ -143,7 +143,7 @@ TEST (EqDisplay, PlotAndNodesSitWhereTheAxesPutThem)
             DisplayFixture f (c.rangeDb);
             f.useBand (0, c.band);
             const auto image = f.snapshot();
-            EXPECT_EQ (f.display->plotArea, juce::Rectangle<float> (39.0f, 21.0f, 954.0f, 459.0f));
+            EXPECT_EQ (f.display->getPlotArea(), juce::Rectangle<float> (39.0f, 21.0f, 954.0f, 459.0f));
 
             const juce::Point<float> node (f.x (c.hz) + c.dx, f.y (c.db) + c.dy);
             EXPECT_LT (f.display->getNodePosition (0).getDistanceFrom (node), 0.01f) << c.name;
@@ -224,8 +224,8 @@ TEST (EqDisplay, SelectedAndHoveredBandsFillTheirBumpsAndAFlatBandHasNone)
             {
                 DisplayFixture f;
                 f.useBand (3, { { "freq", 2000.0f }, { "gain", c.gain }, { "q", 0.5f } });
-                f.display->selection.selected[3] = selected;
-                f.display->hoverBand = hovered ? 3 : -1;
+                f.display->getSelection().selected[3] = selected;
+                f.display->pointer().showHover (hovered ? 3 : -1);
                 return f.snapshot();
             };
             const auto tinted = render (c.selected, c.hovered);
@@ -302,8 +302,8 @@ TEST (EqDisplay, StoredRangeIsClampedFollowedAndOfferedInTheMenu)
     for (const auto& c : cases)
     {
         DisplayFixture f (c.stored);
-        EXPECT_EQ (f.display->rangeDb, c.shown);
-        EXPECT_EQ (f.display->rangeButton.getButtonText(), juce::String (c.shown) + " dB");
+        EXPECT_EQ (f.display->displayRange().rangeDb, c.shown);
+        EXPECT_EQ (f.display->getRangeButton().getButtonText(), juce::String (c.shown) + " dB");
 
         // The ±N grid lines sit at ±N dB of a plot spanning ±1.5 N.
         const auto image = f.snapshot();
@@ -333,11 +333,11 @@ TEST (EqDisplay, RangeChosenInTheMenuIsStoredAndEveryDisplayFollows)
     EXPECT_EQ ((int) EditorStateProperties::read (*f.h, EditorStateProperties::dispDb, 0), 12);
     f.display->displayRangeChosen (30);
     EXPECT_EQ ((int) EditorStateProperties::read (*f.h, EditorStateProperties::dispDb, 0), 30);
-    EXPECT_EQ (f.display->rangeDb, 30);
+    EXPECT_EQ (f.display->displayRange().rangeDb, 30);
     other.timerCallback();
-    EXPECT_EQ (other.rangeDb, 30);
-    EXPECT_EQ (other.topDb, 45.0f);
-    EXPECT_EQ (other.bottomDb, -45.0f);
+    EXPECT_EQ (other.displayRange().rangeDb, 30);
+    EXPECT_EQ (other.displayRange().topDb, 45.0f);
+    EXPECT_EQ (other.displayRange().bottomDb, -45.0f);
 }
 
 TEST (EqDisplay, FullScaleSineReadsAbout24AndIsDrawnAQuarterDownAtEveryRange)
@@ -348,11 +348,11 @@ TEST (EqDisplay, FullScaleSineReadsAbout24AndIsDrawnAQuarterDownAtEveryRange)
         const auto silent = f.snapshot();
         f.h->setEditorOpen (true);
         f.h.run (test::sine (1000.0, rate, 4 * 4096, 1.0f), 512);
-        f.display->updateSpectrum();
-        const float level = f.display->getSpectrumDbAt (1000.0, rate);
+        f.display->spectrum().update();
+        const float level = f.display->spectrum().levelAt (1000.0, rate);
         EXPECT_NEAR (level, 24.0f, 2.0f) << rangeDb;
         // Far from the tone the window leaves the spectrum low.
-        EXPECT_LT (f.display->getSpectrumDbAt (8000.0, rate), -20.0f);
+        EXPECT_LT (f.display->spectrum().levelAt (8000.0, rate), -20.0f);
 
         const auto image = f.display->createComponentSnapshot (f.display->getLocalBounds(), true, snapshotScale);
         const auto plot = f.plot();
@@ -361,7 +361,8 @@ TEST (EqDisplay, FullScaleSineReadsAbout24AndIsDrawnAQuarterDownAtEveryRange)
         const int vertex = juce::roundToInt (320.0 * std::log (1000.0 / 20.0) / std::log (1000.0));
         const float x = plot.getX() + (float) vertex * plot.getWidth() / 320.0f;
         const double vertexHz = 20.0 * std::pow (1000.0, vertex / 320.0);
-        const float top = plot.getY() + plot.getHeight() * (18.0f - 0.35f * f.display->getSpectrumDbAt (vertexHz, rate)) / 36.0f;
+        const float top =
+            plot.getY() + plot.getHeight() * (18.0f - 0.35f * f.display->spectrum().levelAt (vertexHz, rate)) / 36.0f;
         EXPECT_NEAR ((top - plot.getY()) / plot.getHeight(), 0.27f, 0.03f);
         EXPECT_EQ (probe (image, { x, top - 5.0f }), probe (silent, { x, top - 5.0f })) << rangeDb;
         EXPECT_NE (probe (image, { x, top + 5.0f }), probe (silent, { x, top + 5.0f })) << rangeDb;
@@ -371,13 +372,14 @@ TEST (EqDisplay, FullScaleSineReadsAbout24AndIsDrawnAQuarterDownAtEveryRange)
 TEST (EqDisplay, FreshDisplayShowsNoSpectrumAndAnyRateMapsBins)
 {
     DisplayFixture f;
-    f.display->updateSpectrum();
-    EXPECT_FLOAT_EQ (f.display->getSpectrumDbAt (1000.0, rate), -64.0f);
+    f.display->spectrum().update();
+    EXPECT_FLOAT_EQ (f.display->spectrum().levelAt (1000.0, rate), -64.0f);
     // Bins past 2047 read the last pair; a rate of 1000 Hz or less reads as 48 kHz.
-    f.display->spectrumDb.back() = 10.0f;
-    EXPECT_NEAR (f.display->getSpectrumDbAt (20000.0, 22050.0), -64.0f + 74.0f * (float) (20000.0 * 4096 / 22050 - 3715), 1e-3f);
-    f.display->spectrumDb[85] = 30.0f;
-    EXPECT_FLOAT_EQ (f.display->getSpectrumDbAt (1000.0, 500.0), f.display->getSpectrumDbAt (1000.0, 48000.0));
+    f.display->spectrum().setBinLevel (DisplaySpectrum::bins - 1, 10.0f);
+    EXPECT_NEAR (f.display->spectrum().levelAt (20000.0, 22050.0), -64.0f + 74.0f * (float) (20000.0 * 4096 / 22050 - 3715),
+                 1e-3f);
+    f.display->spectrum().setBinLevel (85, 30.0f);
+    EXPECT_FLOAT_EQ (f.display->spectrum().levelAt (1000.0, 500.0), f.display->spectrum().levelAt (1000.0, 48000.0));
 }
 
 TEST (EqDisplay, RepaintsOnlyTheSpectrumWhileItMovesAndNothingOnceItFellSilent)
@@ -424,10 +426,9 @@ TEST (EqDisplay, RepaintsOnlyTheSpectrumWhileItMovesAndNothingOnceItFellSilent)
             perTick.push_back (record.count - before);
         }
         EXPECT_GT (record.count, 0) << blockSize;
-        EXPECT_LE (std::count_if (perTick.begin(), perTick.end(), [] (int n) { return n > 0; }),
-                   EqDisplay::spectrumHoldLength - 1)
+        EXPECT_LE (std::count_if (perTick.begin(), perTick.end(), [] (int n) { return n > 0; }), DisplaySpectrum::holdLength - 1)
             << blockSize;
-        EXPECT_EQ (std::accumulate (perTick.begin() + EqDisplay::spectrumHoldLength, perTick.end(), 0), 0) << blockSize;
+        EXPECT_EQ (std::accumulate (perTick.begin() + DisplaySpectrum::holdLength, perTick.end(), 0), 0) << blockSize;
     }
 }
 

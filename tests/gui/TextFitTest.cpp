@@ -354,7 +354,7 @@ void showScene (test::EditorHarness& harness, VeskEQEditor& editor, const Scene&
         selection.primary = 3;
         harness.processor.tick();
         content.getDisplay().refreshBands();
-        content.getDisplay().selection = selection;
+        content.getDisplay().getSelection() = selection;
         content.applySelection (selection);
         content.getBandPanel().refresh();
         content.getBottomStrip().refresh();

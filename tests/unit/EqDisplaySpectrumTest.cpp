@@ -16,13 +16,13 @@ TEST (EqDisplaySpectrum, AnalysisStepAllocatesNothingOfItsOwn)
     h.run (test::noise (8192, 0.5f), 512);
     EqDisplay display (*h);
     display.stopTimer();
-    display.updateSpectrum(); // the transform's first run may set itself up
+    display.spectrum().update(); // the transform's first run may set itself up
     float level = 0.0f;
     std::vector<test::AllocatorCall> calls;
     {
         const test::ScopedAllocationCounter allocations;
-        display.updateSpectrum();
-        level = display.getSpectrumDbAt (1000.0, 48000.0);
+        display.spectrum().update();
+        level = display.spectrum().levelAt (1000.0, 48000.0);
         calls = allocations.calls();
     }
     for (const auto& call : calls)

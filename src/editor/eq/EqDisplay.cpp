@@ -31,7 +31,6 @@ EqDisplay::EqDisplay (VeskEQProcessor& p, SelectionModel* sharedSelection)
     selections.addListener (this);
     nodeAge.fill (settledAge);
     nodeRadius.fill (restingRadius);
-    spectrumDb.fill (-100.0f);
 
     // Opaque: the content need not paint under it at every frame.
     setOpaque (true);
@@ -54,12 +53,58 @@ EqDisplay::~EqDisplay()
     selections.removeListener (this);
     removeMouseListener (&pointerWaker);
     stopTimer();
-    abandonNodeDrag();
+    pointerControl.abandonNodeDrag();
 }
 
 void EqDisplay::setDrawMode (bool on)
 {
-    drawMode = on;
+    pointerControl.setDrawMode (on);
+}
+
+void EqDisplay::selectionChanged()
+{
+    // Whoever changed it, the next frame shows the nodes and bumps it marks.
+    wake();
+}
+
+void EqDisplay::mouseMove (const juce::MouseEvent& e)
+{
+    pointerControl.mouseMove (e);
+}
+
+void EqDisplay::mouseExit (const juce::MouseEvent& e)
+{
+    pointerControl.mouseExit (e);
+}
+
+void EqDisplay::mouseDown (const juce::MouseEvent& e)
+{
+    pointerControl.mouseDown (e);
+}
+
+void EqDisplay::mouseDrag (const juce::MouseEvent& e)
+{
+    pointerControl.mouseDrag (e);
+}
+
+void EqDisplay::mouseUp (const juce::MouseEvent& e)
+{
+    pointerControl.mouseUp (e);
+}
+
+void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    pointerControl.mouseDoubleClick (e);
+}
+
+void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    pointerControl.mouseWheelMove (e, wheel);
+}
+
+bool EqDisplay::keyPressed (const juce::KeyPress& key)
+{
+    return pointerControl.keyPressed (key);
 }
 
 void EqDisplay::resized()
@@ -68,7 +113,7 @@ void EqDisplay::resized()
     // Paint refreshes the plot too; taking it here as well means a display that was placed but not
     // painted yet already reports its nodes where they will be drawn.
     plotArea = plotAreaFor (getWidth(), getHeight());
-    paintedSpectrum = spectrumProfile();
+    liveSpectrum.markPainted (plotArea);
 }
 
 void EqDisplay::setBottomCover (int height)
@@ -139,12 +184,12 @@ void EqDisplay::displayRangeChosen (int result)
 EqDisplay::PointerView EqDisplay::pointerView() const noexcept
 {
     PointerView v;
-    v.hover = hoverBand;
-    v.addMarker = addMarkerVisible;
-    v.lasso = lassoActive;
-    v.draw = drawMode;
-    v.addMarkerPos = addMarkerVisible ? addMarkerPos : juce::Point<float>();
-    v.lassoEnd = lassoActive ? lassoEnd : juce::Point<float>();
+    v.hover = pointerControl.hoveredBand();
+    v.addMarker = pointerControl.showsAddMarker();
+    v.lasso = pointerControl.showsLasso();
+    v.draw = pointerControl.isDrawing();
+    v.addMarkerPos = pointerControl.showsAddMarker() ? pointerControl.addMarkerPosition() : juce::Point<float>();
+    v.lassoEnd = pointerControl.showsLasso() ? pointerControl.lassoEndPosition() : juce::Point<float>();
     v.selection = selection;
     return v;
 }
@@ -203,7 +248,7 @@ bool EqDisplay::stepNodeAnimation() noexcept
             age = std::min (age + 1.0f / 60.0f, settledAge);
             animating = true;
         }
-        const bool focused = selection.selected[(size_t) b] || hoverBand == b;
+        const bool focused = selection.selected[(size_t) b] || pointerControl.hoveredBand() == b;
         const float distance = (focused ? focusedRadius : restingRadius) - nodeRadius[(size_t) b];
         nodeRadius[(size_t) b] += 0.45f * distance;
         animating = animating || std::abs (distance) > 0.02f;
@@ -223,13 +268,7 @@ void EqDisplay::timerCallback()
         followStoredRange();
 
     const bool animating = stepNodeAnimation();
-    // A ring that moves with silence in it (audio running, nothing playing) keeps nothing alive: the
-    // held spectrum falls to the floor and stays there.
-    if (analyserHeardSignal (processor, lastRingPos))
-        spectrumHoldTicks = spectrumHoldLength;
-    const bool spectrumFalling = spectrumHoldTicks > 0;
-    if (spectrumFalling)
-        --spectrumHoldTicks;
+    const bool spectrumFalling = liveSpectrum.stepHold();
 
     bool bandsMoved = std::exchange (bandsPending, false);
     if (! fedByModel)
@@ -248,19 +287,17 @@ void EqDisplay::timerCallback()
     if (animating || bandsMoved || pointerMoved)
     {
         if (spectrumFalling)
-            updateSpectrum();
-        paintedSpectrum = spectrumProfile();
+            liveSpectrum.update();
+        liveSpectrum.markPainted (plotArea);
         repaint();
     }
     else if (spectrumFalling)
     {
         // Only the spectrum moves: where its outline moved is all that changes.
-        updateSpectrum();
-        const auto now = spectrumProfile();
-        const auto area = spectrumChange (paintedSpectrum, now);
+        liveSpectrum.update();
+        const auto area = liveSpectrum.takeChange (plotArea);
         if (! area.isEmpty())
             repaint (area);
-        paintedSpectrum = now;
     }
 
     if (fedByModel && ! animating && ! spectrumFalling && ! isMouseOverOrDragging (true))

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "editor/eq/DisplayGeometry.h"
+#include "editor/eq/DisplayLayers.h"
+#include "editor/eq/DisplayPointer.h"
+#include "editor/eq/DisplaySpectrum.h"
 #include "editor/eq/LayerBlit.h"
 #include "editor/eq/Selection.h"
 #include "processor/BandSnapshot.h"
@@ -23,12 +26,6 @@ class VeskEQProcessor;
 class EqDisplay : public juce::Component, public juce::Timer, private SelectionModel::Listener
 {
 public:
-    static constexpr int spectrumOrder = 12;
-    static constexpr int spectrumSize = 1 << spectrumOrder;
-    static constexpr int spectrumBins = spectrumSize / 2 + 1;
-    /** Ticks the display keeps the spectrum falling after the analyser last heard a signal. */
-    static constexpr int spectrumHoldLength = 90;
-
     /** Edits and shows the shared selection; without one, a selection of its own. */
     explicit EqDisplay (VeskEQProcessor&, SelectionModel* sharedSelection = nullptr);
     ~EqDisplay() override;
@@ -89,58 +86,22 @@ public:
     /** Takes a fresh snapshot of the 20 band slots. */
     void refreshBands();
     /** Drops the cached curves and band layer, so the next paint rebuilds them whatever the bands say. */
-    void invalidateCurves() noexcept
-    {
-        curvesValid = false;
-        layerChanged = true;
-        for (auto& ghost : ghostOutlines)
-            ghost.valid = false;
-    }
+    void invalidateCurves() noexcept { layers.invalidateCurves(); }
 
-    /** One analysis step of the live spectrum: the analyser ring, windowed and transformed, held
-        per bin with a fall of 1.2 dB per step. */
-    void updateSpectrum();
-    /** The held spectrum level at a frequency, interpolated between bins; a rate of 1000 Hz or less
-        maps bins as 48 kHz would. */
-    float getSpectrumDbAt (double frequency, double sampleRate) const noexcept;
+    /** The live spectrum. */
+    DisplaySpectrum& spectrum() noexcept { return liveSpectrum; }
+    const DisplaySpectrum& spectrum() const noexcept { return liveSpectrum; }
 
-    VeskEQProcessor& processor;
     /** The plot inside the component, as of the last paint or resize. */
-    juce::Rectangle<float> plotArea;
+    juce::Rectangle<float> getPlotArea() const noexcept { return plotArea; }
     /** The display's own copy of the band snapshots, refreshed by its timer and by every paint. */
-    std::array<BandSnapshot, numBands> bands {};
-
-private:
-    std::unique_ptr<SelectionModel> ownSelection;
-
-public:
-    SelectionModel& selections;
+    const std::array<BandSnapshot, numBands>& getBands() const noexcept { return bands; }
+    /** The selection model the display edits and shows. */
+    SelectionModel& getSelectionModel() noexcept { return selections; }
     /** The selection as edited in place; edits reach the others when the display commits them. */
-    Selection& selection;
-    std::array<float, numBands> nodeRadius;
-    int lastRingPos = -1;
-    int spectrumHoldTicks = 0; // a fresh spectrum is silent: nothing to hold
-    bool drawMode = false;
-    std::vector<juce::Point<float>> drawStroke;
-    float bottomDb = -18.0f, topDb = 18.0f;
-    int rangeDb = 12;
-    juce::TextButton rangeButton;
-
-    // Pointer state the interaction keeps and the paint reads: the hovered node, the add marker,
-    // the pop animation's ages, the pressed band (-1 for none) and the lasso.
-    int hoverBand = -1;
-    bool addMarkerVisible = false;
-    juce::Point<float> addMarkerPos;
-    std::array<float, numBands> nodeAge {};
-    int dragBand = -1;
-    bool lassoActive = false;
-    juce::Point<float> pressPos, lassoEnd;
-
-    juce::dsp::FFT spectrumFft { spectrumOrder };
-    /** Time samples in, magnitudes out: twice the transform size, as the magnitude transform needs. */
-    alignas (32) std::array<float, 2 * spectrumSize> fftBuffer {};
-    /** Held level per bin, −100 until the first analysis. */
-    alignas (32) std::array<float, spectrumBins> spectrumDb;
+    Selection& getSelection() noexcept { return selection; }
+    const Selection& getSelection() const noexcept { return selection; }
+    juce::TextButton& getRangeButton() noexcept { return rangeButton; }
 
     //==============================================================================
     // Mouse and keyboard: adding, selecting, dragging, wheeling and deleting bands.
@@ -153,109 +114,42 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     bool keyPressed (const juce::KeyPress&) override;
 
-    /** The used band whose node is nearest to a point and closer than 24 px; the lower slot wins a
-        tie; -1 for none. Reads the display's band copy. */
-    int findNodeAt (juce::Point<float> position) const;
-    /** The first slot not in use, -1 when all twenty are. */
-    int findFreeBandSlot() const;
-    /** One wheel step on a band: a cut band's slope by one step, any other band's Q by the factor. */
-    void applyWheelStep (int band, int step, double factor);
-    /** Returns every selected band to its defaults, frees its slot and clears the selection. */
-    void deleteSelectedBands();
-    /** Closes what a node drag left open when its release never comes: the change gestures it
-        began and the processor's drag flag. */
-    void abandonNodeDrag();
-
-    bool timeDrag = false;
-    bool dragStarted = false;
+    /** The pointer and keyboard handling, and the pointer state the paint shows. */
+    DisplayPointer& pointer() noexcept { return pointerControl; }
+    const DisplayPointer& pointer() const noexcept { return pointerControl; }
+    /** Leaves draw mode, dropping a stroke begun. */
+    void leaveDrawMode() { pointerControl.leaveDrawMode(); }
+    /** Sets how far a band node's pop-in animation has run: 0 starts it. */
+    void setNodeAge (int band, float age) noexcept { nodeAge[(size_t) band] = age; }
 
 private:
-    //==============================================================================
-    // Interaction state and helpers.
-    bool nearCurve (juce::Point<float> position, float& curveY) const;
-    void addBandAt (int slot, double frequency, double gainDb);
-    void beginNodeDrag (int reference);
-    void dragNodes (juce::Point<float> position);
-    void finishLasso (const juce::ModifierKeys&);
-    void finishDrawing();
-    void notifySelection();
+    VeskEQProcessor& processor;
+    juce::Rectangle<float> plotArea;
+    std::array<BandSnapshot, numBands> bands {};
+    std::unique_ptr<SelectionModel> ownSelection;
+    SelectionModel& selections;
+    Selection& selection;
+    std::array<float, numBands> nodeRadius;
+    float bottomDb = -18.0f, topDb = 18.0f;
+    int rangeDb = 12;
+    juce::TextButton rangeButton;
+    /** The nodes' pop animation's ages. */
+    std::array<float, numBands> nodeAge {};
+
     void selectionChanged() override;
 
-    std::array<BandSnapshot, numBands> pressBands {}; // the drag works on the snapshot of its press
-    std::array<bool, numBands> dragSet {}; // bands moved by this press, with start values
-    std::array<bool, numBands> gestureOpen {}; // bands whose change gestures this press began
-    bool gesturesOnTime = false;
-    bool dragFlagRaised = false;
-    bool pressFinished = false; // the press did all it does (toggled a band, dropped it from the selection)
-    std::array<double, numBands> dragStartFreq {}, dragStartGain {}, dragStartTime {}, dragStartQ {};
+    DisplayPointer pointerControl { *this, processor };
 
-    /** Everything the cached curves are drawn from; when none of it changed they are reused. */
-    struct CurveInputs
-    {
-        std::array<ResponseBand, numBands> response {};
-        std::array<float, numBands> effectiveShift {}, requestedShift {}, modGain {};
-        std::array<bool, numBands> used {}, earlyClamped {};
-        std::array<char, numBands> bump {}; // 0 none, 1 hovered, 2 selected
-        juce::Rectangle<float> plot;
-        DisplayRange range;
-        float accuracy = 1.0f; // the physical pixel scale the outlines are flattened for
-
-        bool operator== (const CurveInputs&) const noexcept;
-    };
-
-    /** The curves as fill-ready outlines: stroking and dashing a path is the costly part of a paint,
-        so it happens once per change of the bands, the range or the plot, not once per frame. */
-    struct CurveCache
-    {
-        juce::Path curveGlow, curveHalo, curveCore, requested;
-        std::vector<int> ghosts; // the band slots whose ghost shows
-        std::vector<std::pair<int, juce::Path>> bumps; // band slot, area
-    };
-
-    /** A band's ghost (its own curve, dashed, where its shift bends the sum) as last stroked, and
-        what it was stroked for: a band that did not change keeps its outline while others move. */
-    struct GhostOutline
-    {
-        ResponseBand band;
-        juce::Rectangle<float> plot;
-        int rangeDb = 0;
-        float accuracy = 0.0f;
-        bool valid = false;
-        juce::Path outline;
-    };
-
-    /** Everything else the band layer (curves, pointer marks, nodes) is drawn from, and the sub-pixel
-        part of the device transform it was rasterised for. */
-    struct LayerInputs
-    {
-        std::array<juce::Point<float>, numBands> node {};
-        std::array<float, numBands> nodeSize {};
-        std::array<int, numBands> nodeLook {}; // used, on, selected, hovered, greyed and the glyph, packed
-        std::array<juce::uint32, 11> palette {};
-        bool lasso = false, addMarker = false;
-        juce::Point<float> lassoStart, lassoEnd, addMarkerPos;
-        juce::AffineTransform toLayer;
-
-        bool operator== (const LayerInputs&) const = default;
-    };
+    using CurveInputs = DisplayLayers::CurveInputs;
+    using LayerInputs = DisplayLayers::LayerInputs;
 
     CurveInputs gatherCurveInputs (float accuracy) const;
     LayerInputs gatherLayerInputs (const juce::AffineTransform& toLayer) const;
-    /** The summed curve of the inputs (mode as for buildResponsePath), through columns kept by the caller. */
-    static bool tracePath (SummedCurveColumns&, const CurveInputs&, int mode, juce::Path&);
-    void rebuildCurves (const CurveInputs&);
     /** Ages the nodes' pop-in and eases their radii; true while any still moves. */
     bool stepNodeAnimation() noexcept;
-    static constexpr int spectrumStrips = 48;
-    /** The span of heights the spectrum's outline takes in each of the plot's vertical strips. */
-    using SpectrumProfile = std::array<juce::Range<float>, spectrumStrips>;
-    SpectrumProfile spectrumProfile() const;
-    /** Where the spectrum's picture differs between two outlines: around the bands between them. */
-    juce::Rectangle<int> spectrumChange (const SpectrumProfile& from, const SpectrumProfile& to) const;
     /** The frame interval: 30 frames a second where a frame costs enough that 60 would crowd the
         message thread (large windows), 60 otherwise. */
     int frameIntervalMs() const noexcept;
-    double spectrumSampleRate() const noexcept;
 
     /** What does not move: the window's fill at the corners, the background and the grid. */
     void paintBackdrop (juce::Graphics&) const;
@@ -264,12 +158,7 @@ private:
     bool paintCachedBackdrop (juce::Graphics&);
     void paintBackground (juce::Graphics&) const;
     void paintGrid (juce::Graphics&) const;
-    void paintSpectrum (juce::Graphics&) const;
-    /** Blits the band layer from its cached image, re-rasterised only when its inputs changed, so its
-        pixels land on the device pixels a direct paint would cover. False (nothing drawn) where the
-        context's device transform cannot be known, and while the layer changes on every frame (a
-        band dragged, a modulated gain), where the image would only add its rasterising and blending
-        to a direct paint. */
+    /** Blits the band layer from its cached image; false where it is painted directly. */
     bool paintCachedBandLayer (juce::Graphics&);
     void paintBandLayer (juce::Graphics&) const;
     void paintCurves (juce::Graphics&) const;
@@ -280,19 +169,8 @@ private:
     float nodeSizeNow (int band) const noexcept;
     void paintDrawOverlay (juce::Graphics&) const;
 
-    CurveInputs curveInputs;
-    SummedCurveColumns summedColumns;
-    CurveCache curves;
-    std::array<GhostOutline, numBands> ghostOutlines;
-    bool curvesValid = false;
-    LayerInputs layerInputs;
-    juce::Image layer; // the band layer at device resolution, over transparent black
-    std::vector<PixelRun> layerRuns; // the stretches of its rows holding any pixel
-    bool layerValid = false; // the image shows what layerInputs and the curves describe
-    bool layerChanged = true; // the curves changed since the last frame: the image is stale
-    static constexpr int changesCloseTogether = 4, restBeforeCaching = 8; // in frames
-    int framesSinceLayerChange = restBeforeCaching + 1;
-    bool layerKeepsChanging = false; // painted directly, not through the image
+    DisplayLayers layers;
+    DisplaySpectrum liveSpectrum { processor };
     int bottomCover = 0;
     static constexpr int frequencyLabelGap = 3, frequencyLabelHeight = 18;
 
@@ -309,7 +187,6 @@ private:
     PointerWaker pointerWaker { *this };
     bool fedByModel = false;
     bool bandsPending = false; // bands changed since the last frame
-    SpectrumProfile paintedSpectrum {}; // the spectrum's outline as last repainted
     double frameCostMs = 0.0; // what a paint of the display costs, its recent peak
 
     // What the pointer shows on the display, as last painted.
@@ -328,20 +205,6 @@ private:
     };
     PointerView pointerView() const noexcept;
     PointerView paintedPointerView;
-
-    struct BackdropInputs
-    {
-        juce::AffineTransform toImage;
-        juce::Rectangle<int> size;
-        juce::Rectangle<float> plot;
-        int rangeDb = 0;
-        int frequencyLabelTop = 0; // the labels stand above the band strip while it covers the display
-        std::array<juce::uint32, 5> palette {};
-        bool operator== (const BackdropInputs&) const = default;
-    };
-    BackdropInputs backdropInputs;
-    juce::Image backdrop; // opaque, at device resolution, inside the rounded corners
-    std::vector<PixelRun> backdropRows;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };

@@ -20,34 +20,6 @@ constexpr float shadeShare = 0.16f; // the darkened bands at the top and bottom 
 constexpr float cornerRadius = 8.0f;
 constexpr float minBumpGainDb = 0.05f;
 
-template <size_t N>
-juce::Path pathThrough (const std::array<juce::Point<float>, N>& points)
-{
-    juce::Path path;
-    path.preallocateSpace ((int) (3 * N + 3));
-    path.startNewSubPath (points[0]);
-    for (size_t i = 1; i < N; ++i)
-        path.lineTo (points[i]);
-    return path;
-}
-
-/** The outline of a curve stroked with curved joints and rounded ends. */
-juce::Path roundStrokeOutline (const juce::Path& centre, float width, float accuracy)
-{
-    juce::Path outline;
-    juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-        .createStrokedPath (outline, centre, {}, accuracy);
-    return outline;
-}
-
-juce::Path dashedOutline (const juce::Path& centre, const juce::PathStrokeType& type, float dash, float gap, float accuracy)
-{
-    const float lengths[] = { dash, gap };
-    juce::Path outline;
-    type.createDashedStroke (outline, centre, lengths, 2, {}, accuracy);
-    return outline;
-}
-
 /** A node glyph's diamond with the given half-width and half-height. */
 juce::Path diamond (juce::Point<float> c, float halfWidth, float halfHeight)
 {
@@ -105,14 +77,7 @@ juce::Point<float> EqDisplay::getNodePosition (int band) const
     return vesk::getNodePosition (bands[(size_t) band], plotArea, displayRange());
 }
 
-bool EqDisplay::CurveInputs::operator== (const CurveInputs& o) const noexcept
-{
-    return std::equal (response.begin(), response.end(), o.response.begin(), sameResponse) && effectiveShift == o.effectiveShift
-           && requestedShift == o.requestedShift && modGain == o.modGain && used == o.used && earlyClamped == o.earlyClamped
-           && bump == o.bump && plot == o.plot && range.rangeDb == o.range.rangeDb && accuracy == o.accuracy;
-}
-
-EqDisplay::CurveInputs EqDisplay::gatherCurveInputs (float accuracy) const
+DisplayLayers::CurveInputs EqDisplay::gatherCurveInputs (float accuracy) const
 {
     CurveInputs in;
     for (size_t b = 0; b < (size_t) numBands; ++b)
@@ -124,7 +89,7 @@ EqDisplay::CurveInputs EqDisplay::gatherCurveInputs (float accuracy) const
         in.modGain[b] = s.modGain;
         in.used[b] = s.used;
         in.earlyClamped[b] = s.earlyClamped;
-        const bool focused = selection.selected[b] || hoverBand == (int) b;
+        const bool focused = selection.selected[b] || pointerControl.hoveredBand() == (int) b;
         if (s.used && s.on && focused && std::abs (s.modGain) >= minBumpGainDb)
             in.bump[b] = selection.selected[b] ? 2 : 1;
     }
@@ -134,81 +99,10 @@ EqDisplay::CurveInputs EqDisplay::gatherCurveInputs (float accuracy) const
     return in;
 }
 
-bool EqDisplay::tracePath (SummedCurveColumns& columns, const CurveInputs& in, int mode, juce::Path& path)
-{
-    std::array<juce::Point<float>, summedCurveSize> points;
-    const auto& shifts = mode == 0 ? in.effectiveShift : in.requestedShift;
-    columns.update (in.response.data(), numBands);
-    const bool bent = columns.buildPoints (shifts.data(), in.plot, in.range, points);
-    path = pathThrough (points);
-    return bent;
-}
-
 bool EqDisplay::buildResponsePath (int mode, juce::Path& path) const
 {
     SummedCurveColumns columns;
-    return tracePath (columns, gatherCurveInputs (1.0f), mode, path);
-}
-
-void EqDisplay::rebuildCurves (const CurveInputs& in)
-{
-    curveInputs = in;
-    curvesValid = true;
-    layerChanged = true;
-    const float accuracy = in.accuracy;
-
-    juce::Path summed;
-    const bool bent = tracePath (summedColumns, in, 0, summed);
-    curves.curveGlow = roundStrokeOutline (summed, 5.0f, accuracy);
-    curves.curveHalo = roundStrokeOutline (summed, 3.2f, accuracy);
-    curves.curveCore = roundStrokeOutline (summed, 2.2f, accuracy);
-
-    curves.ghosts.clear();
-    curves.bumps.clear();
-    curves.requested.clear();
-    std::array<juce::Point<float>, bandCurveSize> points;
-    const float zeroY = vesk::dbToY (0.0f, in.plot, in.range);
-    bool anyClamped = false;
-    for (int b = 0; b < numBands; ++b)
-    {
-        const auto i = (size_t) b;
-        const auto& band = in.response[i];
-        anyClamped = anyClamped || (band.enabled && in.earlyClamped[i]);
-        if (bent && band.enabled && in.effectiveShift[i] != 0.0f)
-        {
-            auto& ghost = ghostOutlines[i];
-            if (! (ghost.valid && sameResponse (ghost.band, band) && ghost.plot == in.plot && ghost.rangeDb == in.range.rangeDb
-                   && ghost.accuracy == accuracy))
-            {
-                buildBandCurvePoints (band, 0.0f, false, in.plot, in.range, points);
-                ghost.outline = dashedOutline (pathThrough (points), juce::PathStrokeType (1.5f), 6.0f, 6.0f, accuracy);
-                ghost.band = band;
-                ghost.plot = in.plot;
-                ghost.rangeDb = in.range.rangeDb;
-                ghost.accuracy = accuracy;
-                ghost.valid = true;
-            }
-            curves.ghosts.push_back (b);
-        }
-        if (in.bump[i] != 0)
-        {
-            buildBandCurvePoints (band, in.effectiveShift[i], true, in.plot, in.range, points);
-            juce::Path area;
-            area.preallocateSpace (3 * (bandCurveSize + 4));
-            area.startNewSubPath (in.plot.getX(), zeroY);
-            for (const auto& p : points)
-                area.lineTo (p);
-            area.lineTo (in.plot.getRight(), zeroY);
-            area.closeSubPath();
-            curves.bumps.push_back ({ b, std::move (area) });
-        }
-    }
-    if (anyClamped)
-    {
-        juce::Path requested;
-        tracePath (summedColumns, in, 1, requested);
-        curves.requested = dashedOutline (requested, juce::PathStrokeType (1.8f), 4.5f, 7.5f, accuracy);
-    }
+    return DisplayLayers::tracePath (columns, gatherCurveInputs (1.0f), mode, path);
 }
 
 void EqDisplay::paint (juce::Graphics& g)
@@ -217,16 +111,15 @@ void EqDisplay::paint (juce::Graphics& g)
     plotArea = plotAreaFor (getWidth(), getHeight());
     if (! paintCachedBackdrop (g))
         paintBackdrop (g);
-    paintSpectrum (g);
+    liveSpectrum.paint (g, plotArea);
 
     if (! fedByModel)
         refreshBands();
     const auto inputs = gatherCurveInputs (g.getInternalContext().getPhysicalPixelScaleFactor());
-    if (! curvesValid || ! (inputs == curveInputs))
-        rebuildCurves (inputs);
+    layers.updateCurves (inputs);
     if (! paintCachedBandLayer (g))
         paintBandLayer (g);
-    if (drawMode)
+    if (pointerControl.isDrawing())
         paintDrawOverlay (g);
     const double cost = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - started) * 1000.0;
     frameCostMs = std::max (cost, 0.95 * frameCostMs);
@@ -243,63 +136,25 @@ void EqDisplay::paintBackdrop (juce::Graphics& g) const
 
 bool EqDisplay::paintCachedBackdrop (juce::Graphics& g)
 {
-    // Under a shaped clip a copied image and layered fills blend their edges differently.
-    const auto device = softwareDeviceTransform (g);
-    if (! device.has_value() || device->mat01 != 0.0f || device->mat10 != 0.0f || ! softwareClipIsRectangles (g))
-        return false;
-    const auto outer = getLocalBounds().toFloat().transformedBy (*device);
-    if (outer.getWidth() > 8192.0f || outer.getHeight() > 8192.0f)
-        return false;
-    // The whole device pixels the background covers fully, clear of its rounded corners: there the
-    // backdrop is opaque and can be kept as a plain copy.
-    const float inset = std::ceil (cornerRadius * std::max (std::abs (device->mat00), std::abs (device->mat11)));
-    const auto clear = outer.reduced (inset);
-    const auto inner =
-        juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (clear.getX()), (int) std::ceil (clear.getY()),
-                                                  (int) std::floor (clear.getRight()), (int) std::floor (clear.getBottom()));
-    if (inner.isEmpty())
-        return false;
-
-    BackdropInputs in;
-    in.toImage = device->translated ((float) -inner.getX(), (float) -inner.getY());
-    in.size = inner.withZeroOrigin();
+    DisplayLayers::BackdropInputs in;
     in.plot = plotArea;
     in.rangeDb = rangeDb;
     in.frequencyLabelTop = frequencyLabelTop();
     size_t c = 0;
     for (const auto& colour : { P::windowFill, P::controlFill, P::panelBorder, P::track, P::textDim })
         in.palette[c++] = colour.getARGB();
-    if (! (in == backdropInputs) || ! backdrop.isValid())
-    {
-        // Drawn once per size, range or skin into an opaque image at device resolution, then only
-        // copied: its gradients, grid and labels cost a fill of the whole display at every frame.
-        backdrop = juce::Image (juce::Image::ARGB, inner.getWidth(), inner.getHeight(), false);
-        {
-            juce::Graphics image (backdrop);
-            image.addTransform (in.toImage);
-            paintBackdrop (image);
-        }
-        findPixelRuns (backdrop, 1, backdropRows); // every row whole: the image is opaque
-        backdropInputs = in;
-    }
-    // Opaque pixels on whole device pixels: copied row by row into the target.
-    copyOpaqueRunsOver (g, backdrop, backdropRows, inner.getPosition());
-    const auto back = device->inverted();
-    // The thin frame around it (corners, anti-aliased edges) is painted as ever. Its clip follows
-    // whole device pixels, so it adds no coverage of its own to the edges.
-    juce::Path frame;
-    frame.addRectangle (outer.getSmallestIntegerContainer().toFloat());
-    frame.addRectangle (inner.toFloat());
-    frame.setUsingNonZeroWinding (false);
-    frame.applyTransform (back);
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (frame);
-    if (! g.isClipEmpty())
-        paintBackdrop (g);
-    return true;
+    return layers.paintBackdrop (g, getLocalBounds(), cornerRadius, in,
+                                 [this] (juce::Graphics& image) { paintBackdrop (image); });
 }
 
-EqDisplay::LayerInputs EqDisplay::gatherLayerInputs (const juce::AffineTransform& toLayer) const
+bool EqDisplay::paintCachedBandLayer (juce::Graphics& g)
+{
+    return layers.paintBandLayer (
+        g, getLocalBounds(), [this] (const juce::AffineTransform& toLayer) { return gatherLayerInputs (toLayer); },
+        [this] (juce::Graphics& layer) { paintBandLayer (layer); });
+}
+
+DisplayLayers::LayerInputs EqDisplay::gatherLayerInputs (const juce::AffineTransform& toLayer) const
 {
     LayerInputs in;
     for (int b = 0; b < numBands; ++b)
@@ -310,7 +165,7 @@ EqDisplay::LayerInputs EqDisplay::gatherLayerInputs (const juce::AffineTransform
             continue;
         in.node[i] = getNodePosition (b);
         in.nodeSize[i] = nodeSizeNow (b);
-        in.nodeLook[i] = 1 | (s.on ? 2 : 0) | (selection.selected[i] ? 4 : 0) | (hoverBand == b ? 8 : 0)
+        in.nodeLook[i] = 1 | (s.on ? 2 : 0) | (selection.selected[i] ? 4 : 0) | (pointerControl.hoveredBand() == b ? 8 : 0)
                          | (s.earlyClamped && s.time < 0.0f ? 16 : 0) | (s.veskMode << 5);
     }
     size_t c = 0;
@@ -318,78 +173,17 @@ EqDisplay::LayerInputs EqDisplay::gatherLayerInputs (const juce::AffineTransform
         in.palette[c++] = colour.getARGB();
     for (const auto& colour : { P::controlFill, P::windowFill, P::accent, P::curveCore, P::textDim, P::textHint })
         in.palette[c++] = colour.getARGB();
-    in.lasso = lassoActive;
-    in.addMarker = addMarkerVisible && dragBand < 0 && ! lassoActive;
+    in.lasso = pointerControl.showsLasso();
+    in.addMarker = pointerControl.showsAddMarker() && pointerControl.pressedBand() < 0 && ! pointerControl.showsLasso();
     if (in.lasso)
     {
-        in.lassoStart = pressPos;
-        in.lassoEnd = lassoEnd;
+        in.lassoStart = pointerControl.lassoStart();
+        in.lassoEnd = pointerControl.lassoEndPosition();
     }
     if (in.addMarker)
-        in.addMarkerPos = addMarkerPos;
+        in.addMarkerPos = pointerControl.addMarkerPosition();
     in.toLayer = toLayer;
     return in;
-}
-
-bool EqDisplay::paintCachedBandLayer (juce::Graphics& g)
-{
-    const auto device = softwareDeviceTransform (g);
-    if (! device.has_value())
-        return false;
-    const auto area = getLocalBounds().toFloat().transformedBy (*device).getSmallestIntegerContainer();
-    if (area.isEmpty() || area.getWidth() > 8192 || area.getHeight() > 8192)
-        return false;
-
-    // The layer is rasterised with the device transform less its whole-pixel offset, so its pixels
-    // are the device pixels a direct paint would cover, shifted by a whole number.
-    const auto toLayer = device->translated ((float) -area.getX(), (float) -area.getY());
-    const auto inputs = gatherLayerInputs (toLayer);
-    // A layer that changes again within a few frames of its last change (a band dragged, a gain
-    // modulated; the bands are read at the processor's own pace, not every frame) is painted directly
-    // until it has rested for a while: rasterising it at each change and blending it at every frame
-    // costs more than painting it.
-    const bool changed = layerChanged || ! (inputs == layerInputs);
-    layerChanged = false;
-    if (changed)
-    {
-        layerKeepsChanging = framesSinceLayerChange <= changesCloseTogether;
-        framesSinceLayerChange = 0;
-        layerInputs = inputs;
-        layerValid = false;
-    }
-    else if (++framesSinceLayerChange > restBeforeCaching)
-    {
-        layerKeepsChanging = false;
-    }
-    if (layerKeepsChanging)
-        return false;
-
-    if (! layerValid || layer.getBounds() != area.withZeroOrigin())
-    {
-        if (layer.getBounds() != area.withZeroOrigin())
-            layer = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
-        else
-            layer.clear (layer.getBounds());
-        juce::Graphics layerGraphics (layer);
-        layerGraphics.addTransform (toLayer);
-        paintBandLayer (layerGraphics);
-        // Mostly the layer is thin curves and a few nodes over nothing: only its rows' stretches
-        // that hold a pixel are blended at each frame.
-        findPixelRuns (layer, 8, layerRuns);
-        layerValid = true;
-    }
-
-    if (blendRunsOver (g, layer, layerRuns, area.getPosition()))
-        return true;
-    // A clip the blend cannot follow: the renderer blits the whole image. Back through the device
-    // transform it lands on a whole-pixel offset; low quality makes it round a float error instead
-    // of resampling.
-    const juce::Graphics::ScopedSaveState saved (g);
-    g.setOpacity (1.0f);
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (layer,
-                            juce::AffineTransform::translation (area.getPosition().toFloat()).followedBy (device->inverted()));
-    return true;
 }
 
 void EqDisplay::paintBandLayer (juce::Graphics& g) const
@@ -451,7 +245,7 @@ void EqDisplay::paintGrid (juce::Graphics& g) const
 void EqDisplay::paintCurves (juce::Graphics& g) const
 {
     const float zeroY = dbToY (0.0f);
-    for (const auto& [band, area] : curves.bumps)
+    for (const auto& [band, area] : layers.curves().bumps)
     {
         const auto colour = P::bandColours[band % 5];
         const float alpha = selection.selected[(size_t) band] ? 0.3f : 0.15f;
@@ -459,37 +253,37 @@ void EqDisplay::paintCurves (juce::Graphics& g) const
                                                  colour.withAlpha (0.0f), 0.0f, zeroY, false));
         g.fillPath (area);
     }
-    for (int band : curves.ghosts)
+    for (int band : layers.curves().ghosts)
     {
         g.setColour (P::bandColours[band % 5].withAlpha (0.35f));
-        g.fillPath (ghostOutlines[(size_t) band].outline);
+        g.fillPath (layers.ghostOutline (band));
     }
-    if (! curves.requested.isEmpty())
+    if (! layers.curves().requested.isEmpty())
     {
         g.setColour (P::textDim.withAlpha (0.45f));
-        g.fillPath (curves.requested);
+        g.fillPath (layers.curves().requested);
     }
     g.setColour (P::accent.withAlpha (0.1f));
-    g.fillPath (curves.curveGlow);
+    g.fillPath (layers.curves().curveGlow);
     g.setColour (P::accent.withAlpha (0.15f));
-    g.fillPath (curves.curveHalo);
+    g.fillPath (layers.curves().curveHalo);
     g.setColour (P::curveCore);
-    g.fillPath (curves.curveCore);
+    g.fillPath (layers.curves().curveCore);
 }
 
 void EqDisplay::paintPointerMarks (juce::Graphics& g) const
 {
-    if (lassoActive)
+    if (pointerControl.showsLasso())
     {
-        const auto lasso = juce::Rectangle<float> (pressPos, lassoEnd);
+        const auto lasso = juce::Rectangle<float> (pointerControl.lassoStart(), pointerControl.lassoEndPosition());
         g.setColour (P::curveCore.withAlpha (0.06f));
         g.fillRect (lasso);
         g.setColour (P::curveCore.withAlpha (0.45f));
         g.drawRect (lasso, 1.0f);
     }
-    if (addMarkerVisible && dragBand < 0 && ! lassoActive)
+    if (pointerControl.showsAddMarker() && pointerControl.pressedBand() < 0 && ! pointerControl.showsLasso())
     {
-        const auto marker = circleAround (addMarkerPos, 9.0f);
+        const auto marker = circleAround (pointerControl.addMarkerPosition(), 9.0f);
         g.setColour (P::textHint.withAlpha (0.2f));
         g.fillEllipse (marker);
         g.setColour (P::textHint.withAlpha (0.4f));
@@ -515,7 +309,7 @@ void EqDisplay::paintNode (juce::Graphics& g, int band) const
 
     const float z = nodeSizeNow (band);
 
-    if (hoverBand == band)
+    if (pointerControl.hoveredBand() == band)
     {
         g.setColour (colour.withAlpha (41.0f / 255.0f));
         g.fillEllipse (circleAround (c, 2.2f * z));
@@ -581,12 +375,12 @@ void EqDisplay::paintDrawOverlay (juce::Graphics& g) const
     g.setFont (makeUiBoldFont (16.0f));
     g.drawText ("DRAW anything - loops become vesks - release to fit", 0, 12, getWidth(), 24, juce::Justification::centred,
                 false);
-    if (drawStroke.empty())
+    if (pointerControl.drawnStroke().empty())
         return;
     juce::Path stroke;
-    stroke.startNewSubPath (drawStroke.front());
-    for (size_t i = 1; i < drawStroke.size(); ++i)
-        stroke.lineTo (drawStroke[i]);
+    stroke.startNewSubPath (pointerControl.drawnStroke().front());
+    for (size_t i = 1; i < pointerControl.drawnStroke().size(); ++i)
+        stroke.lineTo (pointerControl.drawnStroke()[i]);
     g.setGradientFill (juce::ColourGradient (P::accentAlt, plotArea.getX(), 0.0f, P::accent, plotArea.getRight(), 0.0f, false));
     g.strokePath (stroke, juce::PathStrokeType (2.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }

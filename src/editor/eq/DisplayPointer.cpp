@@ -1,6 +1,8 @@
 // What the mouse and the keyboard do on the EQ display: hover and the add marker, adding bands,
 // selecting (alone, with Ctrl, by lasso), dragging nodes in frequency and gain or in time, the
 // wheel, Alt to switch a band, double-click resets and deleting.
+#include "editor/eq/DisplayPointer.h"
+
 #include "editor/eq/EqDisplay.h"
 
 #include "editor/eq/CurveBands.h"
@@ -47,26 +49,53 @@ void setGestures (VeskEQProcessor& processor, int band, bool time, bool begin)
 } // namespace
 
 //==============================================================================
-void EqDisplay::notifySelection()
+DisplayPointer::DisplayPointer (EqDisplay& d, VeskEQProcessor& p) : display (d), processor (p)
+{}
+
+void DisplayPointer::notifySelection()
 {
-    selections.commit();
+    display.getSelectionModel().commit();
 }
 
-void EqDisplay::selectionChanged()
+void DisplayPointer::setDrawMode (bool on)
 {
-    // Whoever changed it, the next frame shows the nodes and bumps it marks.
-    wake();
+    drawMode = on;
 }
 
-int EqDisplay::findNodeAt (juce::Point<float> position) const
+void DisplayPointer::leaveDrawMode()
+{
+    drawMode = false;
+    drawStroke.clear();
+    display.setMouseCursor (juce::MouseCursor::NormalCursor);
+    display.repaint();
+}
+
+void DisplayPointer::showLasso (bool on, juce::Point<float> from, juce::Point<float> to) noexcept
+{
+    lassoActive = on;
+    if (on)
+    {
+        pressPos = from;
+        lassoEnd = to;
+    }
+}
+
+void DisplayPointer::showAddMarker (bool on, juce::Point<float> position) noexcept
+{
+    addMarkerVisible = on;
+    if (on)
+        addMarkerPos = position;
+}
+
+int DisplayPointer::findNodeAt (juce::Point<float> position) const
 {
     int nearest = -1;
     float nearestDistance = nodeHitRadius;
     for (int b = 0; b < numBands; ++b)
     {
-        if (! bands[(size_t) b].used)
+        if (! display.getBands()[(size_t) b].used)
             continue;
-        const float distance = getNodePosition (b).getDistanceFrom (position);
+        const float distance = display.getNodePosition (b).getDistanceFrom (position);
         if (distance < nearestDistance)
         {
             nearest = b;
@@ -76,26 +105,26 @@ int EqDisplay::findNodeAt (juce::Point<float> position) const
     return nearest;
 }
 
-int EqDisplay::findFreeBandSlot() const
+int DisplayPointer::findFreeBandSlot() const
 {
     for (int b = 0; b < numBands; ++b)
-        if (! bands[(size_t) b].used)
+        if (! display.getBands()[(size_t) b].used)
             return b;
     return -1;
 }
 
-bool EqDisplay::nearCurve (juce::Point<float> position, float& curveY) const
+bool DisplayPointer::nearCurve (juce::Point<float> position, float& curveY) const
 {
     std::array<ResponseBand, numBands> response;
     for (int b = 0; b < numBands; ++b)
-        response[(size_t) b] = toResponseBand (bands[(size_t) b]);
-    const auto plot = plotArea;
+        response[(size_t) b] = toResponseBand (display.getBands()[(size_t) b]);
+    const auto plot = display.getPlotArea();
     const double db = totalResponseDb (vesk::xToFrequency (position.x, plot), response.data(), numBands);
-    curveY = vesk::dbToY ((float) db, plot, displayRange());
+    curveY = vesk::dbToY ((float) db, plot, display.displayRange());
     return std::abs (position.y - curveY) < curveHitDistance;
 }
 
-void EqDisplay::addBandAt (int slot, double frequency, double gainDb)
+void DisplayPointer::addBandAt (int slot, double frequency, double gainDb)
 {
     processor.resetBand (slot);
     // Near the ends of the axis a cut is what the user reaches for; a cut has no gain of its own.
@@ -108,45 +137,45 @@ void EqDisplay::addBandAt (int slot, double frequency, double gainDb)
         writeBandParameter (processor, slot, "shape", (float) shape);
         writeBandParameter (processor, slot, "aux2", 0.375f); // 24 dB/oct
     }
-    nodeAge[(size_t) slot] = 0.0f;
+    display.setNodeAge (slot, 0.0f);
     addMarkerVisible = false;
-    selection.selectOnly (slot);
+    display.getSelection().selectOnly (slot);
     notifySelection();
-    refreshBands();
+    display.refreshBands();
 }
 
 //==============================================================================
-void EqDisplay::mouseMove (const juce::MouseEvent& e)
+void DisplayPointer::mouseMove (const juce::MouseEvent& e)
 {
     if (drawMode)
     {
-        setMouseCursor (juce::MouseCursor::CrosshairCursor);
+        display.setMouseCursor (juce::MouseCursor::CrosshairCursor);
         return;
     }
-    refreshBands();
+    display.refreshBands();
     hoverBand = findNodeAt (e.position);
     addMarkerVisible = false;
     auto cursor = hoverBand >= 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor;
 
     float curveY = 0.0f;
-    if (hoverBand < 0 && plotArea.contains (e.position) && findFreeBandSlot() >= 0 && nearCurve (e.position, curveY))
+    if (hoverBand < 0 && display.getPlotArea().contains (e.position) && findFreeBandSlot() >= 0 && nearCurve (e.position, curveY))
     {
         addMarkerVisible = true;
         addMarkerPos = { e.position.x, curveY };
         cursor = juce::MouseCursor::PointingHandCursor;
     }
-    setMouseCursor (cursor);
+    display.setMouseCursor (cursor);
 }
 
-void EqDisplay::mouseExit (const juce::MouseEvent&)
+void DisplayPointer::mouseExit (const juce::MouseEvent&)
 {
     hoverBand = -1;
     addMarkerVisible = false;
 }
 
-void EqDisplay::mouseDown (const juce::MouseEvent& e)
+void DisplayPointer::mouseDown (const juce::MouseEvent& e)
 {
-    grabKeyboardFocus();
+    display.grabKeyboardFocus();
     // A press whose release never came (the pointer left the window, a host swallowed it) must not
     // leave its gestures open under the new one.
     abandonNodeDrag();
@@ -154,12 +183,12 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
     if (drawMode)
     {
         drawStroke.clear();
-        if (addDrawPoint (drawStroke, e.position, plotArea))
-            repaint();
+        if (addDrawPoint (drawStroke, e.position, display.getPlotArea()))
+            display.repaint();
         return;
     }
 
-    refreshBands();
+    display.refreshBands();
     dragStarted = lassoActive = timeDrag = pressFinished = false;
     pressPos = lassoEnd = e.position;
     dragBand = findNodeAt (e.position);
@@ -169,10 +198,10 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
     {
         float curveY = 0.0f;
         const int slot = findFreeBandSlot();
-        if (mods.isAltDown() || slot < 0 || ! plotArea.contains (e.position) || ! nearCurve (e.position, curveY))
+        if (mods.isAltDown() || slot < 0 || ! display.getPlotArea().contains (e.position) || ! nearCurve (e.position, curveY))
             return; // may still become a lasso or a deselecting click
 
-        addBandAt (slot, vesk::xToFrequency (e.position.x, plotArea), 0.0);
+        addBandAt (slot, vesk::xToFrequency (e.position.x, display.getPlotArea()), 0.0);
         dragBand = slot;
         timeDrag = false;
         beginNodeDrag (slot);
@@ -196,44 +225,45 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
 
     if (mods.isCommandDown())
     {
-        if (selection.selected[band] && selection.count() > 1)
+        if (display.getSelection().selected[band] && display.getSelection().count() > 1)
         {
-            selection.selected[band] = false;
-            if (selection.primary == dragBand)
-                selection.primary =
-                    (int) (std::find (selection.selected.begin(), selection.selected.end(), true) - selection.selected.begin());
+            display.getSelection().selected[band] = false;
+            if (display.getSelection().primary == dragBand)
+                display.getSelection().primary =
+                    (int) (std::find (display.getSelection().selected.begin(), display.getSelection().selected.end(), true)
+                           - display.getSelection().selected.begin());
             notifySelection();
             dragBand = -1;
             pressFinished = true;
             return;
         }
-        selection.selected[band] = true;
+        display.getSelection().selected[band] = true;
     }
-    else if (! selection.selected[band])
+    else if (! display.getSelection().selected[band])
     {
-        selection.selectOnly (dragBand);
+        display.getSelection().selectOnly (dragBand);
     }
 
-    selection.primary = dragBand;
+    display.getSelection().primary = dragBand;
     notifySelection();
-    nodeAge[band] = 0.0f;
+    display.setNodeAge (dragBand, 0.0f);
     timeDrag = mods.isShiftDown();
     beginNodeDrag (dragBand);
 }
 
-void EqDisplay::beginNodeDrag (int reference)
+void DisplayPointer::beginNodeDrag (int reference)
 {
     processor.setNodeDragActive (true);
     dragFlagRaised = true;
     gesturesOnTime = timeDrag;
-    pressBands = bands;
-    dragSet = selection.selected;
+    pressBands = display.getBands();
+    dragSet = display.getSelection().selected;
     dragSet[(size_t) reference] = true;
     for (int b = 0; b < numBands; ++b)
     {
         if (! dragSet[(size_t) b])
             continue;
-        const auto& s = bands[(size_t) b];
+        const auto& s = display.getBands()[(size_t) b];
         dragStartFreq[(size_t) b] = s.freq;
         dragStartGain[(size_t) b] = s.gain;
         dragStartTime[(size_t) b] = s.time;
@@ -243,7 +273,7 @@ void EqDisplay::beginNodeDrag (int reference)
     }
 }
 
-void EqDisplay::abandonNodeDrag()
+void DisplayPointer::abandonNodeDrag()
 {
     for (int b = 0; b < numBands; ++b)
         if (std::exchange (gestureOpen[(size_t) b], false))
@@ -252,12 +282,12 @@ void EqDisplay::abandonNodeDrag()
         processor.setNodeDragActive (false);
 }
 
-void EqDisplay::mouseDrag (const juce::MouseEvent& e)
+void DisplayPointer::mouseDrag (const juce::MouseEvent& e)
 {
     if (drawMode)
     {
-        if (addDrawPoint (drawStroke, e.position, plotArea))
-            repaint();
+        if (addDrawPoint (drawStroke, e.position, display.getPlotArea()))
+            display.repaint();
         return;
     }
     if (pressFinished)
@@ -274,18 +304,20 @@ void EqDisplay::mouseDrag (const juce::MouseEvent& e)
         lassoEnd = e.position;
         return;
     }
-    repaint();
+    display.repaint();
     dragNodes (e.position);
 }
 
-void EqDisplay::dragNodes (juce::Point<float> position)
+void DisplayPointer::dragNodes (juce::Point<float> position)
 {
     // The drag moves the bands whose start values the press took; a selection the content changed
     // meanwhile has no start values to move from.
-    const int reference = selection.primary >= 0 && dragSet[(size_t) selection.primary] ? selection.primary : dragBand;
+    const int reference = display.getSelection().primary >= 0 && dragSet[(size_t) display.getSelection().primary]
+                              ? display.getSelection().primary
+                              : dragBand;
     const auto ref = (size_t) reference;
     const float referenceRange = pressBands[ref].rangeValue > 0.0f ? pressBands[ref].rangeValue : 5.0f;
-    const auto plot = plotArea;
+    const auto plot = display.getPlotArea();
 
     if (timeDrag)
     {
@@ -305,7 +337,7 @@ void EqDisplay::dragNodes (juce::Point<float> position)
     const float startShift = vesk::veskShiftPixels ((float) dragStartTime[ref], referenceRange);
     const double pointerFreq = vesk::xToFrequency (position.x - startShift, plot);
     const double ratio = pointerFreq / std::max (dragStartFreq[ref], 1.0);
-    const double offsetDb = vesk::yToDb (position.y, plot, displayRange()) - dragStartGain[ref];
+    const double offsetDb = vesk::yToDb (position.y, plot, display.displayRange()) - dragStartGain[ref];
     for (int b = 0; b < numBands; ++b)
     {
         const auto i = (size_t) b;
@@ -321,7 +353,7 @@ void EqDisplay::dragNodes (juce::Point<float> position)
     }
 }
 
-void EqDisplay::mouseUp (const juce::MouseEvent& e)
+void DisplayPointer::mouseUp (const juce::MouseEvent& e)
 {
     processor.setNodeDragActive (false);
     dragFlagRaised = false;
@@ -342,62 +374,62 @@ void EqDisplay::mouseUp (const juce::MouseEvent& e)
     }
     else if (dragBand < 0)
     {
-        if (! dragStarted && plotArea.contains (pressPos) && ! e.mods.isCommandDown())
+        if (! dragStarted && display.getPlotArea().contains (pressPos) && ! e.mods.isCommandDown())
         {
-            selection.clear();
+            display.getSelection().clear();
             notifySelection();
         }
     }
     else
     {
         abandonNodeDrag();
-        if (! dragStarted && onBandClicked)
+        if (! dragStarted && display.onBandClicked)
         {
-            refreshBands();
-            onBandClicked (dragBand, getNodePosition (dragBand));
+            display.refreshBands();
+            display.onBandClicked (dragBand, display.getNodePosition (dragBand));
         }
     }
     dragBand = -1;
 }
 
-void EqDisplay::finishLasso (const juce::ModifierKeys& mods)
+void DisplayPointer::finishLasso (const juce::ModifierKeys& mods)
 {
-    refreshBands();
+    display.refreshBands();
     if (! mods.isCommandDown())
-        selection.clear();
+        display.getSelection().clear();
     // Left and top edges count, right and bottom do not, whichever way the lasso was drawn.
     const auto area =
         juce::Rectangle<float>::leftTopRightBottom (std::min (pressPos.x, lassoEnd.x), std::min (pressPos.y, lassoEnd.y),
                                                     std::max (pressPos.x, lassoEnd.x), std::max (pressPos.y, lassoEnd.y));
     for (int b = 0; b < numBands; ++b)
-        if (bands[(size_t) b].used && area.contains (getNodePosition (b)))
+        if (display.getBands()[(size_t) b].used && area.contains (display.getNodePosition (b)))
         {
-            selection.selected[(size_t) b] = true;
-            if (selection.primary < 0)
-                selection.primary = b;
+            display.getSelection().selected[(size_t) b] = true;
+            if (display.getSelection().primary < 0)
+                display.getSelection().primary = b;
         }
     lassoActive = false;
     notifySelection();
-    if (selection.primary >= 0 && onBandClicked)
-        onBandClicked (selection.primary, getNodePosition (selection.primary));
+    if (display.getSelection().primary >= 0 && display.onBandClicked)
+        display.onBandClicked (display.getSelection().primary, display.getNodePosition (display.getSelection().primary));
 }
 
-void EqDisplay::finishDrawing()
+void DisplayPointer::finishDrawing()
 {
-    const auto plot = plotArea;
-    const auto fit = fitBandsToDrawing (drawStroke, plot, displayRange());
+    const auto plot = display.getPlotArea();
+    const auto fit = fitBandsToDrawing (drawStroke, plot, display.displayRange());
     if (fit.replacesBands)
     {
-        refreshBands();
+        display.refreshBands();
         for (int b = 0; b < numBands; ++b)
-            if (bands[(size_t) b].used)
+            if (display.getBands()[(size_t) b].used)
             {
                 processor.resetBand (b);
                 writeBandParameter (processor, b, "used", 0.0f);
             }
-        selection.clear();
+        display.getSelection().clear();
         notifySelection();
-        refreshBands();
+        display.refreshBands();
 
         for (int n = 0; n < fit.numBands; ++n)
         {
@@ -412,44 +444,41 @@ void EqDisplay::finishDrawing()
             writeBandParameter (processor, slot, "q", (float) setting.q);
             if (setting.time != 0.0)
                 writeBandParameter (processor, slot, "time", (float) setting.time);
-            nodeAge[(size_t) slot] = 0.0f;
-            refreshBands();
+            display.setNodeAge (slot, 0.0f);
+            display.refreshBands();
         }
     }
-    drawMode = false;
-    drawStroke.clear();
-    setMouseCursor (juce::MouseCursor::NormalCursor);
-    repaint();
-    if (onDrawFinished)
-        onDrawFinished();
+    leaveDrawMode();
+    if (display.onDrawFinished)
+        display.onDrawFinished();
 }
 
 //==============================================================================
-void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
+void DisplayPointer::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (drawMode)
         return;
-    refreshBands();
+    display.refreshBands();
     if (const int band = findNodeAt (e.position); band >= 0)
     {
         // A time move is the less visible change, so it is undone first.
-        if (std::abs (bands[(size_t) band].time) > 0.01f)
+        if (std::abs (display.getBands()[(size_t) band].time) > 0.01f)
             writeBandParameter (processor, band, "time", 0.0f);
         else
             writeBandParameter (processor, band, "gain", 0.0f);
         return;
     }
-    const auto plot = plotArea;
+    const auto plot = display.getPlotArea();
     if (e.mods.isAltDown() || e.mods.isRightButtonDown() || ! plot.contains (e.position))
         return;
     if (const int slot = findFreeBandSlot(); slot >= 0)
         addBandAt (slot, vesk::xToFrequency (e.position.x, plot),
-                   bandRange (BandParameterIds::gain).clip ((double) vesk::yToDb (e.position.y, plot, displayRange())));
+                   bandRange (BandParameterIds::gain).clip ((double) vesk::yToDb (e.position.y, plot, display.displayRange())));
 }
 
-void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+void DisplayPointer::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    refreshBands();
+    display.refreshBands();
     const int band = findNodeAt (e.position);
     if (band < 0)
         return;
@@ -458,10 +487,10 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     const double factor = 1.0 + sign * 0.25 * dy;
     const int step = sign * dy > 0.0 ? 1 : -1;
 
-    if (selection.selected[(size_t) band] && selection.count() > 1)
+    if (display.getSelection().selected[(size_t) band] && display.getSelection().count() > 1)
     {
         for (int b = 0; b < numBands; ++b)
-            if (selection.selected[(size_t) b])
+            if (display.getSelection().selected[(size_t) b])
                 applyWheelStep (b, step, factor);
     }
     else
@@ -470,9 +499,9 @@ void EqDisplay::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     }
 }
 
-void EqDisplay::applyWheelStep (int band, int step, double factor)
+void DisplayPointer::applyWheelStep (int band, int step, double factor)
 {
-    const auto& s = bands[(size_t) band];
+    const auto& s = display.getBands()[(size_t) band];
     if (s.shape == BandShape::lowCut || s.shape == BandShape::highCut)
     {
         // One step through the nine slopes of a cut.
@@ -483,7 +512,7 @@ void EqDisplay::applyWheelStep (int band, int step, double factor)
     writeBandParameter (processor, band, "q", (float) bandRange (BandParameterIds::q).clip ((double) s.q * factor));
 }
 
-bool EqDisplay::keyPressed (const juce::KeyPress& key)
+bool DisplayPointer::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();
     const bool deleteKey = key.getKeyCode() == juce::KeyPress::deleteKey || key.getKeyCode() == juce::KeyPress::backspaceKey;
@@ -493,15 +522,15 @@ bool EqDisplay::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
-void EqDisplay::deleteSelectedBands()
+void DisplayPointer::deleteSelectedBands()
 {
     for (int b = 0; b < numBands; ++b)
-        if (selection.selected[(size_t) b])
+        if (display.getSelection().selected[(size_t) b])
         {
             processor.resetBand (b);
             writeBandParameter (processor, b, "used", 0.0f);
         }
-    selection.clear();
+    display.getSelection().clear();
     notifySelection();
 }
 } // namespace vesk

@@ -4,12 +4,10 @@
 #include "editor/eq/DisplayLayers.h"
 #include "editor/eq/DisplayPointer.h"
 #include "editor/eq/DisplaySpectrum.h"
-#include "editor/eq/LayerBlit.h"
 #include "editor/eq/Selection.h"
 #include "processor/BandSnapshot.h"
 #include "processor/dsp/ResponseModel.h"
 
-#include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>

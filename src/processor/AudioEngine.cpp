@@ -1,5 +1,6 @@
 #include "processor/AudioEngine.h"
 #include "processor/ModulationModel.h"
+#include "processor/dsp/SharedBandInput.h"
 #include "processor/dsp/SmoothBellBank.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -66,6 +67,13 @@ void AudioEngine::prepare (double sampleRate, int maximumBlockSize, int channels
     }
 
     dryRing.prepare (maximumBlockSize + maxLatency + (int) (0.1 * sampleRate));
+    {
+        // As long as the longest line that borrows from it: a Bell's multi-tap line.
+        const std::scoped_lock lock (memoryLock);
+        sharedBandInputLength = SmoothEngine::tapLineLength (sampleRate, maxLatency);
+        if (sharedBandInputReady.load())
+            sharedBandInput.allocate (sharedBandInputLength);
+    }
 
     autoGainSmoother.reset (sampleRate, std::floor (0.08 * sampleRate) / sampleRate);
     inputGainSmoother.reset (sampleRate, std::floor (0.03 * sampleRate) / sampleRate);
@@ -75,6 +83,16 @@ void AudioEngine::prepare (double sampleRate, int maximumBlockSize, int channels
         s->setCurrentAndTargetValue (s->getTargetValue());
 
     wasBypassed = raw.bypassAll->load() > 0.5f;
+}
+
+void AudioEngine::noteBandMayRest (int b, bool mayRest)
+{
+    const std::uint32_t bit = 1u << (unsigned) std::clamp (b, 0, numBands - 1);
+    bandsThatMayRest = mayRest ? (bandsThatMayRest | bit) : (bandsThatMayRest & ~bit);
+    if (sharedBandInputReady.load() || sharedBandInputLength <= 0 || (bandsThatMayRest & (bandsThatMayRest - 1)) == 0)
+        return;
+    sharedBandInput.allocate (sharedBandInputLength);
+    sharedBandInputReady.store (true);
 }
 
 void AudioEngine::processChunk (juce::AudioBuffer<float>& buffer, const Chunk& chunk) noexcept
@@ -209,7 +227,8 @@ void AudioEngine::runBands (juce::AudioBuffer<float>& buffer, int C, int N) noex
     const float* in[2] = { source.getReadPointer (0), source.getReadPointer (C > 1 ? 1 : 0) };
     float* out[2] = { buffer.getWritePointer (0), buffer.getWritePointer (C > 1 ? 1 : 0) };
     // Smooth Bells at rest share the dry input in parallel routing: they run together, after the loop.
-    SmoothBellBank restingBells;
+    const bool sharing = sharedBandInputReady.load();
+    SmoothBellBank restingBells (sharing ? &sharedBandInput : nullptr);
 
     for (int i = 0; i < numBands; ++i)
     {
@@ -227,7 +246,12 @@ void AudioEngine::runBands (juce::AudioBuffer<float>& buffer, int C, int N) noex
         if ((parts & BandDspState::lineBPart) != 0)
             band.delayB.setTargetDelay ((float) (band.delayMs.load() / 1000.0 * rate));
         if ((parts & BandDspState::lineCPart) != 0)
+        {
             band.delayC.setTargetDelay ((float) (band.latencyAlignMs.load() / 1000.0 * rate));
+            // A line C that borrowed while its band rested in the bank, now read by another engine.
+            if (kind != EngineKind::smooth && sharing)
+                band.delayC.repay (sharedBandInput.ring, sharedBandInput.written, N, N);
+        }
 
         switch (kind)
         {

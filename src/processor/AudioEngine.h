@@ -6,6 +6,7 @@
 #include "processor/dsp/BandOutputShaping.h"
 #include "processor/dsp/ConvolutionCrossfader.h"
 #include "processor/dsp/DryRing.h"
+#include "processor/dsp/SharedBandInput.h"
 #include "processor/dsp/OnePole.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -67,11 +68,12 @@ public:
     /** Puts the memory `parts` of band b in place, lets `publish` write its targets and kind, then
         gives back what the band no longer runs on once the audio thread has let go of it. */
     template <typename Publish>
-    void publishBand (int b, unsigned parts, Publish&& publish)
+    void publishBand (int b, unsigned parts, Publish&& publish, bool mayRestInBank = false)
     {
         auto& dsp = band (b);
         const std::scoped_lock lock (memoryLock);
         dsp.acquire (parts);
+        noteBandMayRest (b, mayRestInBank);
         publish (dsp);
         dsp.retireUnused (parts, audioEpoch.load());
     }
@@ -198,6 +200,16 @@ private:
     bool wasBypassed = false;
 
     DryRing dryRing;
+
+    /** The band input the lines of Bells at rest borrow. It saves writes only where two Bells or
+        more rest together, so it is put in place (once, and again at each prepare) when a second
+        band that can rest in the bank is published: instances without such bands hold no more
+        than they need. */
+    void noteBandMayRest (int b, bool mayRest);
+    SharedBandInput sharedBandInput;
+    std::atomic<bool> sharedBandInputReady { false };
+    int sharedBandInputLength = 0;
+    std::uint32_t bandsThatMayRest = 0; // one bit per band, under the memory lock
     juce::AudioBuffer<float> dryCopy;
     double autoGainInPower = 1e-6, autoGainOutPower = 1e-6;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGainSmoother { 1.0f };

@@ -217,14 +217,18 @@ void BandControl::publishBand (int b, EngineKind kind, const BandSettings& s, fl
     const unsigned parts = BandDspState::partsFor (kind, smoothCutTypeFor (s.shape));
     // The memory goes in place before the kind that runs on it is published, and what the
     // published kind no longer runs on is given back once the audio thread has let go of it.
-    engine.publishBand (b, parts,
-                        [&] (BandDspState& dsp)
-                        {
+    // A smooth Bell without feedback may rest in the bank, whose lines borrow the shared input.
+    const bool mayRest = (parts & BandDspState::tapsPart) != 0 && getBandParam (b, Slot::fb) == 0.0f;
+    engine.publishBand (
+        b, parts,
+        [&] (BandDspState& dsp)
+        {
         if (kind == EngineKind::fir)
             dsp.engineKind.store (kind);
         else
             publishTargets (dsp, b, kind, s, timeMod, tick);
-    });
+        },
+        mayRest);
 }
 
 void BandControl::publishTargets (BandDspState& dsp, int b, EngineKind kind, const BandSettings& s, float timeMod,

@@ -1,3 +1,4 @@
+#include "processor/dsp/SharedBandInput.h"
 #include "processor/dsp/SmoothBellBank.h"
 #include "support/BandEngineHarness.h"
 #include "support/ReferenceSmoothEngine.h"
@@ -15,19 +16,19 @@ namespace
     left to it, the others process themselves, then the bank runs. joined counts the bells the
     bank ran, block by block. */
 Channels renderWithBank (const std::vector<SmoothBand*>& bands, const Channels& input, int latencySamples, int blockSize,
-                         long& joined)
+                         SharedBandInput& shared, long& joined)
 {
     juce::ScopedNoDenormals noDenormals;
     const int channels = (int) input.size();
     const size_t length = input[0].size();
     Channels out = latencyAlignedDry (input, latencySamples);
 
-    SmoothBellBank bank;
     for (size_t start = 0; start < length; start += (size_t) blockSize)
     {
         const int n = (int) std::min ((size_t) blockSize, length - start);
         const float* in[2] { input[0].data() + start, input[(size_t) channels - 1].data() + start };
         float* o[2] { out[0].data() + start, out[(size_t) channels - 1].data() + start };
+        SmoothBellBank bank (&shared);
         for (auto* band : bands)
         {
             band->lineB.setTargetDelay ((float) (band->delayMs / 1000.0 * band->rate));
@@ -47,7 +48,8 @@ Channels renderWithBank (const std::vector<SmoothBand*>& bands, const Channels& 
 // Bells run together in the bank against the engine they replaced, each on its own: the same
 // settings and input give the same sum, far below audibility, with any number of bells (across
 // the bank's groups of eight), one or two channels, every block size, and bells that leave the
-// bank to move in time, with feedback or gliding, and come back.
+// bank to move in time, with feedback or gliding, and come back. Bells moved far after a long rest
+// read the history their lines borrowed while they rested.
 TEST (SmoothBellBank, NullsAgainstTheEngineItReplaced)
 {
     struct Segment
@@ -87,6 +89,17 @@ TEST (SmoothBellBank, NullsAgainstTheEngineItReplaced)
           { { 3.0f, 1.0f, 0.0f, 0.0f, 0 }, { 3.0f, 1.0f, -3.0f, 0.0f, 2 }, { 6.0f, 1.0f, 0.0f, 0.0f, 0 } },
           -80.0,
           false },
+        { "bells moved 400 ms late after a long rest, and back",
+          20.0f,
+          6,
+          2,
+          { { 3.0f, 1.0f, 0.0f, 0.0f, 0 },
+            { 3.0f, 1.0f, 0.0f, 0.0f, 0 },
+            { 3.0f, 1.0f, 400.0f, 0.0f, 2 },
+            { 3.0f, 1.0f, 400.0f, 0.0f, 2 },
+            { 3.0f, 1.0f, 0.0f, 0.0f, 0 } },
+          -80.0,
+          false },
     };
     constexpr size_t segmentLength = 12000;
     using ReferenceBand = SmoothBandOf<reference::SmoothEngine>;
@@ -105,6 +118,8 @@ TEST (SmoothBellBank, NullsAgainstTheEngineItReplaced)
                 bands.push_back (std::make_unique<SmoothBand>());
                 referenceBands.push_back (std::make_unique<ReferenceBand>());
             }
+            SharedBandInput shared;
+            shared.allocate (SmoothEngine::tapLineLength (engineRate, 0));
             long joined = 0;
             Channels out[2] { Channels (k.channels), Channels (k.channels) };
             for (size_t s = 0; s < k.segments.size(); ++s)
@@ -128,7 +143,7 @@ TEST (SmoothBellBank, NullsAgainstTheEngineItReplaced)
                     referenced.push_back (referenceBands[(size_t) b].get());
                 }
                 const int latency = msToSamples (k.latencyMs);
-                append (out[0], renderWithBank (banded, part, latency, block, joined));
+                append (out[0], renderWithBank (banded, part, latency, block, shared, joined));
                 append (out[1], renderSmoothParallel<ReferenceBand> (referenced, part, latency, block));
             }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace vesk
@@ -23,7 +24,11 @@ struct DelayStorage
     void release();
 
     /** What was written before reads as silence; the write position is kept. */
-    void clear() noexcept { fresh = 0; }
+    void clear() noexcept
+    {
+        fresh = 0;
+        debt = {};
+    }
 
     void write (int channel, float input) noexcept { lines[channel][(std::size_t) writePos] = input; }
 
@@ -31,6 +36,8 @@ struct DelayStorage
     {
         writePos = (writePos + 1) & mask;
         fresh += fresh < length ? 1 : 0;
+        if (debt.count > 0)
+            ageDebt (1);
     }
 
     /** advance() n times. */
@@ -38,7 +45,32 @@ struct DelayStorage
     {
         writePos = (writePos + n) & mask;
         fresh = fresh + n < length ? fresh + n : length;
+        if (debt.count > 0)
+            ageDebt (n);
     }
+
+    //==============================================================================
+    // Lines that receive the same audio as another ring (the lender) may skip writing it and take
+    // it from the lender once something reads it: see borrow() and repay().
+
+    /** Whether n samples the lender received from `lenderClock` on may be borrowed now: nothing
+        is owed, or what is owed ends just before them. */
+    bool canBorrow (std::int64_t lenderClock) const noexcept
+    {
+        return debt.count == 0 || (debt.newestAge == 0 && debt.lenderClock + debt.count == lenderClock);
+    }
+
+    /** advanceBy (n) without writing: the n samples are those the lender received from
+        `lenderClock` on (both channels), to be copied here by repay() before anything reads them.
+        Only where canBorrow (lenderClock). */
+    void borrow (std::int64_t lenderClock, int n) noexcept;
+
+    /** Copies owed samples back from the lender, newest first: every one younger than `reach`
+        samples (counted back from the one last written), and `extra` more. Samples the lender no
+        longer holds come back as silence. */
+    void repay (const DelayStorage& lender, std::int64_t lenderWritten, int reach, int extra) noexcept;
+
+    bool owes() const noexcept { return debt.count > 0; }
 
     /** write() of n samples of one channel, the first at the write position, as n calls with an
         advance() between them would; the caller advances once for all channels. */
@@ -111,7 +143,27 @@ struct DelayStorage
     std::vector<float> lines[numChannels];
     int length = 0, mask = 0, writePos = 0;
     int fresh = 0; // samples written since the last clear, up to the length
+
+private:
+    void ageDebt (int n) noexcept;
+
+    // The borrowed stretch not yet repaid: `count` samples from ring position `oldestPos` on, which
+    // the lender received from `lenderClock` on; the newest of them is `newestAge` samples older
+    // than the one last written.
+    struct Debt
+    {
+        std::int64_t lenderClock = 0;
+        int oldestPos = 0, count = 0, newestAge = 0;
+    } debt;
 };
+
+/** The longest delay a delay gliding as glideDelay() can have within the next n samples. */
+inline float delayReachWithin (float current, float target, float glideRate, int n) noexcept
+{
+    if (target <= current)
+        return current;
+    return std::min (target, current + (float) n * ((target - current) * glideRate + 0.05f));
+}
 
 /** One sample's glide of a delay time toward its target: at most |target - current| * glideRate
     + 0.05 samples, so a changing delay bends pitch smoothly instead of jumping. */

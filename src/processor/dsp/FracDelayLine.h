@@ -70,6 +70,18 @@ public:
         storage.writeStretchForLater (channel, input, n);
     }
 
+    /** DelayStorage's borrowing, for a delay at its target while it borrows. */
+    bool canBorrow (std::int64_t lenderClock) const noexcept { return storage.canBorrow (lenderClock); }
+    void borrow (std::int64_t lenderClock, int n) noexcept { storage.borrow (lenderClock, n); }
+
+    /** Before a block of n samples reads the line: copies back from the lender what the delay can
+        reach in it, and `extra` samples more. */
+    void repay (const DelayStorage& lender, std::int64_t lenderWritten, int n, int extra) noexcept
+    {
+        if (storage.owes())
+            storage.repay (lender, lenderWritten, (int) delayReachWithin (currentDelay, targetDelay, glideRate, n) + 2, extra);
+    }
+
     /** advance() n times, for a delay at its target. */
     void advanceStretch (int n) noexcept { storage.advanceBy (n); }
 

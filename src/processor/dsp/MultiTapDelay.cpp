@@ -42,6 +42,16 @@ float MultiTapDelay::getMinimumDelay() const noexcept
     return d;
 }
 
+void MultiTapDelay::repay (const DelayStorage& lender, std::int64_t lenderWritten, int n, int extra) noexcept
+{
+    if (! storage.owes())
+        return;
+    float reach = 0.0f;
+    for (int t = 0; t < numTaps; ++t)
+        reach = std::max (reach, delayReachWithin (currentDelay[t], targetDelay[t], glideRate, n));
+    storage.repay (lender, lenderWritten, (int) reach + 2, extra);
+}
+
 void MultiTapDelay::glideTaps() noexcept
 {
     bool moving = false;

@@ -66,6 +66,14 @@ public:
         storage.lines[channel][(std::size_t) ((storage.writePos - samplesAgo) & storage.mask)] = input;
     }
 
+    /** DelayStorage's borrowing, for taps that do not glide while they borrow. */
+    bool canBorrow (std::int64_t lenderClock) const noexcept { return storage.canBorrow (lenderClock); }
+    void borrow (std::int64_t lenderClock, int n) noexcept { storage.borrow (lenderClock, n); }
+
+    /** Before a block of n samples reads the line: copies back from the lender what the taps can
+        reach in it, and `extra` samples more. */
+    void repay (const DelayStorage& lender, std::int64_t lenderWritten, int n, int extra) noexcept;
+
     /** The shortest delay any tap has now or will glide through toward its target. */
     float getMinimumDelay() const noexcept;
 

@@ -8,6 +8,7 @@
 
 #include "processor/dsp/BandOutputShaping.h"
 #include "processor/dsp/FracDelayLine.h"
+#include "processor/dsp/SharedBandInput.h"
 #include "processor/dsp/SmoothEngine.h"
 
 #include <algorithm>
@@ -149,9 +150,11 @@ void runChannel (Group* groups, int numGroups, int channel, const float* dry, fl
 bool SmoothBellBank::join (SmoothEngine& engine, FracDelayLine& lineC) noexcept
 {
     // The members share one dry reference: line C's delays must agree.
-    if (! wideLanesAvailable() || count == capacity || (count > 0 && lineC.getCurrentDelay() != lines[0]->getCurrentDelay()))
+    if (! wideLanesAvailable() || history == nullptr || ! history->isAllocated() || count == capacity
+        || (count > 0 && lineC.getCurrentDelay() != lines[0]->getCurrentDelay()))
         return false;
-    if (! engine.restsForBank (lineC))
+    // The first member keeps writing its line C, from which the bank reads the dry reference.
+    if (! engine.restsForBank (lineC, history->written, count == 0))
         return false;
     engines[count] = &engine;
     lines[count] = &lineC;
@@ -201,10 +204,14 @@ void SmoothBellBank::process (const float* const* input, float* const* output, i
         }
     }
 
-    // The other members' lines take the whole block at once: one long write per line.
+    // One write of the block for every member's history; the other members' lines borrow it
+    // whole.
+    SharedBandInput& shared = *history;
+    const std::int64_t clock = shared.written;
     const float* whole[numChannels] { input[0], input[std::max (channels, 1) - 1] };
+    shared.write (whole, numSamples);
     for (int m = 1; m < members; ++m)
-        engines[m]->keepHistoryAtRest (whole, nullptr, channels, numSamples, *lines[m]);
+        engines[m]->keepHistoryAtRest (shared, clock, whole, nullptr, channels, numSamples, *lines[m]);
 
     alignas (32) float dry[numChannels][stretchLength];
     float* dryOut[numChannels] { dry[0], dry[1] };
@@ -212,7 +219,7 @@ void SmoothBellBank::process (const float* const* input, float* const* output, i
     {
         const int n = std::min (stretchLength, numSamples - start);
         const float* in[numChannels] { input[0] + start, input[std::max (channels, 1) - 1] + start };
-        engines[0]->keepHistoryAtRest (in, dryOut, channels, n, *lines[0]);
+        engines[0]->keepHistoryAtRest (shared, clock + start, in, dryOut, channels, n, *lines[0]);
         for (int c = 0; c < channels; ++c)
             runChannel (groups, numGroups, c, dry[c], output[c] + start, n);
     }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
+
 namespace vesk
 {
 class FracDelayLine;
 class SmoothEngine;
+struct SharedBandInput;
 
 /** Bells at rest on the smooth engine that read the same input (parallel routing), run together.
 
@@ -15,11 +18,20 @@ class SmoothEngine;
     would add, to within float rounding, and its state afterwards is what that would leave: a bell
     may leave the bank in any block and carry on by itself.
 
+    Their lines keep the history a later move reads without writing it: the bank writes the
+    block's input once into the shared ring, and the members' lines borrow it from there
+    (DelayStorage::borrow). A bell that leaves copies back what it reads before it reads it.
+
     Lives for one block: join the members after their beginBlock(), then process() once. */
 class SmoothBellBank
 {
 public:
     static constexpr int capacity = 24;
+
+    /** shared: the ring the members' lines borrow from; it must be allocated at least as long as
+        the longest of those lines and outlive every bell that borrowed from it. No ring: no bell
+        joins. */
+    explicit SmoothBellBank (SharedBandInput* shared) noexcept : history (shared) {}
 
     /** Takes the bell, after its beginBlock(), when it is at rest for the whole block with nothing
         gliding and line C's delay equal to the other members'. false: the engine processes the
@@ -33,6 +45,7 @@ public:
     int size() const noexcept { return count; }
 
 private:
+    SharedBandInput* history;
     SmoothEngine* engines[capacity] {};
     FracDelayLine* lines[capacity] {};
     int count = 0;

@@ -3,6 +3,7 @@
 #include "processor/dsp/BandOutputShaping.h"
 #include "processor/dsp/FracDelayLine.h"
 #include "processor/dsp/OnePole.h"
+#include "processor/dsp/SharedBandInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,8 +120,13 @@ void SmoothEngine::prepareSections (double sampleRate, int maxLatencySamples)
 
 void SmoothEngine::allocateTaps()
 {
+    taps.allocate (tapLineLength (rate, maxLatency));
+}
+
+int SmoothEngine::tapLineLength (double sampleRate, int maxLatencySamples) noexcept
+{
     // A tap delays by the latency plus the band's time move (up to 1 s), with room to glide.
-    taps.allocate (8 + std::max ((int) (2.2 * rate), maxLatency + (int) (1.2 * rate)));
+    return 8 + std::max ((int) (2.2 * sampleRate), maxLatencySamples + (int) (1.2 * sampleRate));
 }
 
 void SmoothEngine::releaseTaps()
@@ -432,29 +438,46 @@ bool SmoothEngine::bellAtRest (const FracDelayLine& lineC) noexcept
     return true;
 }
 
-bool SmoothEngine::restsForBank (const FracDelayLine& lineC) noexcept
+bool SmoothEngine::restsForBank (const FracDelayLine& lineC, std::int64_t clock, bool keepsLineC) noexcept
 {
     // A step of a smoother that changes nothing leaves it so for good.
     return cutType == noCut && bellAtRest (lineC) && dryTwins.isSettled()
            && smoothedGain + (gainTarget - smoothedGain) * g4 == smoothedGain
-           && transitionGain + (transitionTarget - transitionGain) * g5 == transitionGain;
+           && transitionGain + (transitionTarget - transitionGain) * g5 == transitionGain && taps.canBorrow (clock)
+           && (keepsLineC || lineC.canBorrow (clock));
 }
 
-void SmoothEngine::keepHistoryAtRest (const float* const* input, float* const* dry, int channels, int numSamples,
-                                      FracDelayLine& lineC) noexcept
+void SmoothEngine::keepHistoryAtRest (const SharedBandInput& shared, std::int64_t clock, const float* const* input,
+                                      float* const* dry, int channels, int numSamples, FracDelayLine& lineC) noexcept
 {
-    for (int c = 0; c < channels; ++c)
+    lender = &shared;
+    taps.borrow (clock, numSamples);
+    if (dry != nullptr)
     {
-        taps.writeStretchForLater (c, input[c], numSamples);
-        if (dry != nullptr)
+        // Line C may have borrowed in earlier blocks, when another member kept the dry reference.
+        lineC.repay (shared.ring, shared.written, numSamples, 0);
+        for (int c = 0; c < channels; ++c)
             lineC.writeAndReadStretch (c, input[c], dry[c], numSamples);
-        else
-            lineC.writeStretchForLater (c, input[c], numSamples);
+        lineC.advanceStretch (numSamples);
     }
-    taps.advanceStretch (numSamples);
-    lineC.advanceStretch (numSamples);
+    else
+    {
+        lineC.borrow (clock, numSamples);
+    }
     glideOnePole (smoothedWet, wetTarget, g4, nullptr, 0.0f, numSamples);
     countWrittenTaps (numSamples);
+}
+
+void SmoothEngine::repayHistory (FracDelayLine& lineC, int numSamples) noexcept
+{
+    if (lender == nullptr)
+        return;
+    // Enough besides what the block reads that a whole line is paid back within about a second
+    // at any block size, so the bell may soon rest in a bank again.
+    const int extra = 1024 + 4 * numSamples;
+    if (cutType == noCut)
+        taps.repay (lender->ring, lender->written, numSamples, extra);
+    lineC.repay (lender->ring, lender->written, numSamples, extra);
 }
 
 void SmoothEngine::runBellAtRest (const float* const* input, float* const* output, int channels, int numSamples,
@@ -632,6 +655,7 @@ void SmoothEngine::process (const float* const* input, float* const* output, int
                             FracDelayLine& lineC) noexcept
 {
     channels = std::min (channels, (int) numChannels);
+    repayHistory (lineC, numSamples);
     if (cutType == noCut)
     {
         for (int start = 0; start < numSamples;)

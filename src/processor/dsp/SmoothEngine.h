@@ -5,9 +5,12 @@
 #include "processor/dsp/MultiTapDelay.h"
 #include "processor/dsp/SmoothHandOver.h"
 
+#include <cstdint>
+
 namespace vesk
 {
 class FracDelayLine;
+struct SharedBandInput;
 
 /** The sample-by-sample engine of a band in Time mode. It splits the band off the signal with
     gliding filters, delays it by the band's time, applies the band's gain, feeds part of it back
@@ -64,6 +67,9 @@ public:
     /** Sizes the multi-tap line, which only bell-family bands use, for that latency plus a full
         time move. Allocates. */
     void allocateTaps();
+
+    /** The length allocateTaps() asks for, before rounding up to a power of two. */
+    static int tapLineLength (double sampleRate, int maxLatencySamples) noexcept;
     void releaseTaps();
 
     /** Forgets all audio: delay contents, filter states and feedback memories. */
@@ -114,14 +120,21 @@ private:
     void stopFollowingTwins() noexcept;
 
     /** A bell at rest whose twins' coefficients, gain and hand-over level hold still: a bank may
-        run it, as runBellAtRest would, over a block of any length. */
-    bool restsForBank (const FracDelayLine& lineC) noexcept;
+        run it, as runBellAtRest would, over a block of any length. Its taps, and line C unless
+        the bell keeps writing it (keepsLineC), borrow the block from the bank's shared input,
+        which received it from `clock` on. */
+    bool restsForBank (const FracDelayLine& lineC, std::int64_t clock, bool keepsLineC) noexcept;
 
     /** What runBellAtRest does besides filtering, for a stretch a bank runs: the taps and line C
-        keep the history a move will read, and the smoothers step. dry, when given, receives line
-        C's output. */
-    void keepHistoryAtRest (const float* const* input, float* const* dry, int channels, int numSamples,
-                            FracDelayLine& lineC) noexcept;
+        keep the history a move will read, borrowed from `shared` where it received the stretch
+        from `clock` on, and the smoothers step. dry, when given, receives line C's output, and
+        line C is written rather than borrowed. */
+    void keepHistoryAtRest (const SharedBandInput& shared, std::int64_t clock, const float* const* input, float* const* dry,
+                            int channels, int numSamples, FracDelayLine& lineC) noexcept;
+
+    /** Before a block of n samples is processed: what the lines borrowed and this block can read
+        is copied back from the shared input, and some more, so that the debt is soon paid. */
+    void repayHistory (FracDelayLine& lineC, int numSamples) noexcept;
     void countWrittenTaps (int numSamples) noexcept;
     template <int type>
     void run (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB,
@@ -144,6 +157,7 @@ private:
         int tapLength = -1;
     } bellTargetsFor;
 
+    const SharedBandInput* lender = nullptr; // where the lines borrowed from, once a bank ran the bell
     MultiTapDelay taps;
     GlideBandpassQuad tapBands; // one sub-band per tap
     GlideBandpassQuad dryTwins; // the same sub-bands on the dry reference

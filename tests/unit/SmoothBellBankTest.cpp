@@ -104,60 +104,68 @@ TEST (SmoothBellBank, NullsAgainstTheEngineItReplaced)
     constexpr size_t segmentLength = 12000;
     using ReferenceBand = SmoothBandOf<reference::SmoothEngine>;
 
-    for (const auto& k : cases)
+    // Each vector width the bank has, where this processor runs it.
+    struct WidthGuard
     {
-        const size_t length = segmentLength * k.segments.size();
-        Channels in { whiteNoise (length, 0.5f, 51), whiteNoise (length, 0.5f, 52) };
-        in.resize (k.channels);
-        for (const int block : { 1, 37, 64, 512, 4096 })
+        ~WidthGuard() { SmoothBellBank::limitLanesForTesting (16); }
+    } restoreWidth;
+    for (const int lanes : { 8, 16 })
+        for (const auto& k : cases)
         {
-            std::vector<std::unique_ptr<SmoothBand>> bands;
-            std::vector<std::unique_ptr<ReferenceBand>> referenceBands;
-            for (int b = 0; b < k.bells; ++b)
+            SmoothBellBank::limitLanesForTesting (lanes);
+            const size_t length = segmentLength * k.segments.size();
+            Channels in { whiteNoise (length, 0.5f, 51), whiteNoise (length, 0.5f, 52) };
+            in.resize (k.channels);
+            for (const int block : { 1, 37, 64, 512, 4096 })
             {
-                bands.push_back (std::make_unique<SmoothBand>());
-                referenceBands.push_back (std::make_unique<ReferenceBand>());
-            }
-            SharedBandInput shared;
-            shared.allocate (SmoothEngine::tapLineLength (engineRate, 0));
-            long joined = 0;
-            Channels out[2] { Channels (k.channels), Channels (k.channels) };
-            for (size_t s = 0; s < k.segments.size(); ++s)
-            {
-                const auto& t = k.segments[s];
+                std::vector<std::unique_ptr<SmoothBand>> bands;
+                std::vector<std::unique_ptr<ReferenceBand>> referenceBands;
                 for (int b = 0; b < k.bells; ++b)
                 {
-                    const float freq = t.freqScale * 20.0f * std::pow (800.0f, (float) b / (float) std::max (1, k.bells - 1));
-                    const bool moved = t.movedEvery > 0 && b % t.movedEvery == 0;
-                    const float gainDb = b % 2 == 0 ? t.gainDb : -t.gainDb;
-                    const float timeMs = moved ? t.timeMs : 0.0f, feedback = moved ? t.feedback : 0.0f;
-                    bands[(size_t) b]->set (SmoothEngine::noCut, freq, gainDb, t.q, timeMs, k.latencyMs, feedback);
-                    referenceBands[(size_t) b]->set (SmoothEngine::noCut, freq, gainDb, t.q, timeMs, k.latencyMs, feedback);
+                    bands.push_back (std::make_unique<SmoothBand>());
+                    referenceBands.push_back (std::make_unique<ReferenceBand>());
                 }
-                const Channels part = slice (in, s * segmentLength, (s + 1) * segmentLength);
-                std::vector<SmoothBand*> banded;
-                std::vector<ReferenceBand*> referenced;
-                for (int b = 0; b < k.bells; ++b)
+                SharedBandInput shared;
+                shared.allocate (SmoothEngine::tapLineLength (engineRate, 0));
+                long joined = 0;
+                Channels out[2] { Channels (k.channels), Channels (k.channels) };
+                for (size_t s = 0; s < k.segments.size(); ++s)
                 {
-                    banded.push_back (bands[(size_t) b].get());
-                    referenced.push_back (referenceBands[(size_t) b].get());
+                    const auto& t = k.segments[s];
+                    for (int b = 0; b < k.bells; ++b)
+                    {
+                        const float freq = t.freqScale * 20.0f * std::pow (800.0f, (float) b / (float) std::max (1, k.bells - 1));
+                        const bool moved = t.movedEvery > 0 && b % t.movedEvery == 0;
+                        const float gainDb = b % 2 == 0 ? t.gainDb : -t.gainDb;
+                        const float timeMs = moved ? t.timeMs : 0.0f, feedback = moved ? t.feedback : 0.0f;
+                        bands[(size_t) b]->set (SmoothEngine::noCut, freq, gainDb, t.q, timeMs, k.latencyMs, feedback);
+                        referenceBands[(size_t) b]->set (SmoothEngine::noCut, freq, gainDb, t.q, timeMs, k.latencyMs, feedback);
+                    }
+                    const Channels part = slice (in, s * segmentLength, (s + 1) * segmentLength);
+                    std::vector<SmoothBand*> banded;
+                    std::vector<ReferenceBand*> referenced;
+                    for (int b = 0; b < k.bells; ++b)
+                    {
+                        banded.push_back (bands[(size_t) b].get());
+                        referenced.push_back (referenceBands[(size_t) b].get());
+                    }
+                    const int latency = msToSamples (k.latencyMs);
+                    append (out[0], renderWithBank (banded, part, latency, block, shared, joined));
+                    append (out[1], renderSmoothParallel<ReferenceBand> (referenced, part, latency, block));
                 }
-                const int latency = msToSamples (k.latencyMs);
-                append (out[0], renderWithBank (banded, part, latency, block, shared, joined));
-                append (out[1], renderSmoothParallel<ReferenceBand> (referenced, part, latency, block));
+
+                // The bank takes the bells once their histories are full and their gains settled:
+                // a good share of the blocks.
+                const long blocks = (long) ((length + (size_t) block - 1) / (size_t) block);
+                if (k.allAtRest)
+                    EXPECT_GT (joined, blocks * k.bells / 4) << k.name << ", block " << block << ", " << lanes << " lanes";
+                else
+                    EXPECT_GT (joined, 0) << k.name << ", block " << block << ", " << lanes << " lanes";
+
+                for (size_t c = 0; c < k.channels; ++c)
+                    EXPECT_LT (nullDb (out[0][c], out[1][c]), k.limitDb)
+                        << k.name << ", block " << block << ", channel " << c << ", " << lanes << " lanes";
             }
-
-            // The bank takes the bells once their histories are full and their gains settled:
-            // a good share of the blocks.
-            const long blocks = (long) ((length + (size_t) block - 1) / (size_t) block);
-            if (k.allAtRest)
-                EXPECT_GT (joined, blocks * k.bells / 4) << k.name << ", block " << block;
-            else
-                EXPECT_GT (joined, 0) << k.name << ", block " << block;
-
-            for (size_t c = 0; c < k.channels; ++c)
-                EXPECT_LT (nullDb (out[0][c], out[1][c]), k.limitDb) << k.name << ", block " << block << ", channel " << c;
         }
-    }
 }
 } // namespace vesk::test

@@ -1,8 +1,8 @@
 #include "processor/dsp/SmoothBellBank.h"
 
 #if defined(__GNUC__)
-// The shaper's always-inlined helpers take and return 256-bit vectors here: no such value crosses
-// a real call, whose passing convention would differ with and without the wider instructions.
+// The kernels' always-inlined helpers take and return wide vectors: no such value crosses a real
+// call, whose passing convention would differ with and without the wider instructions.
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
@@ -12,10 +12,12 @@
 #include "processor/dsp/SmoothEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
 #define VESK_BELL_BANK 1
 #else
 #define VESK_BELL_BANK 0
@@ -23,134 +25,283 @@
 
 namespace vesk
 {
+namespace
+{
+std::atomic<int> laneLimit { 16 };
+}
+
+void SmoothBellBank::limitLanesForTesting (int lanes) noexcept
+{
+    laneLimit.store (lanes);
+}
+
 #if VESK_BELL_BANK
 namespace
 {
-constexpr int lanes = 8;
-constexpr int maxGroups = SmoothBellBank::capacity / lanes;
 constexpr int numTaps = SmoothEngine::numTaps;
 constexpr int numChannels = SmoothEngine::numChannels;
 constexpr int stretchLength = 64;
-static_assert (SmoothBellBank::capacity % lanes == 0);
 
-/** Eight bells side by side: sub-band p of the group's j-th bell is lane j of row p. Lanes of no
-    bell have zero coefficients and gain, so they add exactly nothing. */
-struct Group
+/** What the bank needs of one member: its sub-bands' coefficients, the factors around its shaper
+    and the filter states, as plain numbers. */
+struct Member
 {
-    alignas (32) float b0[numTaps][lanes];
-    alignas (32) float b2[numTaps][lanes];
-    alignas (32) float a1[numTaps][lanes];
-    alignas (32) float a2[numTaps][lanes];
-    alignas (32) float scale[lanes]; // from the sum of the sub-bands to the shaper's input
-    alignas (32) float level[lanes]; // from the shaper's output to what the bell adds
-
+    float b0[numTaps], b2[numTaps], a1[numTaps], a2[numTaps];
+    float scale; // from the sum of the sub-bands to the shaper's input
+    float level; // from the shaper's output to what the bell adds
     struct Channel
     {
-        alignas (32) float x1[lanes];
-        alignas (32) float x2[lanes];
-        alignas (32) float y1[numTaps][lanes];
-        alignas (32) float y2[numTaps][lanes];
+        float x1, x2, y1[numTaps], y2[numTaps];
     } channel[numChannels];
 };
 
-bool wideLanesAvailable() noexcept
+typedef float Lanes8 __attribute__ ((vector_size (32)));
+typedef float Lanes16 __attribute__ ((vector_size (64)));
+typedef float Lanes4 __attribute__ ((vector_size (16)));
+
+/** Bells side by side: sub-band p of the group's j-th bell is lane j of row p. Lanes of no bell
+    have zero coefficients and gain, so they add exactly nothing. */
+template <typename V>
+struct Group
 {
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}
+    static constexpr int lanes = (int) (sizeof (V) / sizeof (float));
+    V b0[numTaps], b2[numTaps], a1[numTaps], a2[numTaps], scale, level;
+    struct Channel
+    {
+        V x1, x2, y1[numTaps], y2[numTaps];
+    } channel[numChannels];
+};
 
-// Everything below runs only where wideLanesAvailable(): it is built for those instructions.
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
+constexpr int maxGroupBytes = (int) std::max (sizeof (Group<Lanes8>) * ((SmoothBellBank::capacity + 7) / 8),
+                                              sizeof (Group<Lanes16>) * ((SmoothBellBank::capacity + 15) / 16));
 
-using Lane8 = __m256;
+// The kernel below is written once in GNU vector arithmetic and built twice, for 256- and 512-bit
+// vectors, each where the processor has those instructions.
 
 /** A product as the engine's own filter rounds it: not fused into the sum it goes into. In a
     band-pass this narrow and low, a recursion rounded any other way drifts from the engine's by
     more than the two may differ. */
-inline Lane8 unfused (Lane8 product) noexcept
+template <typename V>
+[[gnu::always_inline]] inline V unfused (V product) noexcept
 {
-    asm("" : "+x"(product));
+    asm("" : "+v"(product));
     return product;
 }
 
-/** fastTanh of eight values; the division is a refined reciprocal estimate, as exact as the
-    approximant. */
-inline Lane8 tanh8 (Lane8 v) noexcept
+template <typename V>
+[[gnu::always_inline]] inline V clampLanes (V v, float low, float high) noexcept
 {
-    const Lane8 one = _mm256_set1_ps (1.0f), limit = _mm256_set1_ps (9.0f);
-    const Lane8 x = _mm256_min_ps (_mm256_max_ps (v, -limit), limit), y = x * x;
-    Lane8 num, den;
-    detail::tanhTerms (y, num, den);
-    Lane8 r = _mm256_rcp_ps (den);
-    r = r + r * (one - den * r);
-    return _mm256_min_ps (_mm256_max_ps (x * num * r, -one), one);
+    v = v < low ? V {} + low : v;
+    return v > high ? V {} + high : v;
 }
 
-/** One channel of every group over a stretch: each bell's sub-bands filter the dry input, their
-    sum is shaped, and what all the bells add goes into out. */
-void runChannel (Group* groups, int numGroups, int channel, const float* dry, float* out, int numSamples) noexcept
+/** fastTanh of every lane. */
+template <typename V>
+[[gnu::always_inline]] inline V tanhLanes (V v) noexcept
 {
-    Lane8 added[stretchLength];
-    for (int i = 0; i < numSamples; ++i)
-        added[i] = _mm256_setzero_ps();
+    const V x = clampLanes (v, -9.0f, 9.0f);
+    return clampLanes (detail::tanhRatio (x, x * x), -1.0f, 1.0f);
+}
+
+template <typename V>
+[[gnu::always_inline]] inline float sumLanes (V v) noexcept
+{
+    if constexpr (sizeof (V) == sizeof (Lanes4))
+    {
+        return (v[0] + v[2]) + (v[1] + v[3]);
+    }
+    else
+    {
+        using Half = std::conditional_t<sizeof (V) == sizeof (Lanes16), Lanes8, Lanes4>;
+        Half low, high;
+        std::memcpy (&low, &v, sizeof (Half));
+        std::memcpy (&high, reinterpret_cast<const char*> (&v) + sizeof (Half), sizeof (Half));
+        return sumLanes (low + high);
+    }
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void loadGroups (const Member* members, int count, Group<V>* groups) noexcept
+{
+    constexpr int lanes = Group<V>::lanes;
+    std::memset (static_cast<void*> (groups), 0, sizeof (Group<V>) * (size_t) ((count + lanes - 1) / lanes));
+    for (int m = 0; m < count; ++m)
+    {
+        const Member& e = members[m];
+        Group<V>& k = groups[m / lanes];
+        const int j = m % lanes;
+        for (int p = 0; p < numTaps; ++p)
+        {
+            k.b0[p][j] = e.b0[p];
+            k.b2[p][j] = e.b2[p];
+            k.a1[p][j] = e.a1[p];
+            k.a2[p][j] = e.a2[p];
+        }
+        k.scale[j] = e.scale;
+        k.level[j] = e.level;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto& s = k.channel[c];
+            s.x1[j] = e.channel[c].x1;
+            s.x2[j] = e.channel[c].x2;
+            for (int p = 0; p < numTaps; ++p)
+            {
+                s.y1[p][j] = e.channel[c].y1[p];
+                s.y2[p][j] = e.channel[c].y2[p];
+            }
+        }
+    }
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void storeGroups (const Group<V>* groups, Member* members, int count) noexcept
+{
+    constexpr int lanes = Group<V>::lanes;
+    for (int m = 0; m < count; ++m)
+    {
+        const Group<V>& k = groups[m / lanes];
+        const int j = m % lanes;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto& s = members[m].channel[c];
+            s.x1 = k.channel[c].x1[j];
+            s.x2 = k.channel[c].x2[j];
+            for (int p = 0; p < numTaps; ++p)
+            {
+                s.y1[p] = k.channel[c].y1[p][j];
+                s.y2[p] = k.channel[c].y2[p][j];
+            }
+        }
+    }
+}
+
+/** Every group over a stretch, both channels side by side so that twice as many independent
+    recursions share each step: each bell's sub-bands filter the dry input, their sum is shaped,
+    and what all the bells add goes into out. */
+template <typename V, int channels>
+[[gnu::always_inline]] inline void runStretch (Group<V>* groups, int numGroups, const float* const* dry, float* const* out,
+                                               int numSamples) noexcept
+{
+    V added[channels][stretchLength];
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            added[c][i] = V {};
 
     for (int g = 0; g < numGroups; ++g)
     {
-        Group& k = groups[g];
-        Group::Channel& s = k.channel[channel];
-        Lane8 b0[numTaps], b2[numTaps], a1[numTaps], a2[numTaps], y1[numTaps], y2[numTaps];
-        for (int p = 0; p < numTaps; ++p)
+        Group<V>& k = groups[g];
+        V y1[channels][numTaps], y2[channels][numTaps], x1[channels], x2[channels];
+        for (int c = 0; c < channels; ++c)
         {
-            b0[p] = _mm256_load_ps (k.b0[p]);
-            b2[p] = _mm256_load_ps (k.b2[p]);
-            a1[p] = _mm256_load_ps (k.a1[p]);
-            a2[p] = _mm256_load_ps (k.a2[p]);
-            y1[p] = _mm256_load_ps (s.y1[p]);
-            y2[p] = _mm256_load_ps (s.y2[p]);
+            const auto& s = k.channel[c];
+            for (int p = 0; p < numTaps; ++p)
+            {
+                y1[c][p] = s.y1[p];
+                y2[c][p] = s.y2[p];
+            }
+            x1[c] = s.x1;
+            x2[c] = s.x2;
         }
-        Lane8 x1 = _mm256_load_ps (s.x1), x2 = _mm256_load_ps (s.x2);
-        const Lane8 scale = _mm256_load_ps (k.scale), level = _mm256_load_ps (k.level);
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const Lane8 x = _mm256_set1_ps (dry[i]);
-            Lane8 y[numTaps];
+            for (int c = 0; c < channels; ++c)
+            {
+                const V x = V {} + dry[c][i];
+                V y[numTaps];
+                for (int p = 0; p < numTaps; ++p)
+                {
+                    // GlideBandpassQuad's step, term by term.
+                    y[p] = ((unfused (k.b0[p] * x) + unfused (k.b2[p] * x2[c])) - unfused (k.a1[p] * y1[c][p]))
+                           - unfused (k.a2[p] * y2[c][p]);
+                    y2[c][p] = y1[c][p];
+                    y1[c][p] = y[p];
+                }
+                x2[c] = x1[c];
+                x1[c] = x;
+                added[c][i] += tanhLanes (((y[0] + y[1]) + (y[2] + y[3])) * k.scale) * k.level;
+            }
+        }
+
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& s = k.channel[c];
             for (int p = 0; p < numTaps; ++p)
             {
-                // GlideBandpassQuad's step, term by term.
-                y[p] = ((unfused (b0[p] * x) + unfused (b2[p] * x2)) - unfused (a1[p] * y1[p])) - unfused (a2[p] * y2[p]);
-                y2[p] = y1[p];
-                y1[p] = y[p];
+                s.y1[p] = y1[c][p];
+                s.y2[p] = y2[c][p];
             }
-            x2 = x1;
-            x1 = x;
-            added[i] += tanh8 (((y[0] + y[1]) + (y[2] + y[3])) * scale) * level;
+            s.x1 = x1[c];
+            s.x2 = x2[c];
         }
-
-        for (int p = 0; p < numTaps; ++p)
-        {
-            _mm256_store_ps (s.y1[p], y1[p]);
-            _mm256_store_ps (s.y2[p], y2[p]);
-        }
-        _mm256_store_ps (s.x1, x1);
-        _mm256_store_ps (s.x2, x2);
     }
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const __m128 a = _mm256_castps256_ps128 (added[i]) + _mm256_extractf128_ps (added[i], 1);
-        const __m128 b = a + _mm_movehl_ps (a, a);
-        out[i] += _mm_cvtss_f32 (b + _mm_shuffle_ps (b, b, 1));
-    }
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            out[c][i] += sumLanes (added[c][i]);
 }
 
+template <typename V>
+[[gnu::always_inline]] inline void runChannels (Group<V>* groups, int numGroups, int channels, const float* const* dry,
+                                                float* const* out, int numSamples) noexcept
+{
+    if (channels == 2)
+        runStretch<V, 2> (groups, numGroups, dry, out, numSamples);
+    else
+        runStretch<V, 1> (groups, numGroups, dry, out, numSamples);
+}
+
+/** The kernel built for one vector width. */
+struct Kernel
+{
+    int lanes;
+    void (*load) (const Member*, int, void*) noexcept;
+    void (*run) (void*, int, int, const float* const*, float* const*, int) noexcept;
+    void (*store) (const void*, Member*, int) noexcept;
+};
+
+#define VESK_BANK_KERNEL(V)                                                                                                      \
+    Kernel kernelOf##V() noexcept                                                                                                \
+    {                                                                                                                            \
+        return { Group<V>::lanes,                                                                                                \
+                 [] (const Member* members, int count, void* groups) noexcept                                                    \
+                 { loadGroups<V> (members, count, static_cast<Group<V>*> (groups)); },                                           \
+                 [] (void* groups, int numGroups, int channels, const float* const* dry, float* const* out, int n) noexcept      \
+                 { runChannels<V> (static_cast<Group<V>*> (groups), numGroups, channels, dry, out, n); },                        \
+                 [] (const void* groups, Member* members, int count) noexcept                                                    \
+                 { storeGroups<V> (static_cast<const Group<V>*> (groups), members, count); } };                                  \
+    }
+
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+VESK_BANK_KERNEL (Lanes8)
 #pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+VESK_BANK_KERNEL (Lanes16)
+#pragma GCC pop_options
+#undef VESK_BANK_KERNEL
+
+/** The widest kernel this processor runs, or none. */
+bool chooseKernel (Kernel& kernel) noexcept
+{
+    const int limit = laneLimit.load (std::memory_order_relaxed);
+    if (limit >= 16 && __builtin_cpu_supports ("avx512f"))
+        kernel = kernelOfLanes16();
+    else if (limit >= 8 && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+        kernel = kernelOfLanes8();
+    else
+        return false;
+    return true;
+}
 } // namespace
 
 bool SmoothBellBank::join (SmoothEngine& engine, FracDelayLine& lineC) noexcept
 {
+    Kernel kernel;
     // The members share one dry reference: line C's delays must agree.
-    if (! wideLanesAvailable() || history == nullptr || ! history->isAllocated() || count == capacity
+    if (! chooseKernel (kernel) || history == nullptr || ! history->isAllocated() || count == capacity
         || (count > 0 && lineC.getCurrentDelay() != lines[0]->getCurrentDelay()))
         return false;
     // The first member keeps writing its line C, from which the bank reads the dry reference.
@@ -164,45 +315,44 @@ bool SmoothBellBank::join (SmoothEngine& engine, FracDelayLine& lineC) noexcept
 
 void SmoothBellBank::process (const float* const* input, float* const* output, int channels, int numSamples) noexcept
 {
-    const int members = count;
-    count = 0;
-    if (members == 0)
+    const int count = std::exchange (this->count, 0);
+    Kernel kernel;
+    if (count == 0 || ! chooseKernel (kernel))
         return;
     channels = std::min (channels, numChannels);
-    const int numGroups = (members + lanes - 1) / lanes;
 
-    Group groups[maxGroups];
-    std::memset (groups, 0, sizeof (Group) * (size_t) numGroups);
+    Member members[capacity];
     using Quad = GlideBandpassQuad;
-    for (int m = 0; m < members; ++m)
+    for (int m = 0; m < count; ++m)
     {
         const SmoothEngine& e = *engines[m];
-        Group& k = groups[m / lanes];
-        const int j = m % lanes;
         const Quad& twins = e.dryTwins;
+        Member& k = members[m];
         for (int p = 0; p < numTaps; ++p)
         {
-            k.b0[p][j] = twins.current[Quad::b0][p];
-            k.b2[p][j] = twins.current[Quad::b2][p];
-            k.a1[p][j] = twins.current[Quad::a1][p];
-            k.a2[p][j] = twins.current[Quad::a2][p];
+            k.b0[p] = twins.current[Quad::b0][p];
+            k.b2[p] = twins.current[Quad::b2][p];
+            k.a1[p] = twins.current[Quad::a1][p];
+            k.a2[p] = twins.current[Quad::a2][p];
         }
         const float gain = e.smoothedGain + 1.0f;
-        k.scale[j] = 0.8f * SmoothEngine::tapSumScale * (gain - 1.0f);
-        k.level[j] = 1.25f * e.transitionGain;
-        for (int c = 0; c < channels; ++c)
+        k.scale = 0.8f * SmoothEngine::tapSumScale * (gain - 1.0f);
+        k.level = 1.25f * e.transitionGain;
+        for (int c = 0; c < numChannels; ++c)
         {
-            const auto& state = twins.state[c];
-            auto& s = k.channel[c];
-            s.x1[j] = state.x1[0];
-            s.x2[j] = state.x2[0];
+            const auto& state = twins.state[std::min (c, channels - 1)];
+            k.channel[c].x1 = state.x1[0];
+            k.channel[c].x2 = state.x2[0];
             for (int p = 0; p < numTaps; ++p)
             {
-                s.y1[p][j] = state.y1[p];
-                s.y2[p][j] = state.y2[p];
+                k.channel[c].y1[p] = state.y1[p];
+                k.channel[c].y2[p] = state.y2[p];
             }
         }
     }
+    alignas (64) unsigned char groups[maxGroupBytes];
+    const int numGroups = (count + kernel.lanes - 1) / kernel.lanes;
+    kernel.load (members, count, groups);
 
     // One write of the block for every member's history; the other members' lines borrow it
     // whole.
@@ -210,7 +360,7 @@ void SmoothBellBank::process (const float* const* input, float* const* output, i
     const std::int64_t clock = shared.written;
     const float* whole[numChannels] { input[0], input[std::max (channels, 1) - 1] };
     shared.write (whole, numSamples);
-    for (int m = 1; m < members; ++m)
+    for (int m = 1; m < count; ++m)
         engines[m]->keepHistoryAtRest (shared, clock, whole, nullptr, channels, numSamples, *lines[m]);
 
     alignas (32) float dry[numChannels][stretchLength];
@@ -220,25 +370,25 @@ void SmoothBellBank::process (const float* const* input, float* const* output, i
         const int n = std::min (stretchLength, numSamples - start);
         const float* in[numChannels] { input[0] + start, input[std::max (channels, 1) - 1] + start };
         engines[0]->keepHistoryAtRest (shared, clock + start, in, dryOut, channels, n, *lines[0]);
-        for (int c = 0; c < channels; ++c)
-            runChannel (groups, numGroups, c, dry[c], output[c] + start, n);
+        const float* dryIn[numChannels] { dry[0], dry[1] };
+        float* out[numChannels] { output[0] + start, output[std::max (channels, 1) - 1] + start };
+        kernel.run (groups, numGroups, channels, dryIn, out, n);
     }
 
-    for (int m = 0; m < members; ++m)
+    kernel.store (groups, members, count);
+    for (int m = 0; m < count; ++m)
     {
         SmoothEngine& e = *engines[m];
-        const Group& k = groups[m / lanes];
-        const int j = m % lanes;
         for (int c = 0; c < channels; ++c)
         {
             auto& state = e.dryTwins.state[c];
-            const auto& s = k.channel[c];
-            state.x1 = lane4Fill (s.x1[j]);
-            state.x2 = lane4Fill (s.x2[j]);
+            const auto& s = members[m].channel[c];
+            state.x1 = lane4Fill (s.x1);
+            state.x2 = lane4Fill (s.x2);
             for (int p = 0; p < numTaps; ++p)
             {
-                state.y1[p] = s.y1[p][j];
-                state.y2[p] = s.y2[p][j];
+                state.y1[p] = s.y1[p];
+                state.y2[p] = s.y2[p];
             }
             // What a feedback that rises next block feeds back: the last sample's band.
             e.feedbackMemory[c] = fastTanh (SmoothEngine::tapSumScale * (state.y1[0] + state.y1[1] + state.y1[2] + state.y1[3]));

@@ -12,9 +12,10 @@ struct SharedBandInput;
 
     A bell at rest computes only its four dry sub-bands, and each sub-band's recursion waits on its
     previous sample: run one bell after another, the work is bound by that wait. The bank runs the
-    sub-bands of eight bells side by side in one 256-bit vector, so many independent recursions
-    share each step. It runs where the processor has those instructions (and fused multiply-adds);
-    elsewhere no bell joins it and each processes itself. Each member adds what its own process()
+    sub-bands of eight bells side by side in one 256-bit vector (sixteen in 512 bits where the
+    processor has those), so many independent recursions share each step. It runs where the
+    processor has 256-bit vectors and fused multiply-adds; elsewhere no bell joins it and each
+    processes itself. Each member adds what its own process()
     would add, to within float rounding, and its state afterwards is what that would leave: a bell
     may leave the bank in any block and carry on by itself.
 
@@ -43,6 +44,10 @@ public:
     void process (const float* const* input, float* const* output, int channels, int numSamples) noexcept;
 
     int size() const noexcept { return count; }
+
+    /** The widest vectors (in floats: 8 or 16) banks may use from now on, so that tests can check
+        each width where the processor has the wider one; a narrower limit than 8 turns banks off. */
+    static void limitLanesForTesting (int lanes) noexcept;
 
 private:
     SharedBandInput* history;

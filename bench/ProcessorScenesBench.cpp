@@ -5,8 +5,15 @@
 //   worst_block_pct the slowest single processBlock as a share of its block's real-time budget
 //   mean_block_pct  the average block as a share of its budget
 //   cost_vs_iir     CPU cost relative to the 16-filter JUCE IIR reference at the same block size
-// The reference runs first in the same process so the ratios compare like with like.
+//   cost_vs_iir_clock_each_block
+//                   the same with the thread's CPU clock read around every block, as this bench
+//                   once measured: reading it is a system call whose cost (~0.25 us a block here)
+//                   falls into every block, a sizeable share of a cheap scene at small blocks
+// The CPU time is taken once per run of blocks between two ticks; the wall time of every block is
+// taken as well (a cheap clock), for the worst block. The reference runs first in the same process,
+// with both clocks, so the ratios compare like with like.
 #include "BenchScenes.h"
+#include "CpuClock.h"
 #include "IirReference.h"
 #include "processor/VeskEQProcessor.h"
 
@@ -15,15 +22,17 @@
 
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <map>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
 using namespace vesk;
 using bench::setPlain;
 using bench::spreadFreq;
+using bench::threadCpuSeconds;
 using bench::useBand;
 
 constexpr double rate = 48000.0;
@@ -44,12 +53,12 @@ enum class Scene
     fft14x20 // 20 FFT bands at order 14
 };
 
-double threadCpuSeconds() noexcept
+/** Where the thread's CPU clock is read. */
+enum class CpuClock
 {
-    timespec ts {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + 1.0e-9 * (double) ts.tv_nsec;
-}
+    eachBlock, // around every block: the clock's own cost falls into every block
+    eachRun // around each run of blocks between two control ticks
+};
 
 void setUpScene (VeskEQProcessor& p, Scene scene)
 {
@@ -135,6 +144,7 @@ struct Timing
     double cpuSeconds = 0.0, wallSeconds = 0.0, worstWallSeconds = 0.0, worstCpuSeconds = 0.0;
     int blocks = 0;
 
+    /** One block between a CPU clock pair of its own, for what a single block costs in CPU. */
     template <typename Fn>
     void measure (Fn&& processOneBlock)
     {
@@ -145,10 +155,60 @@ struct Timing
         const double cpu = threadCpuSeconds() - cpu0;
         cpuSeconds += cpu;
         worstCpuSeconds = std::max (worstCpuSeconds, cpu);
+        addWall (wall);
+    }
+
+    /** count blocks between one CPU clock pair; only the wall clock, read as each block ends, times
+        the single blocks. */
+    template <typename Fn>
+    void measureRun (int count, Fn&& processBlockOfRun)
+    {
+        const double cpu0 = threadCpuSeconds();
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i)
+        {
+            processBlockOfRun (i);
+            const auto t1 = std::chrono::steady_clock::now();
+            addWall (std::chrono::duration<double> (t1 - t0).count());
+            t0 = t1;
+        }
+        cpuSeconds += threadCpuSeconds() - cpu0;
+    }
+
+private:
+    void addWall (double wall)
+    {
         wallSeconds += wall;
         worstWallSeconds = std::max (worstWallSeconds, wall);
         ++blocks;
     }
+};
+
+/** The control timer's schedule in audio time: due once 33 ms of audio have played. */
+struct TickSchedule
+{
+    int sinceTick = samplesPerTick;
+
+    /** Counts a block about to play; returns whether the tick is due before it. */
+    bool dueBefore (int block)
+    {
+        sinceTick += block;
+        if (sinceTick < samplesPerTick)
+            return false;
+        sinceTick -= samplesPerTick;
+        return true;
+    }
+
+    /** Counts the blocks after the one just counted that play before the tick is due again. */
+    int passBlocksBeforeNext (int block)
+    {
+        const int count = (samplesPerTick - 1 - sinceTick) / block;
+        sinceTick += count * block;
+        return count;
+    }
+
+    /** The most blocks from one tick to the next. */
+    static int longestRun (int block) { return 1 + (samplesPerTick - 1) / block; }
 };
 
 /** The processor with a clock the bench moves with the audio, so the timer sees 33 ms pass per tick. */
@@ -156,7 +216,7 @@ struct Rig
 {
     std::uint32_t clockMs = 100000;
     VeskEQProcessor proc { [this] { return clockMs; } };
-    int sinceTick = samplesPerTick;
+    TickSchedule schedule;
 
     explicit Rig (Scene scene, int block)
     {
@@ -168,10 +228,8 @@ struct Rig
     /** Runs the timer when 33 ms of audio have passed; returns whether it ran. */
     bool tickIfDue (int block)
     {
-        sinceTick += block;
-        if (sinceTick < samplesPerTick)
+        if (! schedule.dueBefore (block))
             return false;
-        sinceTick -= samplesPerTick;
         clockMs += 33;
         proc.timerCallback();
         return true;
@@ -201,9 +259,127 @@ juce::AudioBuffer<float> noiseBlock (int block)
     return noise;
 }
 
-std::map<int, double>& iirRealtimeByBlock()
+/** The blocks of one run between two ticks, as views into one buffer that is filled with the noise
+    block over and over before the run, so that nothing but processing falls between the run's
+    clock readings. */
+struct RunOfBlocks
 {
-    static std::map<int, double> values;
+    juce::AudioBuffer<float> samples;
+    std::vector<juce::AudioBuffer<float>> blocks;
+
+    RunOfBlocks (int block, int maxBlocks) : samples (2, block * maxBlocks)
+    {
+        blocks.reserve ((size_t) maxBlocks);
+        for (int i = 0; i < maxBlocks; ++i)
+            blocks.emplace_back (samples.getArrayOfWritePointers(), 2, i * block, block);
+    }
+
+    void refill (const juce::AudioBuffer<float>& noise, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            blocks[(size_t) i].makeCopyOf (noise, true);
+    }
+};
+
+/** Plays `blocks` blocks of the noise through processOne (in place), in runs between two control
+    ticks: tickIfDue (first block of the run) runs the tick if it is due and answers how many blocks
+    follow before the next one. The tick, and refilling the input, stay outside the measurement. */
+template <typename TickIfDue, typename Process>
+Timing play (CpuClock clock, const juce::AudioBuffer<float>& noise, int blocks, TickIfDue&& tickIfDue, Process&& processOne)
+{
+    const int block = noise.getNumSamples();
+    Timing timing;
+    juce::AudioBuffer<float> buffer (2, block);
+    RunOfBlocks run (block, TickSchedule::longestRun (block));
+    for (int b = 0; b < blocks;)
+    {
+        const int count = std::min (blocks - b, 1 + tickIfDue (b));
+        if (clock == CpuClock::eachBlock)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                buffer.makeCopyOf (noise, true);
+                timing.measure ([&] { processOne (buffer); });
+            }
+        }
+        else
+        {
+            run.refill (noise, count);
+            timing.measureRun (count, [&] (int i) { processOne (run.blocks[(size_t) i]); });
+        }
+        b += count;
+    }
+    benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    benchmark::DoNotOptimize (run.samples.getReadPointer (0));
+    return timing;
+}
+
+/** A scene's timing, and for the automated scene how often the automated band sat on the FIR engine. */
+struct SceneResult
+{
+    Timing timing;
+    int automatedTicks = 0, automatedOnFir = 0;
+};
+
+SceneResult playScene (Scene scene, CpuClock clock, const juce::AudioBuffer<float>& noise)
+{
+    const int block = noise.getNumSamples();
+    const int warmUpBlocks = (int) (warmUpSeconds * rate) / block;
+    const int blocks = (int) (measuredSeconds * rate) / block;
+    SceneResult result;
+
+    if (scene == Scene::iirReference)
+    {
+        // The same schedule as the processor's, with nothing to do at a tick.
+        bench::IirReference reference (rate);
+        juce::AudioBuffer<float> buffer (2, block);
+        for (int b = 0; b < warmUpBlocks; ++b)
+        {
+            buffer.makeCopyOf (noise, true);
+            reference.process (buffer);
+        }
+        TickSchedule schedule;
+        result.timing = play (
+            clock, noise, blocks,
+            [&] (int)
+            {
+            schedule.dueBefore (block);
+            return schedule.passBlocksBeforeNext (block);
+            },
+            [&] (juce::AudioBuffer<float>& b) { reference.process (b); });
+        return result;
+    }
+
+    Rig rig (scene, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < warmUpBlocks; ++b)
+    {
+        rig.tickIfDue (block);
+        buffer.makeCopyOf (noise, true);
+        rig.proc.processBlock (buffer, midi);
+    }
+    rig.settleKernel (buffer, midi);
+    result.timing = play (
+        clock, noise, blocks,
+        [&] (int b)
+        {
+        if (rig.tickIfDue (block) && scene == Scene::fir20Automated)
+        {
+            // Host automation of band 0's time, one new value per tick.
+            setPlain (rig.proc, bandParamId (0, "time"), 3.0f * (float) std::sin (b * block / rate * 2.0));
+            ++result.automatedTicks;
+            result.automatedOnFir += rig.proc.audioEngine().band (0).engineKind.load() == EngineKind::fir;
+        }
+        return rig.schedule.passBlocksBeforeNext (block);
+        },
+        [&] (juce::AudioBuffer<float>& b) { rig.proc.processBlock (b, midi); });
+    return result;
+}
+
+std::map<std::pair<CpuClock, int>, double>& iirRealtimeByBlock()
+{
+    static std::map<std::pair<CpuClock, int>, double> values;
     return values;
 }
 
@@ -211,69 +387,33 @@ void BM_ProcessorScene (benchmark::State& state, Scene scene)
 {
     const int block = (int) state.range (0);
     juce::ScopedJuceInitialiser_GUI juce;
-
     const auto noise = noiseBlock (block);
-    juce::AudioBuffer<float> buffer (2, block);
-    juce::MidiBuffer midi;
-
-    const int warmUpBlocks = (int) (warmUpSeconds * rate) / block;
-    const int blocks = (int) (measuredSeconds * rate) / block;
-    Timing timing;
-    int automatedTicks = 0, automatedOnFir = 0;
+    const double budget = block / rate;
+    SceneResult result, eachBlock;
 
     for (auto _ : state)
     {
-        timing = {};
-        if (scene == Scene::iirReference)
-        {
-            bench::IirReference reference (rate);
-            for (int b = 0; b < warmUpBlocks + blocks; ++b)
-            {
-                buffer.makeCopyOf (noise, true);
-                if (b < warmUpBlocks)
-                    reference.process (buffer);
-                else
-                    timing.measure ([&] { reference.process (buffer); });
-            }
-        }
-        else
-        {
-            Rig rig (scene, block);
-            for (int b = 0; b < warmUpBlocks; ++b)
-            {
-                rig.tickIfDue (block);
-                buffer.makeCopyOf (noise, true);
-                rig.proc.processBlock (buffer, midi);
-            }
-            rig.settleKernel (buffer, midi);
-            for (int b = 0; b < blocks; ++b)
-            {
-                if (rig.tickIfDue (block) && scene == Scene::fir20Automated)
-                {
-                    // Host automation of band 0's time, one new value per tick.
-                    setPlain (rig.proc, bandParamId (0, "time"), 3.0f * (float) std::sin (b * block / rate * 2.0));
-                    ++automatedTicks;
-                    automatedOnFir += rig.proc.audioEngine().band (0).engineKind.load() == EngineKind::fir;
-                }
-                buffer.makeCopyOf (noise, true);
-                timing.measure ([&] { rig.proc.processBlock (buffer, midi); });
-            }
-        }
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        state.SetIterationTime (timing.wallSeconds);
+        eachBlock = playScene (scene, CpuClock::eachBlock, noise);
+        result = playScene (scene, CpuClock::eachRun, noise);
+        state.SetIterationTime (result.timing.wallSeconds);
     }
 
-    const double budget = block / rate;
-    const double realtime = timing.blocks * budget / timing.cpuSeconds;
-    state.counters["realtime_x"] = realtime;
+    const auto& timing = result.timing;
+    const auto costVsIir = [&] (CpuClock clock, const Timing& t, const char* counter)
+    {
+        const double realtime = t.blocks * budget / t.cpuSeconds;
+        if (scene == Scene::iirReference)
+            iirRealtimeByBlock()[{ clock, block }] = realtime;
+        else if (const auto it = iirRealtimeByBlock().find ({ clock, block }); it != iirRealtimeByBlock().end())
+            state.counters[counter] = it->second / realtime;
+        return realtime;
+    };
+    state.counters["realtime_x"] = costVsIir (CpuClock::eachRun, timing, "cost_vs_iir");
+    costVsIir (CpuClock::eachBlock, eachBlock.timing, "cost_vs_iir_clock_each_block");
     state.counters["worst_block_pct"] = 100.0 * timing.worstWallSeconds / budget;
     state.counters["mean_block_pct"] = 100.0 * timing.wallSeconds / timing.blocks / budget;
-    if (scene == Scene::iirReference)
-        iirRealtimeByBlock()[block] = realtime;
-    else if (const auto it = iirRealtimeByBlock().find (block); it != iirRealtimeByBlock().end())
-        state.counters["cost_vs_iir"] = it->second / realtime;
-    if (scene == Scene::fir20Automated && automatedTicks > 0)
-        state.counters["automated_band_on_fir"] = (double) automatedOnFir / automatedTicks;
+    if (scene == Scene::fir20Automated && result.automatedTicks > 0)
+        state.counters["automated_band_on_fir"] = (double) result.automatedOnFir / result.automatedTicks;
 }
 
 // The block in which "bypassAll" turns off, with 20 smooth Bells playing: the bands forget what

@@ -20,7 +20,66 @@ float gainFactor (float dB) noexcept
 {
     return dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f);
 }
+
+using LinearSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+/** Scales the first C channels by a smoothed gain: sample by sample while it moves, the whole
+    block at once while it holds, and not at all at unity. */
+void applyGain (LinearSmoother& gain, juce::AudioBuffer<float>& buffer, int C, int N) noexcept
+{
+    if (gain.isSmoothing())
+    {
+        for (int i = 0; i < N; ++i)
+        {
+            const float g = gain.getNextValue();
+            for (int c = 0; c < C; ++c)
+                buffer.getWritePointer (c)[i] *= g;
+        }
+    }
+    else if (const float g = gain.getTargetValue(); g != 1.0f)
+    {
+        for (int c = 0; c < C; ++c)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), g, N);
+    }
+}
+
+/** Whether every sample of the first C channels lies below the level the FIR path counts as
+    silence. Noise and music answer at the first sample; only a quiet block is read to its end. */
+bool isBelowSilence (const juce::AudioBuffer<float>& buffer, int C, int N) noexcept
+{
+    constexpr float threshold = 1e-7f;
+    constexpr int run = 16;
+    if (buffer.hasBeenCleared())
+        return true;
+    for (int c = 0; c < C; ++c)
+    {
+        const float* x = buffer.getReadPointer (c);
+        int i = 0;
+        for (; i + run <= N; i += run)
+        {
+            float peak = 0.0f;
+            for (int k = 0; k < run; ++k)
+                peak = std::max (peak, std::abs (x[i + k]));
+            if (peak >= threshold)
+                return false;
+        }
+        for (; i < N; ++i)
+            if (std::abs (x[i]) >= threshold)
+                return false;
+    }
+    return true;
+}
 } // namespace
+
+float AudioEngine::GainInDb::operator() (float newDb) noexcept
+{
+    if (newDb != dB)
+    {
+        dB = newDb;
+        factor = gainFactor (newDb);
+    }
+    return factor;
+}
 
 AudioEngine::AudioEngine (juce::AudioProcessorValueTreeState& parameters, ModulationModel& modulationToUse)
     : modulation (modulationToUse)
@@ -103,13 +162,8 @@ void AudioEngine::processChunk (juce::AudioBuffer<float>& buffer, const Chunk& c
     // The dry ring holds the prepared block plus 1.1 s; a latency beyond that cannot be aligned.
     const int latency = std::clamp (chunk.latencySamples, 0, dryRing.getLength() - N);
 
-    inputGainSmoother.setTargetValue (gainFactor (raw.inGain->load()));
-    for (int i = 0; i < N; ++i)
-    {
-        const float g = inputGainSmoother.getNextValue();
-        for (int c = 0; c < C; ++c)
-            buffer.getWritePointer (c)[i] *= g;
-    }
+    inputGainSmoother.setTargetValue (inputGain (raw.inGain->load()));
+    applyGain (inputGainSmoother, buffer, C, N);
 
     modulation.measureFollowers (C > 0 ? buffer.getReadPointer (0) : nullptr, C > 1 ? buffer.getReadPointer (1) : nullptr,
                                  chunk.sideLeft, chunk.sideRight, N, rate);
@@ -126,12 +180,7 @@ void AudioEngine::processChunk (juce::AudioBuffer<float>& buffer, const Chunk& c
         return;
     }
 
-    for (int i = 0; i < N; ++i)
-    {
-        for (int c = 0; c < C; ++c)
-            dryRing.write (c, buffer.getSample (c, i));
-        dryRing.advance();
-    }
+    dryRing.write (buffer.getArrayOfReadPointers(), C, N);
     for (int c = 0; c < C; ++c)
     {
         if (buffer.hasBeenCleared())
@@ -140,11 +189,7 @@ void AudioEngine::processChunk (juce::AudioBuffer<float>& buffer, const Chunk& c
             dryCopy.copyFrom (c, 0, buffer, c, 0, N);
     }
 
-    float peak = 0.0f;
-    if (! buffer.hasBeenCleared())
-        for (int c = 0; c < C; ++c)
-            peak = std::max (peak, buffer.getMagnitude (c, 0, N));
-    silentSamples = peak < 1e-7f ? std::min (silenceCap, silentSamples + N) : 0;
+    silentSamples = isBelowSilence (buffer, C, N) ? std::min (silenceCap, silentSamples + N) : 0;
 
     runFirPath (buffer, C, N, latency);
 
@@ -163,18 +208,10 @@ void AudioEngine::processChunk (juce::AudioBuffer<float>& buffer, const Chunk& c
 
 void AudioEngine::runBypass (juce::AudioBuffer<float>& buffer, int C, int N, int latency) noexcept
 {
-    const int len = dryRing.getLength();
-    for (int i = 0; i < N; ++i)
-    {
-        const int readPos = dryRing.getWritePos() - latency + len;
+    dryRing.write (buffer.getArrayOfReadPointers(), C, N);
+    if (latency > 0)
         for (int c = 0; c < C; ++c)
-        {
-            auto* x = buffer.getWritePointer (c);
-            dryRing.write (c, x[i]);
-            x[i] = dryRing.readAt (c, readPos);
-        }
-        dryRing.advance();
-    }
+            dryRing.copyAligned (c, latency, N, buffer.getWritePointer (c));
 }
 
 void AudioEngine::runFirPath (juce::AudioBuffer<float>& buffer, int C, int N, int latency) noexcept
@@ -186,14 +223,15 @@ void AudioEngine::runFirPath (juce::AudioBuffer<float>& buffer, int C, int N, in
     const bool skipConvolution = silentSamples > firLength.load() + latency + 8192 && ! pending;
     const bool idleEmpty = empty && ! pending;
 
-    if ((dryBlend >= 0.9999f && idleEmpty) || skipConvolution)
-    {
-        convolution.setFadeProgress (1.0f);
-    }
-    else
+    const bool convolve = ! ((dryBlend >= 0.9999f && idleEmpty) || skipConvolution);
+    if (convolve)
     {
         juce::AudioBuffer<float> main (buffer.getArrayOfWritePointers(), C, N);
         convolution.process (main);
+    }
+    else
+    {
+        convolution.setFadeProgress (1.0f);
     }
 
     float target;
@@ -203,6 +241,16 @@ void AudioEngine::runFirPath (juce::AudioBuffer<float>& buffer, int C, int N, in
         target = (dryBlend > 0.999f && pending) ? 1.0f : 0.0f;
     else
         return;
+
+    if (target == 1.0f && dryBlend == 1.0f)
+    {
+        // Wholly on the dry path and staying there: the latency-aligned input, which with no
+        // latency and nothing convolved is what the buffer already holds.
+        if (convolve || latency > 0)
+            for (int c = 0; c < C; ++c)
+                dryRing.copyAligned (c, latency, N, buffer.getWritePointer (c));
+        return;
+    }
 
     const float step = (float) (1.0 / (0.03 * rate));
     for (int j = 0; j < N; ++j)
@@ -342,26 +390,37 @@ void AudioEngine::runMasterStage (juce::AudioBuffer<float>& buffer, int C, int N
     float agcDb = 0.0f;
     if (agcOn && autoGainInPower > 1e-10 && autoGainOutPower > 1e-10)
         agcDb = (float) std::clamp (10.0 * std::log10 (autoGainInPower / autoGainOutPower), -12.0, 12.0);
-    autoGainSmoother.setTargetValue (gainFactor (agcDb));
+    autoGainSmoother.setTargetValue (autoGain (agcDb));
 
-    float outFactor = gainFactor (raw.outGain->load() + modulation.getOutGainModDb());
+    float outFactor = outputGain (raw.outGain->load() + modulation.getOutGainModDb());
     if (raw.polarity->load() > 0.5f)
         outFactor = -outFactor;
     outputGainSmoother.setTargetValue (outFactor);
 
     const bool clip = raw.clipOn->load() > 0.5f;
     const bool hard = raw.clipMode->load() > 0.5f;
-    for (int i = 0; i < N; ++i)
+    if (! clip && ! outputGainSmoother.isSmoothing() && ! autoGainSmoother.isSmoothing())
     {
-        const float out = outputGainSmoother.getNextValue();
-        const float agc = autoGainSmoother.getNextValue();
-        for (int c = 0; c < C; ++c)
+        // Both gains hold still: one factor for the block, the same product as sample by sample.
+        const float k = autoGainSmoother.getTargetValue() * outputGainSmoother.getTargetValue();
+        if (k != 1.0f)
+            for (int c = 0; c < C; ++c)
+                juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), k, N);
+    }
+    else
+    {
+        for (int i = 0; i < N; ++i)
         {
-            auto* x = buffer.getWritePointer (c);
-            float y = agc * out * x[i];
-            if (clip)
-                y = hard ? std::clamp (y, -1.0f, 1.0f) : std::tanh (y);
-            x[i] = y;
+            const float out = outputGainSmoother.getNextValue();
+            const float agc = autoGainSmoother.getNextValue();
+            for (int c = 0; c < C; ++c)
+            {
+                auto* x = buffer.getWritePointer (c);
+                float y = agc * out * x[i];
+                if (clip)
+                    y = hard ? std::clamp (y, -1.0f, 1.0f) : std::tanh (y);
+                x[i] = y;
+            }
         }
     }
 
@@ -389,8 +448,13 @@ void AudioEngine::captureAnalyser (const juce::AudioBuffer<float>& buffer, int N
     static_assert (analyserCountWrap % analyserSize == 0, "the count's wrap must keep the ring slot");
     const float* x = buffer.getReadPointer (0);
     const int count = analyserWritePos.load();
-    for (int i = 0; i < N; ++i)
-        ring[(count + i) & (analyserSize - 1)] = x[i];
+    // Only the last analyserSize samples of a longer block stay in the ring.
+    const int skipped = std::max (0, N - analyserSize);
+    const int slot = (count + skipped) & (analyserSize - 1);
+    const int kept = N - skipped;
+    const int first = std::min (kept, analyserSize - slot);
+    std::copy (x + skipped, x + skipped + first, ring + slot);
+    std::copy (x + skipped + first, x + N, ring);
     analyserWritePos.store ((count + N) & (analyserCountWrap - 1));
 }
 

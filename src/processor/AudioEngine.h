@@ -57,7 +57,10 @@ public:
     /** Called as each host block starts and ends, so memory a band gives back is freed only once
         no block that might still read it runs. */
     void beginBlock() noexcept { audioEpoch.fetch_add (1); }
-    void endBlock() noexcept { audioEpoch.fetch_add (1); }
+    /** Only the audio thread moves the count, so the end of a block needs no read-modify-write:
+        a release store keeps every read of the block before it. The start keeps its full
+        barrier: no band may be read before the tick can see that a block runs. */
+    void endBlock() noexcept { audioEpoch.store (audioEpoch.load (std::memory_order_relaxed) + 1, std::memory_order_release); }
 
     //==============================================================================
     // What the control tick hands over.
@@ -172,6 +175,14 @@ private:
         play again. */
     void forgetHistory() noexcept;
 
+    /** A gain in dB as a factor, worked out again only when the dB value changes: the audio
+        thread reads the same value block after block. */
+    struct GainInDb
+    {
+        float dB = 0.0f, factor = 1.0f;
+        float operator() (float newDb) noexcept;
+    };
+
     ModulationModel& modulation;
     GlobalRaw raw;
     double rate = 48000.0; // the rate of the chunk being processed
@@ -216,6 +227,7 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> autoGainSmoother { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGainSmoother { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother { 1.0f };
+    GainInDb inputGain, autoGain, outputGain;
 
     std::atomic<float*> analyserRing { nullptr };
     std::atomic<int> analyserWritePos { 0 };

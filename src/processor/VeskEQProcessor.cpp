@@ -11,6 +11,15 @@ namespace
 // The routing decides which bands the kernel holds, so it asks for a new design too.
 constexpr const char* rebuildGlobals[] = { GlobalParameterIds::outGain, GlobalParameterIds::agc, GlobalParameterIds::bandsSerial,
                                            GlobalParameterIds::zeroLat, GlobalParameterIds::linPhase };
+
+/** Adds samples played to the running count. Only the thread that plays moves it (a test
+    standing in for a device counts only when nothing played since its last tick), so a plain
+    store does: a read-modify-write would hold the block's end until every store the block made
+    had landed. */
+void countPlayed (std::atomic<std::uint64_t>& count, int samples) noexcept
+{
+    count.store (count.load (std::memory_order_relaxed) + (std::uint64_t) samples, std::memory_order_release);
+}
 } // namespace
 
 VeskEQProcessor::VeskEQProcessor (MillisecondClock clockToUse)
@@ -187,7 +196,7 @@ void VeskEQProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
             processChunk (chunk, mainChannels);
         }
     }
-    audioSamplesProcessed.fetch_add ((std::uint64_t) numSamples);
+    countPlayed (audioSamplesProcessed, numSamples);
 }
 
 void VeskEQProcessor::renderOffline (juce::AudioBuffer<float>& buffer, int mainChannels)
@@ -203,7 +212,7 @@ void VeskEQProcessor::renderOffline (juce::AudioBuffer<float>& buffer, int mainC
         {
         juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
         processChunk (chunk, mainChannels);
-        audioSamplesProcessed.fetch_add ((std::uint64_t) n);
+        countPlayed (audioSamplesProcessed, n);
         });
 }
 

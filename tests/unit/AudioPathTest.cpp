@@ -45,6 +45,59 @@ TEST (AudioPath, DefaultsDelayTheInputByTheReportedLatencyFromTheFirstSample)
     }
 }
 
+TEST (AudioPath, SteadyPathsStayExactOverManyLapsOfTheDryRing)
+{
+    // Gains that hold still and a path that only delays are worked a block at a time; over
+    // several laps of the dry ring, at any block size, they must still give what sample by sample
+    // gives, and the analyser must show the last samples played.
+    struct Case
+    {
+        const char* what;
+        int prepared, hostBlock;
+        std::vector<std::pair<const char*, float>> params;
+        size_t settled; // past the gain ramps
+        float tolerance;
+    };
+    const Case cases[] = {
+        { "single samples", 1, 1, {}, 0, 0.0f },
+        { "odd blocks", 17, 17, {}, 0, 0.0f },
+        { "odd blocks shorter than prepared", 512, 333, {}, 0, 0.0f },
+        { "host blocks longer than prepared", 64, 5000, {}, 0, 0.0f },
+        { "bypassed, odd blocks", 17, 17, { { "bypassAll", 1.0f } }, 0, 0.0f },
+        { "bypassed, long host blocks", 64, 5000, { { "bypassAll", 1.0f } }, 0, 0.0f },
+        { "input and output gain held", 37, 37, { { "inGain", 4.0f }, { "outGain", -6.0f } }, 4800, 1e-6f },
+        { "polarity", 100, 100, { { "polarity", 1.0f } }, 4800, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        for (const auto& [id, v] : c.params)
+            h.set (id, v);
+        h->setEditorOpen (true);
+        h->prepareToPlay (rate, c.prepared);
+        ASSERT_EQ (h->getLatencySamples(), latency);
+
+        const bool bypassed = h.get ("bypassAll") > 0.5f;
+        const float inGain = std::pow (10.0f, h.get ("inGain") / 20.0f);
+        float outGain = bypassed ? 1.0f : std::pow (10.0f, h.get ("outGain") / 20.0f);
+        if (! bypassed && h.get ("polarity") > 0.5f)
+            outGain = -outGain;
+
+        const auto in = noise (100000, 0.7f, 13);
+        const auto out = h.run (in, c.hostBlock);
+        for (const auto& channel : out)
+            EXPECT_LE (maxError (
+                           channel, [&] (size_t i) { return outGain * (inGain * delayed (in, i, latency)); }, c.settled),
+                       c.tolerance)
+                << c.what;
+
+        std::vector<float> shown ((size_t) VeskEQProcessor::analyserSize);
+        h->copyDisplayBuffer (shown.data());
+        for (size_t k = 1; k <= shown.size(); ++k)
+            ASSERT_EQ (shown[shown.size() - k], out[0][in.size() - k]) << c.what << ", " << k;
+    }
+}
+
 TEST (AudioPath, HostBlocksLongerThanPreparedAreProcessedWhole)
 {
     ProcessorHarness h;

@@ -22,6 +22,10 @@ public:
     void write (int channel, float x) noexcept { lines[(size_t) channel][(size_t) writePos] = x; }
     void advance() noexcept { writePos = (writePos + 1) & mask; }
 
+    /** Writes n samples of each of numChannels channels and advances past them: the same as n
+        rounds of write and advance, copied in at most two runs. n is at most the ring's length. */
+    void write (const float* const* source, int numChannels, int n) noexcept;
+
     /** The sample at ring position `pos` (any integer; wrapped by masking). */
     float readAt (int channel, int pos) const noexcept { return lines[(size_t) channel][(size_t) (pos & mask)]; }
 
@@ -31,6 +35,10 @@ public:
     {
         return readAt (channel, 2 * length + writePos - latency - n + j);
     }
+
+    /** aligned (channel, latency, n, j) for every j of the block, into dest; n + latency is at
+        most the ring's length. */
+    void copyAligned (int channel, int latency, int n, float* dest) const noexcept;
 
 private:
     std::vector<float> lines[numChannels];

@@ -48,6 +48,7 @@ void BM_SmoothBellBank (benchmark::State& state)
         band.push_back (std::move (bell));
     }
 
+    vesk::SmoothBellBank bank;
     juce::AudioBuffer<float> dry (2, block), buffer (2, block);
     juce::Random random (3);
     for (int c = 0; c < 2; ++c)
@@ -57,7 +58,7 @@ void BM_SmoothBellBank (benchmark::State& state)
     const auto run = [&] (bool entering)
     {
         buffer.makeCopyOf (dry, true);
-        vesk::SmoothBellBank bank (&shared);
+        bank.begin (&shared);
         for (auto& b : band)
         {
             b->engine.beginBlock (b->targets, entering, 1.0f, b->lineB, b->lineC);

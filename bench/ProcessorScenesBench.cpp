@@ -508,11 +508,7 @@ BENCHMARK_CAPTURE (BM_InstanceMemory, defaultState, Scene::defaultState)
     ->Iterations (1)
     ->UseManualTime();
 // Bells at rest together add the ring their lines borrow from.
-BENCHMARK_CAPTURE (BM_InstanceMemory, bells16, Scene::bells16)
-    ->Arg (48000)
-    ->Arg (192000)
-    ->Iterations (1)
-    ->UseManualTime();
+BENCHMARK_CAPTURE (BM_InstanceMemory, bells16, Scene::bells16)->Arg (48000)->Arg (192000)->Iterations (1)->UseManualTime();
 BENCHMARK_CAPTURE (BM_InstanceMemory, smoothBells20, Scene::smoothBells20)
     ->Arg (48000)
     ->Arg (192000)

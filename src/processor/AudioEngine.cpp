@@ -276,7 +276,7 @@ void AudioEngine::runBands (juce::AudioBuffer<float>& buffer, int C, int N) noex
     float* out[2] = { buffer.getWritePointer (0), buffer.getWritePointer (C > 1 ? 1 : 0) };
     // Smooth Bells at rest share the dry input in parallel routing: they run together, after the loop.
     const bool sharing = sharedBandInputReady.load();
-    SmoothBellBank restingBells (sharing ? &sharedBandInput : nullptr);
+    restingBells.begin (sharing ? &sharedBandInput : nullptr);
 
     for (int i = 0; i < numBands; ++i)
     {

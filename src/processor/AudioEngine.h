@@ -7,6 +7,7 @@
 #include "processor/dsp/ConvolutionCrossfader.h"
 #include "processor/dsp/DryRing.h"
 #include "processor/dsp/SharedBandInput.h"
+#include "processor/dsp/SmoothBellBank.h"
 #include "processor/dsp/OnePole.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -218,6 +219,7 @@ private:
         than they need. */
     void noteBandMayRest (int b, bool mayRest);
     SharedBandInput sharedBandInput;
+    SmoothBellBank restingBells; // kept from block to block: it holds its members' filters
     std::atomic<bool> sharedBandInputReady { false };
     int sharedBandInputLength = 0;
     std::uint32_t bandsThatMayRest = 0; // one bit per band, under the memory lock

@@ -16,7 +16,7 @@ namespace
     left to it, the others process themselves, then the bank runs. joined counts the bells the
     bank ran, block by block. */
 Channels renderWithBank (const std::vector<SmoothBand*>& bands, const Channels& input, int latencySamples, int blockSize,
-                         SharedBandInput& shared, long& joined)
+                         SharedBandInput& shared, SmoothBellBank& bank, long& joined)
 {
     juce::ScopedNoDenormals noDenormals;
     const int channels = (int) input.size();
@@ -28,7 +28,7 @@ Channels renderWithBank (const std::vector<SmoothBand*>& bands, const Channels& 
         const int n = (int) std::min ((size_t) blockSize, length - start);
         const float* in[2] { input[0].data() + start, input[(size_t) channels - 1].data() + start };
         float* o[2] { out[0].data() + start, out[(size_t) channels - 1].data() + start };
-        SmoothBellBank bank (&shared);
+        bank.begin (&shared);
         for (auto* band : bands)
         {
             band->lineB.setTargetDelay ((float) (band->delayMs / 1000.0 * band->rate));
@@ -127,6 +127,7 @@ TEST (SmoothBellBank, NullsAgainstTheEngineItReplaced)
                 }
                 SharedBandInput shared;
                 shared.allocate (SmoothEngine::tapLineLength (engineRate, 0));
+                SmoothBellBank bank; // kept over the segments, as the processor keeps it
                 long joined = 0;
                 Channels out[2] { Channels (k.channels), Channels (k.channels) };
                 for (size_t s = 0; s < k.segments.size(); ++s)
@@ -150,7 +151,7 @@ TEST (SmoothBellBank, NullsAgainstTheEngineItReplaced)
                         referenced.push_back (referenceBands[(size_t) b].get());
                     }
                     const int latency = msToSamples (k.latencyMs);
-                    append (out[0], renderWithBank (banded, part, latency, block, shared, joined));
+                    append (out[0], renderWithBank (banded, part, latency, block, shared, bank, joined));
                     append (out[1], renderSmoothParallel<ReferenceBand> (referenced, part, latency, block));
                 }
 

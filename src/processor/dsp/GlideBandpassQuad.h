@@ -60,6 +60,9 @@ public:
     /** As processStretch, with one input per channel and sample, in[c][n], for all four sections. */
     void processStretchSameInput (const float* const* in, float* const* out, int channels, int numSamples) noexcept;
 
+    /** The four sections' last outputs on a channel. */
+    Lane4 lastOutputs (int channel) const noexcept { return state[channel].y1; }
+
 private:
     friend class SmoothBellBank; // runs the sections of many bells at rest in wider vectors
 

@@ -301,12 +301,14 @@ bool SmoothBellBank::join (SmoothEngine& engine, FracDelayLine& lineC) noexcept
 {
     Kernel kernel;
     // The members share one dry reference: line C's delays must agree.
-    if (! chooseKernel (kernel) || history == nullptr || ! history->isAllocated() || count == capacity
-        || (count > 0 && lineC.getCurrentDelay() != lines[0]->getCurrentDelay()))
-        return false;
     // The first member keeps writing its line C, from which the bank reads the dry reference.
-    if (! engine.restsForBank (lineC, history->written, count == 0))
+    if (! chooseKernel (kernel) || history == nullptr || ! history->isAllocated() || count == capacity
+        || (count > 0 && lineC.getCurrentDelay() != lines[0]->getCurrentDelay())
+        || ! engine.restsForBank (lineC, history->written, count == 0))
+    {
+        engine.settleFeedbackMemory(); // whatever runs the bell instead may read it
         return false;
+    }
     engines[count] = &engine;
     lines[count] = &lineC;
     ++count;
@@ -318,12 +320,17 @@ void SmoothBellBank::process (const float* const* input, float* const* output, i
     const int count = std::exchange (this->count, 0);
     Kernel kernel;
     if (count == 0 || ! chooseKernel (kernel))
+    {
+        lastCount = 0;
         return;
+    }
     channels = std::min (channels, numChannels);
 
     Member members[capacity];
     using Quad = GlideBandpassQuad;
-    for (int m = 0; m < count; ++m)
+    const bool sameMembers = count == lastCount && channels == lastChannels && kernel.lanes == lastLanes
+                             && std::equal (engines, engines + count, lastMembers);
+    for (int m = 0; m < count && ! sameMembers; ++m)
     {
         const SmoothEngine& e = *engines[m];
         const Quad& twins = e.dryTwins;
@@ -350,9 +357,13 @@ void SmoothBellBank::process (const float* const* input, float* const* output, i
             }
         }
     }
-    alignas (64) unsigned char groups[maxGroupBytes];
     const int numGroups = (count + kernel.lanes - 1) / kernel.lanes;
-    kernel.load (members, count, groups);
+    if (! sameMembers)
+        kernel.load (members, count, groups);
+    std::copy (engines, engines + count, lastMembers);
+    lastCount = count;
+    lastChannels = channels;
+    lastLanes = kernel.lanes;
 
     // One write of the block for every member's history; the other members' lines borrow it
     // whole.
@@ -390,9 +401,10 @@ void SmoothBellBank::process (const float* const* input, float* const* output, i
                 state.y1[p] = s.y1[p];
                 state.y2[p] = s.y2[p];
             }
-            // What a feedback that rises next block feeds back: the last sample's band.
-            e.feedbackMemory[c] = fastTanh (SmoothEngine::tapSumScale * (state.y1[0] + state.y1[1] + state.y1[2] + state.y1[3]));
         }
+        // What a feedback that rises next block feeds back, the last sample's band, is worked out
+        // only if something reads it.
+        e.feedbackFromTwins = true;
     }
 }
 #else

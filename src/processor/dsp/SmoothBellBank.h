@@ -23,16 +23,22 @@ struct SharedBandInput;
     block's input once into the shared ring, and the members' lines borrow it from there
     (DelayStorage::borrow). A bell that leaves copies back what it reads before it reads it.
 
-    Lives for one block: join the members after their beginBlock(), then process() once. */
+    Each block: begin(), join the members after their beginBlock(), then process() once. A bank
+    kept from block to block starts a block whose members are those of the last one, in the same
+    order, from the coefficients and states it already holds. */
 class SmoothBellBank
 {
 public:
     static constexpr int capacity = 24;
 
-    /** shared: the ring the members' lines borrow from; it must be allocated at least as long as
-        the longest of those lines and outlive every bell that borrowed from it. No ring: no bell
-        joins. */
-    explicit SmoothBellBank (SharedBandInput* shared) noexcept : history (shared) {}
+    /** Starts a block. shared: the ring the members' lines borrow from; it must be allocated at
+        least as long as the longest of those lines and outlive every bell that borrowed from it.
+        No ring: no bell joins. */
+    void begin (SharedBandInput* shared) noexcept
+    {
+        history = shared;
+        count = 0;
+    }
 
     /** Takes the bell, after its beginBlock(), when it is at rest for the whole block with nothing
         gliding and line C's delay equal to the other members'. false: the engine processes the
@@ -49,10 +55,20 @@ public:
         each width where the processor has the wider one; a narrower limit than 8 turns banks off. */
     static void limitLanesForTesting (int lanes) noexcept;
 
+    static constexpr int groupStorageBytes = 5120;
+
 private:
-    SharedBandInput* history;
+    SharedBandInput* history = nullptr;
     SmoothEngine* engines[capacity] {};
     FracDelayLine* lines[capacity] {};
     int count = 0;
+
+    // The members of the last block, whose coefficients and filter states the groups still hold
+    // (each member's own are the same: they were written back). A member at rest whose state
+    // anything else touched could not have joined again, so the same members, in the same order,
+    // mean the same groups.
+    SmoothEngine* lastMembers[capacity] {};
+    int lastCount = 0, lastChannels = 0, lastLanes = 0;
+    alignas (64) unsigned char groups[groupStorageBytes];
 };
 } // namespace vesk

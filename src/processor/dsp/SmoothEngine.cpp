@@ -150,14 +150,14 @@ void SmoothEngine::resetSections() noexcept
         s.clear();
     for (auto& s : shelfError)
         s.clear();
-    std::fill (std::begin (feedbackMemory), std::end (feedbackMemory), 0.0f);
+    forgetFeedback();
     lastCutType = -1;
 }
 
 void SmoothEngine::snapTapsAndClearFeedback() noexcept
 {
     taps.snapToTargets();
-    std::fill (std::begin (feedbackMemory), std::end (feedbackMemory), 0.0f);
+    forgetFeedback();
 }
 
 void SmoothEngine::setUpSections (const Targets& t) noexcept
@@ -245,7 +245,7 @@ void SmoothEngine::beginBlock (const Targets& t, bool entering, float fadeProgre
         taps.snapToTargets();
         smoothedGain = gainTarget;
         smoothedWet = wetTarget;
-        std::fill (std::begin (feedbackMemory), std::end (feedbackMemory), 0.0f);
+        forgetFeedback();
         // The static shelf follows the gain, which has just jumped.
         for (auto& s : shelfError)
             s.snapToTarget();
@@ -257,7 +257,7 @@ void SmoothEngine::beginBlock (const Targets& t, bool entering, float fadeProgre
             s.snapToTarget();
         for (auto& s : shelfError)
             s.snapToTarget();
-        std::fill (std::begin (feedbackMemory), std::end (feedbackMemory), 0.0f);
+        forgetFeedback();
         lastCutType = cutType;
     }
 
@@ -382,8 +382,27 @@ inline void SmoothEngine::frame (const float* x, float* out, int channels, FracD
     }
 }
 
+void SmoothEngine::forgetFeedback() noexcept
+{
+    std::fill (std::begin (feedbackMemory), std::end (feedbackMemory), 0.0f);
+    feedbackFromTwins = false;
+}
+
+void SmoothEngine::settleFeedbackMemory() noexcept
+{
+    if (! feedbackFromTwins)
+        return;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const Lane4 y1 = dryTwins.lastOutputs (c);
+        feedbackMemory[c] = fastTanh (tapSumScale * (y1[0] + y1[1] + y1[2] + y1[3]));
+    }
+    feedbackFromTwins = false;
+}
+
 void SmoothEngine::processFrame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
 {
+    settleFeedbackMemory();
     stopFollowingTwins();
     countWrittenTaps (1);
     switch (cutType)
@@ -655,6 +674,7 @@ void SmoothEngine::process (const float* const* input, float* const* output, int
                             FracDelayLine& lineC) noexcept
 {
     channels = std::min (channels, (int) numChannels);
+    settleFeedbackMemory();
     repayHistory (lineC, numSamples);
     if (cutType == noCut)
     {

@@ -118,7 +118,14 @@ private:
     void runBellAtRest (const float* const* input, float* const* output, int channels, int numSamples,
                         FracDelayLine& lineC) noexcept;
     void stopFollowingTwins() noexcept;
+    void forgetFeedback() noexcept;
 
+public:
+    /** Works out what a bank left to be worked out, before anything else reads this engine's
+        state: SmoothEngine's own processing does, and a bank that takes a bell does. */
+    void settleFeedbackMemory() noexcept;
+
+private:
     /** A bell at rest whose twins' coefficients, gain and hand-over level hold still: a bank may
         run it, as runBellAtRest would, over a block of any length. Its taps, and line C unless
         the bell keeps writing it (keepsLineC), borrow the block from the bank's shared input,
@@ -170,6 +177,9 @@ private:
     float wetTarget = 0.0f, smoothedWet = 0.0f;
     float feedback = 0.0f;
     float feedbackMemory[numChannels] {};
+    // The bank leaves the feedback memory to be worked out from the twins' last output when
+    // something reads it, which is seldom: a bell at rest has no feedback.
+    bool feedbackFromTwins = false;
     float transitionTarget = 1.0f, transitionGain = 1.0f;
 
     // A bell at rest (no time move, no feedback, nothing gliding) has taps that read exactly what

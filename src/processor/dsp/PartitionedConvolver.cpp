@@ -83,13 +83,7 @@ void PartitionedConvolver::prepare (int numChannels, int maxKernelLength, int ma
         const bool used = stage.capacity > 0;
         const int stride = PartitionedKernel::binStride (size);
         stage.scratch.allocate (used ? (size_t) (2 * size) : 0);
-        stage.forward = stage.inverse = nullptr;
-        if (used)
-        {
-            const auto& plans = FftwPlanner::interleaved (2 * size);
-            stage.forward = plans.forward;
-            stage.inverse = plans.inverse;
-        }
+        stage.fft = used ? &FftwPlanner::real (2 * size) : nullptr;
         for (auto& channel : channels)
         {
             auto& sc = channel.stages[(size_t) s];
@@ -182,7 +176,7 @@ void PartitionedConvolver::inverseInto (int stage, Channel& channel, float* dest
 {
     const auto& st = stages[(size_t) stage];
     auto& sc = channel.stages[(size_t) stage];
-    fftwf_execute_dft_c2r (st.inverse, reinterpret_cast<fftwf_complex*> (sc.accumulator.get()), st.scratch.get());
+    st.fft->inverse (sc.accumulator.get(), st.scratch.get());
     // Overlap-save: the second half is the linear convolution of the newest block.
     std::memcpy (destination, st.scratch.get() + st.size, sizeof (float) * (size_t) st.size);
     clear (sc.accumulator);
@@ -324,7 +318,7 @@ void PartitionedConvolver::processChunk (Channel& channel, float* samples, int n
     }
     else
     {
-        fftwf_execute_dft_r2c (stages[0].forward, first.frame.get(), reinterpret_cast<fftwf_complex*> (spectrum (0, channel, 0)));
+        stages[0].fft->forward (first.frame.get(), spectrum (0, channel, 0));
         // A whole tick sums every partition here; the rest of a tick only the head, the others
         // having been summed when it began.
         sumPartitions (0, channel, 0, head == Head::whole ? partitionsInUse (0) : 1, 0);
@@ -385,7 +379,7 @@ void PartitionedConvolver::endBlock (int s) noexcept
     {
         auto& sc = channel.stages[(size_t) s];
         if (transform)
-            fftwf_execute_dft_r2c (stage.forward, sc.frame.get(), reinterpret_cast<fftwf_complex*> (spectrum (s, channel, 0)));
+            stage.fft->forward (sc.frame.get(), spectrum (s, channel, 0));
         std::memcpy (sc.frame.get(), sc.frame.get() + stage.size, sizeof (float) * (size_t) stage.size);
         if (s == 0)
             continue;

@@ -12,10 +12,12 @@ namespace vesk
     estimated plan, where its real ones do not: this is about twice as fast, with plans that are
     cheap to make and the same in every run.
 
-    The spectrum is FFTW's r2c layout: n / 2 + 1 interleaved complex bins. Both directions are
-    unscaled (inverse (forward (x)) is n x). Arrays come from FftwBuffer (the plans are made for
-    its alignment) and a transform never runs in place. Made through FftwPlanner::real(), once per
-    size; running one is thread-safe. */
+    The spectrum is packed and split, n floats: the real parts of bins 0 .. n / 2 - 1, then their
+    imaginary parts, except that the first bin's imaginary part (always zero) holds the last bin's
+    real part. Products of spectra are then plain vector arithmetic, bin by bin, with only those
+    two ends to treat apart. Both directions are unscaled (inverse (forward (x)) is n x). Arrays
+    come from FftwBuffer (the plans are made for its alignment). Made through FftwPlanner::real(),
+    once per size; running one is thread-safe. */
 class RealFft
 {
 public:
@@ -28,16 +30,17 @@ public:
 
     int getSize() const noexcept { return size; }
 
-    /** signal: n floats; spectrum: n + 2 floats. No allocation. */
-    void forward (const float* signal, float* spectrum) const noexcept;
+    /** signal, spectrum and scratch: n floats each, three different arrays. No allocation. */
+    void forward (const float* signal, float* spectrum, float* scratch) const noexcept;
 
-    /** spectrum: n + 2 floats, used as scratch (its contents are lost); signal: n floats. The
-        imaginary parts of the first and last bin are ignored. No allocation. */
-    void inverse (float* spectrum, float* signal) const noexcept;
+    /** spectrum, scratch and signal: n floats each; the signal may overwrite the spectrum, the
+        scratch is apart from both. No allocation. */
+    void inverse (const float* spectrum, float* scratch, float* signal) const noexcept;
 
 private:
     int size;
+    int twiddleStride = 0;
     fftwf_plan forwardPlan = nullptr, inversePlan = nullptr;
-    FftwBuffer twiddles; // e^(-2 pi i k / n) for k <= n / 4, interleaved
+    FftwBuffer twiddles; // e^(-2 pi i k / n) for k <= n / 4: real parts, then imaginary parts
 };
 } // namespace vesk

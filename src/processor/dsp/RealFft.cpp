@@ -43,10 +43,10 @@ inline void store (float* p, Floats8 v) noexcept
     and m - k. With a = z[k] and b = conj z[m - k], the even samples' spectrum is (a + b) / 2 and
     the odd samples' -i (a - b) / 2, which the twiddle turns into place. */
 __attribute__ ((target_clones ("arch=x86-64-v3", "default"))) void splitSpectrum (const float* __restrict z,
-                                                                                 const float* __restrict twiddleRe,
-                                                                                 const float* __restrict twiddleIm,
-                                                                                 float* __restrict re, float* __restrict im,
-                                                                                 int m) noexcept
+                                                                                  const float* __restrict twiddleRe,
+                                                                                  const float* __restrict twiddleIm,
+                                                                                  float* __restrict re, float* __restrict im,
+                                                                                  int m) noexcept
 {
     const int half = m / 2;
     re[0] = z[0] + z[1];
@@ -91,10 +91,10 @@ __attribute__ ((target_clones ("arch=x86-64-v3", "default"))) void splitSpectrum
     what an n-point real inverse would: with a = x[k] and b = conj x[m - k], z[k] is
     (a + b) + i conj (w^k) (a - b). */
 __attribute__ ((target_clones ("arch=x86-64-v3", "default"))) void joinSpectrum (const float* __restrict re,
-                                                                                const float* __restrict im,
-                                                                                const float* __restrict twiddleRe,
-                                                                                const float* __restrict twiddleIm,
-                                                                                float* __restrict z, int m) noexcept
+                                                                                 const float* __restrict im,
+                                                                                 const float* __restrict twiddleRe,
+                                                                                 const float* __restrict twiddleIm,
+                                                                                 float* __restrict z, int m) noexcept
 {
     const int half = m / 2;
     z[0] = re[0] + im[0];

@@ -4,8 +4,14 @@
 //   ours_realtime_x / juce_realtime_x  audio seconds per CPU second of each
 //   ours_vs_juce                       our CPU time as a share of JUCE's
 //   ours_worst_block_pct               our slowest block as a share of its real-time budget
+// And the real transform the convolver runs (forward and inverse, one size at a time) against
+// FFTW's own real transforms planned the same way (estimated, never buffered):
+//   ours_ns / fftw_real_ns             one forward and one inverse transform of each
+//   ours_vs_fftw_real                  ours as a share of FFTW's
 #include "CpuClock.h"
+#include "processor/dsp/FftwPlanner.h"
 #include "processor/dsp/PartitionedConvolver.h"
+#include "processor/dsp/RealFft.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -105,3 +111,55 @@ BENCHMARK (BM_Convolver)
     ->Iterations (1)
     ->UseManualTime()
     ->Unit (benchmark::kMillisecond);
+
+namespace
+{
+void BM_RealTransform (benchmark::State& state)
+{
+    const int n = (int) state.range (0);
+    const auto& ours = vesk::FftwPlanner::real (n);
+    const auto& fftwReal = vesk::FftwPlanner::interleaved (n);
+    vesk::FftwBuffer signal ((size_t) n), spectrum ((size_t) (n + 2)), scratch ((size_t) n), out ((size_t) n);
+    juce::Random random (3);
+    for (int i = 0; i < n; ++i)
+        signal.get()[i] = random.nextFloat() - 0.5f;
+    auto* bins = reinterpret_cast<fftwf_complex*> (spectrum.get());
+
+    // Enough pairs for about 0.2 s of each.
+    const int pairs = std::max (10, (int) (4.0e7 / (n * std::log2 ((double) n))));
+    const auto time = [&] (auto&& pair)
+    {
+        const double start = threadCpuSeconds();
+        for (int i = 0; i < pairs; ++i)
+            pair();
+        return (threadCpuSeconds() - start) / pairs;
+    };
+    for (auto _ : state)
+    {
+        const double theirs = time (
+            [&]
+            {
+            fftwf_execute_dft_r2c (fftwReal.forward, signal.get(), bins);
+            fftwf_execute_dft_c2r (fftwReal.inverse, bins, out.get());
+        });
+        const double mine = time (
+            [&]
+            {
+            ours.forward (signal.get(), spectrum.get(), scratch.get());
+            ours.inverse (spectrum.get(), scratch.get(), out.get());
+        });
+        benchmark::DoNotOptimize (out.get());
+        state.SetIterationTime (mine);
+        state.counters["ours_ns"] = 1.0e9 * mine;
+        state.counters["fftw_real_ns"] = 1.0e9 * theirs;
+        state.counters["ours_vs_fftw_real"] = mine / theirs;
+    }
+}
+} // namespace
+
+BENCHMARK (BM_RealTransform)
+    ->RangeMultiplier (8)
+    ->Range (128, 65536)
+    ->Iterations (1)
+    ->UseManualTime()
+    ->Unit (benchmark::kMicrosecond);

@@ -1,8 +1,8 @@
-#include "processor/ParameterLayout.h"
 #include "processor/dsp/ConvolutionCrossfader.h"
 #include "processor/dsp/FirDesigner.h"
 #include "support/AllocationGuard.h"
 #include "support/DirectConvolution.h"
+#include "support/ResponseBands.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -18,19 +18,9 @@ namespace vesk
 {
 namespace
 {
+using test::bell;
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-
-ResponseBand bell (double freq, double gain, double q)
-{
-    ResponseBand b;
-    b.enabled = true;
-    b.shape = BandShape::bell;
-    b.freq = freq;
-    b.gain = gain;
-    b.q = q;
-    return b;
-}
 
 juce::AudioBuffer<float> kernelFor (std::vector<ResponseBand> bands, double latencyMs)
 {

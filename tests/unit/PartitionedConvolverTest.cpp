@@ -1,11 +1,14 @@
 #include "processor/dsp/ConvolutionCrossfader.h"
+#include "processor/dsp/FirDesigner.h"
 #include "processor/dsp/PartitionedConvolver.h"
 #include "support/AllocationGuard.h"
 #include "support/DirectConvolution.h"
+#include "support/ResponseBands.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fftw3.h>
 #include <optional>
 #include <vector>
 
@@ -13,6 +16,7 @@ namespace vesk
 {
 namespace
 {
+using test::bell;
 using test::direct;
 using test::Reference;
 using test::uniformNoise;
@@ -222,6 +226,90 @@ TEST (PartitionedConvolver, KernelSwitchIsExactOnceItsHistoryIsCompleteAndResetF
             expectClose (y, checked, { k.after, x, PartitionedKernel::tickFor (plan.prepared), std::max (k.run.resetAt, 0) },
                          label);
             EXPECT_EQ (allocatorCalls, 0) << label;
+        }
+    }
+}
+
+namespace
+{
+/** x convolved with h in double precision (through FFTW's double transforms), as long as x. */
+std::vector<double> exactConvolution (const std::vector<float>& h, const std::vector<float>& x)
+{
+    int n = 1;
+    while (n < (int) (h.size() + x.size()))
+        n *= 2;
+    std::vector<double> a ((size_t) n, 0.0), b ((size_t) n, 0.0);
+    std::copy (h.begin(), h.end(), a.begin());
+    std::copy (x.begin(), x.end(), b.begin());
+    std::vector<fftw_complex> sa ((size_t) (n / 2 + 1)), sb ((size_t) (n / 2 + 1));
+    const auto forwardA = fftw_plan_dft_r2c_1d (n, a.data(), sa.data(), FFTW_ESTIMATE);
+    const auto forwardB = fftw_plan_dft_r2c_1d (n, b.data(), sb.data(), FFTW_ESTIMATE);
+    fftw_execute (forwardA);
+    fftw_execute (forwardB);
+    for (size_t k = 0; k < sa.size(); ++k)
+    {
+        const double re = sa[k][0] * sb[k][0] - sa[k][1] * sb[k][1], im = sa[k][0] * sb[k][1] + sa[k][1] * sb[k][0];
+        sa[k][0] = re / n;
+        sa[k][1] = im / n;
+    }
+    const auto inverse = fftw_plan_dft_c2r_1d (n, sa.data(), a.data(), FFTW_ESTIMATE);
+    fftw_execute (inverse);
+    for (const auto plan : { forwardA, forwardB, inverse })
+        fftw_destroy_plan (plan);
+    a.resize (x.size());
+    return a;
+}
+
+std::vector<float> designed (const std::vector<ResponseBand>& bands, double latencyMs, bool minimumPhase)
+{
+    constexpr double rate = 48000.0, shiftLimitMs = 5.0;
+    double ring = 0.0;
+    for (const auto& band : bands)
+        ring = std::max (ring, FirDesigner::ringTimeMs (band));
+    const int length = FirDesigner::kernelLengthFor (ring, shiftLimitMs, latencyMs, rate);
+    const auto kernel = FirDesigner::designKernel (bands.data(), (int) bands.size(), rate, latencyMs, shiftLimitMs,
+                                                   FirDesigner::designSizeFor (length), length, minimumPhase);
+    return { kernel.getReadPointer (0), kernel.getReadPointer (0) + kernel.getNumSamples() };
+}
+
+} // namespace
+
+// What the FIR path is heard through: for kernels the designer makes (the 16 Bells equalisers are
+// compared on, a long minimum-phase resonance, the shortest kernel) at every block size a host
+// sends, the output nulls against the exact convolution far below what anyone could hear. Float
+// rounding leaves about -120 dB at the largest ticks; a partition or a bin handled wrong, -50 or
+// worse.
+TEST (PartitionedConvolver, DesignedKernelsNullAgainstTheExactConvolution)
+{
+    std::vector<ResponseBand> bells16;
+    for (int b = 0; b < 16; ++b)
+        bells16.push_back (bell (20.0 * std::pow (800.0, b / 15.0), b % 2 == 0 ? 3.0 : -3.0, 1.0));
+    struct Kernel
+    {
+        const char* what;
+        std::vector<float> taps;
+    };
+    const Kernel kernels[] = {
+        { "16 Bells, linear phase", designed (bells16, 20.0, false) },
+        { "a resonance at 30 Hz, minimum phase", designed ({ bell (30.0, 12.0, 6.0), bell (5000.0, -9.0, 0.7) }, 0.0, true) },
+        { "one Bell, the shortest kernel", designed ({ bell (1000.0, 6.0, 2.0) }, 0.0, true) },
+    };
+    for (const auto& kernel : kernels)
+    {
+        const auto x = uniformNoise ((int) kernel.taps.size() + 12000, 5, 0.5f);
+        const auto want = exactConvolution (kernel.taps, x);
+        double signal = 0.0;
+        for (const double v : want)
+            signal += v * v;
+        for (const auto& plan : blockPlans)
+        {
+            int allocatorCalls = 0;
+            const auto y = convolve ({ kernel.taps }, x, plan, allocatorCalls);
+            double residue = 0.0;
+            for (size_t i = 0; i < x.size(); ++i)
+                residue += (y[i] - want[i]) * (y[i] - want[i]);
+            const double nullDb = 10.0 * std::log10 (residue / signal);
+            EXPECT_LT (nullDb, -110.0) << kernel.what << " (" << kernel.taps.size() << " taps), " << plan.what;
         }
     }
 }

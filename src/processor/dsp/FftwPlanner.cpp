@@ -1,6 +1,7 @@
 #include "processor/dsp/FftwPlanner.h"
 
 #include "processor/dsp/FftwBuffer.h"
+#include "processor/dsp/RealFft.h"
 
 #include <array>
 #include <bit>
@@ -15,9 +16,6 @@ namespace vesk
 {
 namespace
 {
-// Out of place and never buffered: the solvers that FFTW_NO_BUFFERING excludes allocate a scratch
-// buffer on every execution. FFTW_ESTIMATE keeps planning cheap and leaves the arrays untouched.
-constexpr unsigned planFlags = FFTW_ESTIMATE | FFTW_NO_BUFFERING;
 constexpr int maxLog2 = 24;
 
 void lockPlanner()
@@ -66,8 +64,8 @@ FftwPlanner::Plans makeInterleaved (int n)
 {
     FftwBuffer signal ((std::size_t) n), spectrum ((std::size_t) (2 * (n / 2 + 1)));
     auto* bins = reinterpret_cast<fftwf_complex*> (spectrum.get());
-    return { checked (fftwf_plan_dft_r2c_1d (n, signal.get(), bins, planFlags)),
-             checked (fftwf_plan_dft_c2r_1d (n, bins, signal.get(), planFlags)) };
+    return { checked (fftwf_plan_dft_r2c_1d (n, signal.get(), bins, FftwPlanner::planFlags)),
+             checked (fftwf_plan_dft_c2r_1d (n, bins, signal.get(), FftwPlanner::planFlags)) };
 }
 
 template <typename Make>
@@ -98,5 +96,16 @@ const FftwPlanner::Plans& FftwPlanner::interleaved (int n)
 {
     static std::array<Plans, maxLog2 + 1> cache;
     return cached (cache, n, makeInterleaved);
+}
+
+const RealFft& FftwPlanner::real (int n)
+{
+    static std::array<const RealFft*, maxLog2 + 1> cache {};
+    installPlannerLock();
+    const std::lock_guard lock (FftwPlanner::lock());
+    auto& fft = cache[(size_t) log2Of (n)];
+    if (fft == nullptr)
+        fft = new RealFft (n); // never freed, as the plans above
+    return *fft;
 }
 } // namespace vesk

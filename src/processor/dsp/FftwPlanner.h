@@ -6,6 +6,8 @@
 
 namespace vesk
 {
+class RealFft;
+
 /** The real FFTs the audio thread runs, as FFTW plans that can be executed without allocating.
 
     FFTW's buffered solvers allocate a scratch buffer on every execution, so these plans are made
@@ -17,6 +19,11 @@ namespace vesk
 class FftwPlanner
 {
 public:
+    /** Out of place and never buffered: the solvers that FFTW_NO_BUFFERING excludes allocate a
+        scratch buffer on every execution. FFTW_ESTIMATE keeps planning cheap, leaves the arrays
+        untouched and makes the same plan in every run. */
+    static constexpr unsigned planFlags = FFTW_ESTIMATE | FFTW_NO_BUFFERING;
+
     /** Forward (r2c) and inverse (c2r, unscaled) transforms of one size. */
     struct Plans
     {
@@ -28,6 +35,10 @@ public:
         fftwf_execute_dft_r2c / fftwf_execute_dft_c2r. Allocates and plans on first use of a size:
         never from the audio thread. */
     static const Plans& interleaved (int n);
+
+    /** The faster real transform of one size (see RealFft), same layout and scale. Allocates and
+        plans on first use of a size: never from the audio thread. */
+    static const RealFft& real (int n);
 
     /** Held by every FFTW planner call in the process. Recursive: our own planning holds it
         across the planner call that takes it again through the hook. */

@@ -28,38 +28,51 @@ __attribute__ ((target_clones ("arch=x86-64-v3", "default"))) void convolveHead 
 }
 
 using Floats8 = float __attribute__ ((vector_size (32)));
-using Indices8 = int __attribute__ ((vector_size (32)));
 
-/** acc += the sum over p < count of a[p] * b[p], over interleaved complex arrays of n values (n a
-    multiple of 8). A slice of acc stays in registers while every partition is summed into it, so
-    acc is read and written once however many partitions there are. */
+/** acc += the sum over p < count of a[p] * b[p], spectra of n bins (n a multiple of 16) in
+    RealFft's packed split layout. A slice of acc stays in registers while every partition is
+    summed into it, so acc is read and written once however many partitions there are. */
 __attribute__ ((target_clones ("arch=x86-64-v3", "default"))) void multiplyAdd (float* __restrict acc, const float* const* a,
                                                                                 const float* const* b, int count, int n) noexcept
 {
-    const Indices8 realParts { 0, 0, 2, 2, 4, 4, 6, 6 }, imaginaryParts { 1, 1, 3, 3, 5, 5, 7, 7 },
-        swapped { 1, 0, 3, 2, 5, 4, 7, 6 };
-    const Floats8 signs { -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f };
-    for (int i = 0; i < 2 * n; i += 16)
+    // The two real ends (the first bin, and the last packed beside it) are products of reals.
+    float first = acc[0], last = acc[n];
+    for (int p = 0; p < count; ++p)
     {
-        Floats8 low, high;
-        std::memcpy (&low, acc + i, sizeof (low));
-        std::memcpy (&high, acc + i + 8, sizeof (high));
+        first += a[p][0] * b[p][0];
+        last += a[p][n] * b[p][n];
+    }
+    const auto load = [] (Floats8& v, const float* p) { std::memcpy (&v, p, sizeof (v)); };
+    for (int i = 0; i < n; i += 16)
+    {
+        Floats8 re0, re1, im0, im1;
+        load (re0, acc + i);
+        load (re1, acc + i + 8);
+        load (im0, acc + n + i);
+        load (im1, acc + n + i + 8);
         for (int p = 0; p < count; ++p)
         {
-            for (int half = 0; half < 2; ++half)
-            {
-                Floats8 x, y;
-                std::memcpy (&x, a[p] + i + 8 * half, sizeof (x));
-                std::memcpy (&y, b[p] + i + 8 * half, sizeof (y));
-                // (xr + i xi)(yr + i yi) = xr (yr, yi) + xi (-yi, yr)
-                const Floats8 product = __builtin_shuffle (x, realParts) * y
-                                        + __builtin_shuffle (x, imaginaryParts) * __builtin_shuffle (y, swapped) * signs;
-                (half == 0 ? low : high) += product;
-            }
+            Floats8 ar0, ar1, ai0, ai1, br0, br1, bi0, bi1;
+            load (ar0, a[p] + i);
+            load (ar1, a[p] + i + 8);
+            load (ai0, a[p] + n + i);
+            load (ai1, a[p] + n + i + 8);
+            load (br0, b[p] + i);
+            load (br1, b[p] + i + 8);
+            load (bi0, b[p] + n + i);
+            load (bi1, b[p] + n + i + 8);
+            re0 += ar0 * br0 - ai0 * bi0;
+            re1 += ar1 * br1 - ai1 * bi1;
+            im0 += ar0 * bi0 + ai0 * br0;
+            im1 += ar1 * bi1 + ai1 * br1;
         }
-        std::memcpy (acc + i, &low, sizeof (low));
-        std::memcpy (acc + i + 8, &high, sizeof (high));
+        std::memcpy (acc + i, &re0, sizeof (re0));
+        std::memcpy (acc + i + 8, &re1, sizeof (re1));
+        std::memcpy (acc + n + i, &im0, sizeof (im0));
+        std::memcpy (acc + n + i + 8, &im1, sizeof (im1));
     }
+    acc[0] = first;
+    acc[n] = last;
 }
 
 void clear (FftwBuffer& b) noexcept
@@ -83,13 +96,7 @@ void PartitionedConvolver::prepare (int numChannels, int maxKernelLength, int ma
         const bool used = stage.capacity > 0;
         const int stride = PartitionedKernel::binStride (size);
         stage.scratch.allocate (used ? (size_t) (2 * size) : 0);
-        stage.forward = stage.inverse = nullptr;
-        if (used)
-        {
-            const auto& plans = FftwPlanner::interleaved (2 * size);
-            stage.forward = plans.forward;
-            stage.inverse = plans.inverse;
-        }
+        stage.fft = used ? &FftwPlanner::real (2 * size) : nullptr;
         for (auto& channel : channels)
         {
             auto& sc = channel.stages[(size_t) s];
@@ -156,8 +163,7 @@ void PartitionedConvolver::sumPartitions (int stage, Channel& channel, int first
     constexpr int batch = 8;
     std::array<const float*, batch> taps {}, heard {};
     const int valid = stages[(size_t) stage].valid;
-    // The padding beyond the last bin is zero everywhere: summing it keeps the loop whole.
-    const int bins = PartitionedKernel::binStride (stages[(size_t) stage].size) / 2;
+    const int bins = stages[(size_t) stage].size;
     float* accumulator = channel.stages[(size_t) stage].accumulator.get();
     int count = 0;
     for (int p = first; p < end; ++p)
@@ -182,9 +188,9 @@ void PartitionedConvolver::inverseInto (int stage, Channel& channel, float* dest
 {
     const auto& st = stages[(size_t) stage];
     auto& sc = channel.stages[(size_t) stage];
-    fftwf_execute_dft_c2r (st.inverse, reinterpret_cast<fftwf_complex*> (sc.accumulator.get()), st.scratch.get());
+    st.fft->inverse (sc.accumulator.get(), st.scratch.get(), sc.accumulator.get());
     // Overlap-save: the second half is the linear convolution of the newest block.
-    std::memcpy (destination, st.scratch.get() + st.size, sizeof (float) * (size_t) st.size);
+    std::memcpy (destination, sc.accumulator.get() + st.size, sizeof (float) * (size_t) st.size);
     clear (sc.accumulator);
 }
 
@@ -324,7 +330,7 @@ void PartitionedConvolver::processChunk (Channel& channel, float* samples, int n
     }
     else
     {
-        fftwf_execute_dft_r2c (stages[0].forward, first.frame.get(), reinterpret_cast<fftwf_complex*> (spectrum (0, channel, 0)));
+        stages[0].fft->forward (first.frame.get(), spectrum (0, channel, 0), stages[0].scratch.get());
         // A whole tick sums every partition here; the rest of a tick only the head, the others
         // having been summed when it began.
         sumPartitions (0, channel, 0, head == Head::whole ? partitionsInUse (0) : 1, 0);
@@ -385,7 +391,7 @@ void PartitionedConvolver::endBlock (int s) noexcept
     {
         auto& sc = channel.stages[(size_t) s];
         if (transform)
-            fftwf_execute_dft_r2c (stage.forward, sc.frame.get(), reinterpret_cast<fftwf_complex*> (spectrum (s, channel, 0)));
+            stage.fft->forward (sc.frame.get(), spectrum (s, channel, 0), stage.scratch.get());
         std::memcpy (sc.frame.get(), sc.frame.get() + stage.size, sizeof (float) * (size_t) stage.size);
         if (s == 0)
             continue;

@@ -2,6 +2,7 @@
 
 #include "processor/dsp/FftwBuffer.h"
 #include "processor/dsp/PartitionedKernel.h"
+#include "processor/dsp/RealFft.h"
 
 #include <array>
 #include <vector>
@@ -83,7 +84,7 @@ private:
         int valid = 0; // spectra computed since the last reset
         int summed = 0; // partitions of the next output summed so far
         FftwBuffer scratch;
-        fftwf_plan forward = nullptr, inverse = nullptr;
+        const RealFft* fft = nullptr;
     };
 
     /** How a chunk's head is made: directly on its samples, or from one transform of its tick,

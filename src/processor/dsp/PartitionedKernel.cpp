@@ -1,6 +1,7 @@
 #include "processor/dsp/PartitionedKernel.h"
 
 #include "processor/dsp/FftwPlanner.h"
+#include "processor/dsp/RealFft.h"
 
 #include <algorithm>
 #include <bit>
@@ -31,8 +32,8 @@ PartitionedKernel::PartitionedKernel (const float* source, int numTaps, double s
             continue;
 
         spectra[(size_t) s].allocate ((size_t) (count * stride));
-        FftwBuffer padded ((size_t) (2 * size));
-        const auto& plans = FftwPlanner::interleaved (2 * size);
+        FftwBuffer padded ((size_t) (2 * size)), scratch ((size_t) (2 * size));
+        const auto& fft = FftwPlanner::real (2 * size);
         // The convolver's inverse transform is unscaled; the scale goes here, once.
         const float scale = 1.0f / (float) (2 * size);
         for (int p = 0; p < count; ++p)
@@ -42,8 +43,7 @@ PartitionedKernel::PartitionedKernel (const float* source, int numTaps, double s
             std::fill_n (padded.get(), 2 * size, 0.0f);
             for (int i = 0; i < n; ++i)
                 padded.get()[i] = taps[(size_t) (first + i)] * scale;
-            auto* bins = reinterpret_cast<fftwf_complex*> (spectra[(size_t) s].get() + (size_t) (p * stride));
-            fftwf_execute_dft_r2c (plans.forward, padded.get(), bins);
+            fft.forward (padded.get(), spectra[(size_t) s].get() + (size_t) (p * stride), scratch.get());
         }
     }
 }

@@ -42,8 +42,8 @@ public:
 
     int getNumPartitions (int stage) const noexcept { return partitions[(size_t) stage]; }
 
-    /** Spectrum of one partition: partition size + 1 interleaved complex bins, zero beyond up to
-        binStride (size) floats, already scaled for the unscaled inverse FFT. */
+    /** Spectrum of one partition, binStride (size) floats in RealFft's packed split layout,
+        already scaled for the unscaled inverse FFT. */
     const float* getSpectrum (int stage, int partition) const noexcept;
 
     static int partitionSize (int tick, int stage) noexcept { return tick << (3 * stage); }
@@ -53,7 +53,7 @@ public:
 
     /** Partitions a stage needs for a kernel of the given length. */
     static int partitionsFor (int tick, int stage, int kernelLength) noexcept;
-    static int binStride (int size) noexcept { return FftwBuffer::alignedStride (2 * (size + 1)); }
+    static int binStride (int size) noexcept { return FftwBuffer::alignedStride (2 * size); }
 
     /** The kernel for another sample rate or tick: same response in hertz, same gain. */
     PartitionedKernel rebuiltFor (double newRate, int newTick) const;

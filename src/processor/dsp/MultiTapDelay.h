@@ -56,6 +56,10 @@ public:
         storage.writeStretchForLater (channel, input, n);
     }
 
+    /** write() of n samples of a channel with advances between them, the first at the write
+        position; then advanceStretch (n) once for all channels. */
+    void writeStretch (int channel, const float* input, int n) noexcept { storage.writeStretch (channel, input, n); }
+
     /** advance() n times, for taps that do not glide. */
     void advanceStretch (int n) noexcept { storage.advanceBy (n); }
 
@@ -85,6 +89,12 @@ public:
     {
         for (int t = 0; t < numTaps; ++t)
             storage.readStretch (channel, out + t, numTaps, n, whole[t], fraction[t]);
+    }
+
+    /** readStretch of one tap alone, into out[0 .. n - 1]. */
+    void readTapStretch (int channel, int tap, float* out, int n) const noexcept
+    {
+        storage.readStretch (channel, out, 1, n, whole[tap], fraction[tap]);
     }
 
     /** readTaps for one channel. */

@@ -628,6 +628,24 @@ void SmoothEngine::runBellStretch (const float* const* input, float* const* outp
     }
 }
 
+bool SmoothEngine::holdsStillForBank (const FracDelayLine& lineC, int minimumStretch) noexcept
+{
+    if (cutType != noCut || wetAdds || taps.isGliding() || taps.getMinimumDelay() < (float) minimumStretch
+        || lineC.getCurrentDelay() != lineC.getTargetDelay())
+        return false;
+    bool tapsAtLineC = true;
+    for (int t = 0; t < numTaps; ++t)
+        tapsAtLineC = tapsAtLineC && taps.getCurrentDelay (t) == lineC.getCurrentDelay();
+    if (feedback == 0.0f && tapsAtLineC)
+        return false;
+
+    stopFollowingTwins();
+    // A step of a smoother that changes nothing leaves it so for good.
+    return tapBands.isSettled() && dryTwins.isSettled() && smoothedGain + (gainTarget - smoothedGain) * g4 == smoothedGain
+           && smoothedWet + (wetTarget - smoothedWet) * g4 == smoothedWet
+           && transitionGain + (transitionTarget - transitionGain) * g5 == transitionGain;
+}
+
 void SmoothEngine::process (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB,
                             FracDelayLine& lineC) noexcept
 {

@@ -98,6 +98,7 @@ public:
 
 private:
     friend class SmoothBellBank;
+    friend class MovedBellBank;
 
     void setUpSections (const Targets& t) noexcept;
     float shelfStatic (float y, int channel) noexcept;
@@ -108,6 +109,11 @@ private:
     void frame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
     void runBellStretch (const float* const* input, float* const* output, int channels, int numSamples,
                          FracDelayLine& lineC) noexcept;
+    /** A bell moved in time or feeding back whose taps, sub-bands, twins, gain and hand-over level
+        hold still, with taps at least minimumStretch samples long: a bank may run it in stretches
+        as runBellStretch would. A bell that may come to rest within the block is left to run
+        itself. */
+    bool holdsStillForBank (const FracDelayLine& lineC, int minimumStretch) noexcept;
     bool bellAtRest (const FracDelayLine& lineC) noexcept;
     void runBellAtRest (const float* const* input, float* const* output, int channels, int numSamples,
                         FracDelayLine& lineC) noexcept;

@@ -49,6 +49,9 @@ struct Group
     alignas (32) float feedback[lanes];
     alignas (32) float level[lanes]; // from the shaper's output to what the bell adds
     alignas (32) float memory[lanes]; // the shaped band the next sample feeds back
+    // The row of the frames each section reads. A bell's outer taps, and its inner ones, are moved
+    // alike: when every lane's pair reads the same, and read the same before, one row serves both.
+    int rowOf[rows];
 };
 
 /** One stretch of one group, lane by lane where the lines are read and written, sample by sample
@@ -83,8 +86,8 @@ inline Lane8 exactTanh8 (Lane8 v) noexcept
 
 /** Lane 2 j + c reads its bell's taps and line C (which it writes) for the stretch. Lanes
     without a bell or channel read silence. */
-void readLines (Scratch& s, MultiTapDelay* const* taps, FracDelayLine* const* lineC, int bells, const float* const* input,
-                int channels, int n) noexcept
+void readLines (Scratch& s, const int* rowOf, MultiTapDelay* const* taps, FracDelayLine* const* lineC, int bells,
+                const float* const* input, int channels, int n) noexcept
 {
     const int rounded = (n + lanes - 1) / lanes * lanes;
     for (int j = 0; j < bellsPerGroup; ++j)
@@ -98,21 +101,24 @@ void readLines (Scratch& s, MultiTapDelay* const* taps, FracDelayLine* const* li
             if (! played)
                 continue;
             for (int p = 0; p < numTaps; ++p)
-                taps[j]->readTapStretch (c, p, read[p], n);
+                if (rowOf[p] == p)
+                    taps[j]->readTapStretch (c, p, read[p], n);
             lineC[j]->writeAndReadStretch (c, input[c], read[numTaps], n);
         }
     }
 }
 
 /** Each lane's wet input of the stretch into its taps' line, after the stretch's reads; then
-    the lines move on by the stretch. */
+    the lines move on by the stretch. The ring is long and its write position was last touched
+    seconds ago: written past the caches, its lines need not be read in first, which costs more
+    than the taps' reads of them a stretch or more later. */
 void writeFeedback (const Scratch& s, MultiTapDelay* const* taps, FracDelayLine* const* lineC, int bells, int channels,
                     int n) noexcept
 {
     for (int j = 0; j < bells; ++j)
     {
         for (int c = 0; c < channels; ++c)
-            taps[j]->writeStretch (c, s.wet[numChannels * j + c], n);
+            taps[j]->writeStretchForLater (c, s.wet[numChannels * j + c], n);
         taps[j]->advanceStretch (n);
         lineC[j]->advanceStretch (n);
     }
@@ -135,7 +141,7 @@ void transposeBlocks (const float* from, int fromStride, float* to, int toStride
 
 /** Four sections side by side over the stretch, GlideBandpassQuad's step term by term: section
     p filters row p of the frames, or the dry row for the twins. */
-void filterStretch (Sections& k, const Scratch& s, bool twins, float (*out)[numTaps][lanes], int n) noexcept
+void filterStretch (Sections& k, const int* rowOf, const Scratch& s, bool twins, float (*out)[numTaps][lanes], int n) noexcept
 {
     Lane8 y1[numTaps], y2[numTaps];
     for (int p = 0; p < numTaps; ++p)
@@ -146,7 +152,7 @@ void filterStretch (Sections& k, const Scratch& s, bool twins, float (*out)[numT
     for (int i = 0; i < n; ++i)
         for (int p = 0; p < numTaps; ++p)
         {
-            const int row = twins ? numTaps : p;
+            const int row = twins ? numTaps : rowOf[p];
             const Lane8 x = _mm256_load_ps (s.frames[i + 2][row]), x2 = _mm256_load_ps (s.frames[i][row]);
             const Lane8 y = ((_mm256_load_ps (k.b0[p]) * x + _mm256_load_ps (k.b2[p]) * x2) - _mm256_load_ps (k.a1[p]) * y1[p])
                             - _mm256_load_ps (k.a2[p]) * y2[p];
@@ -168,16 +174,18 @@ void runGroup (Group& k, Scratch& s, const float* in0, const float* in1, int n) 
     const int rounded = (n + lanes - 1) / lanes * lanes;
     for (int r = 0; r < rows; ++r)
     {
+        if (k.rowOf[r] != r)
+            continue;
         _mm256_store_ps (s.frames[0][r], _mm256_load_ps (k.x2[r]));
         _mm256_store_ps (s.frames[1][r], _mm256_load_ps (k.x1[r]));
         transposeBlocks (s.read[0][r], rows * maxStretch, s.frames[2][r], rows * lanes, rounded, true);
     }
-    filterStretch (k.taps, s, false, s.bands, n);
-    filterStretch (k.twins, s, true, s.twins, n);
+    filterStretch (k.taps, k.rowOf, s, false, s.bands, n);
+    filterStretch (k.twins, k.rowOf, s, true, s.twins, n);
     for (int r = 0; r < rows; ++r)
     {
-        _mm256_store_ps (k.x2[r], _mm256_load_ps (s.frames[n][r]));
-        _mm256_store_ps (k.x1[r], _mm256_load_ps (s.frames[n + 1][r]));
+        _mm256_store_ps (k.x2[r], _mm256_load_ps (s.frames[n][k.rowOf[r]]));
+        _mm256_store_ps (k.x1[r], _mm256_load_ps (s.frames[n + 1][k.rowOf[r]]));
     }
 
     const Lane8 gain = _mm256_load_ps (k.gain), feedback = _mm256_load_ps (k.feedback), level = _mm256_load_ps (k.level);
@@ -282,6 +290,24 @@ void MovedBellBank::process (const float* const* input, float* const* output, in
         }
     }
 
+    for (int g = 0; g < numGroups; ++g)
+    {
+        Group& k = groups[g];
+        for (int r = 0; r < rows; ++r)
+            k.rowOf[r] = r;
+        for (const int p : { 2, 3 })
+        {
+            const int q = numTaps - 1 - p;
+            bool same = true;
+            for (int m = g * bellsPerGroup; m < std::min (members, (g + 1) * bellsPerGroup); ++m)
+                same = same && engines[m]->taps.getCurrentDelay (p) == engines[m]->taps.getCurrentDelay (q);
+            for (int l = 0; l < lanes; ++l)
+                same = same && k.x1[p][l] == k.x1[q][l] && k.x2[p][l] == k.x2[q][l];
+            if (same)
+                k.rowOf[p] = q;
+        }
+    }
+
     Scratch s;
     for (int start = 0; start < numSamples;)
     {
@@ -291,7 +317,7 @@ void MovedBellBank::process (const float* const* input, float* const* output, in
         for (int g = 0; g < numGroups; ++g)
         {
             const int first = g * bellsPerGroup, bells = std::min (bellsPerGroup, members - first);
-            readLines (s, taps + first, lines + first, bells, in, channels, n);
+            readLines (s, groups[g].rowOf, taps + first, lines + first, bells, in, channels, n);
             runGroup (groups[g], s, in[0], in[1], n);
             writeFeedback (s, taps + first, lines + first, bells, channels, n);
         }

@@ -56,10 +56,6 @@ public:
         storage.writeStretchForLater (channel, input, n);
     }
 
-    /** write() of n samples of a channel with advances between them, the first at the write
-        position; then advanceStretch (n) once for all channels. */
-    void writeStretch (int channel, const float* input, int n) noexcept { storage.writeStretch (channel, input, n); }
-
     /** advance() n times, for taps that do not glide. */
     void advanceStretch (int n) noexcept { storage.advanceBy (n); }
 

@@ -149,11 +149,14 @@ void filterStretch (Sections& k, const int* rowOf, const Scratch& s, bool twins,
         y1[p] = _mm256_load_ps (k.y1[p]);
         y2[p] = _mm256_load_ps (k.y2[p]);
     }
+    const float* in[numTaps];
+    for (int p = 0; p < numTaps; ++p)
+        in[p] = s.frames[0][twins ? numTaps : rowOf[p]];
+    constexpr int frame = rows * lanes;
     for (int i = 0; i < n; ++i)
         for (int p = 0; p < numTaps; ++p)
         {
-            const int row = twins ? numTaps : rowOf[p];
-            const Lane8 x = _mm256_load_ps (s.frames[i + 2][row]), x2 = _mm256_load_ps (s.frames[i][row]);
+            const Lane8 x = _mm256_load_ps (in[p] + (i + 2) * frame), x2 = _mm256_load_ps (in[p] + i * frame);
             const Lane8 y = ((_mm256_load_ps (k.b0[p]) * x + _mm256_load_ps (k.b2[p]) * x2) - _mm256_load_ps (k.a1[p]) * y1[p])
                             - _mm256_load_ps (k.a2[p]) * y2[p];
             y2[p] = y1[p];

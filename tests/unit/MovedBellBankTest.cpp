@@ -13,7 +13,8 @@ namespace vesk::test
 // bells (across the bank's groups), one or two channels, every block size, early and late moves,
 // with and without feedback, beside other shapes, and bells that leave the bank while they glide
 // (frequency, gain, Q, time, feedback) and come back: after every block each bell's state is what
-// its own processing would have left.
+// its own processing would have left. Bells added later read their own short history, not that of
+// the bells long in the bank.
 TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
 {
     struct Segment
@@ -32,6 +33,10 @@ TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
         int otherShape = -1; // every fourth band has this shape instead, when set
         bool notches = false; // every third bell is a Notch
         int bankEvery = 1; // the bank is offered the bells in every bankEvery-th block only
+        int lateBells = 0; // the last lateBells bells are added after the first segment
+        // Before each later segment, every third bell runs a while on its own input (as in
+        // serial routing) and the line C of every third bell after it is cleared.
+        bool detours = false;
     };
     const Case cases[] = {
         { "20 bells moved +-10 ms with feedback", 20.0f, 20, 2, { { 0.0f, 1.0f, 10.0f, 0.3f } }, -100.0 },
@@ -54,6 +59,27 @@ TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
           -1,
           false,
           2 },
+        { "bells added beside bells long in the bank",
+          20.0f,
+          12,
+          2,
+          { { 3.0f, 1.0f, 8.0f, 0.4f }, { 3.0f, 1.0f, 8.0f, 0.4f } },
+          -100.0,
+          -1,
+          false,
+          1,
+          4 },
+        { "bells back from their own input and with a cleared line, beside bells long in the bank",
+          20.0f,
+          9,
+          2,
+          { { -4.0f, 1.5f, 6.0f, 0.5f }, { -4.0f, 1.5f, 6.0f, 0.5f } },
+          -100.0,
+          -1,
+          false,
+          1,
+          0,
+          true },
         { "bells moving, gliding in every setting and back",
           20.0f,
           9,
@@ -83,14 +109,10 @@ TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
         {
             std::vector<std::unique_ptr<SmoothBand>> bands;
             std::vector<std::unique_ptr<ReferenceBand>> referenceBands;
-            std::vector<SmoothBand*> banded;
-            std::vector<ReferenceBand*> referenced;
             for (int b = 0; b < k.bells; ++b)
             {
                 bands.push_back (std::make_unique<SmoothBand>());
                 referenceBands.push_back (std::make_unique<ReferenceBand>());
-                banded.push_back (bands.back().get());
-                referenced.push_back (referenceBands.back().get());
             }
             BankCounts joined;
             Channels out[2] { Channels (k.channels), Channels (k.channels) };
@@ -106,6 +128,33 @@ TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
                     const bool notch = k.notches && b % 3 == 1;
                     bands[(size_t) b]->set (shape, freq, gainDb, t.q, timeMs, k.latencyMs, t.feedback, notch);
                     referenceBands[(size_t) b]->set (shape, freq, gainDb, t.q, timeMs, k.latencyMs, t.feedback, notch);
+                }
+                if (k.detours && s > 0)
+                {
+                    Channels elsewhere { whiteNoise (3000, 0.5f, 63), whiteNoise (3000, 0.5f, 64) };
+                    elsewhere.resize (k.channels);
+                    for (int b = 0; b < k.bells; ++b)
+                    {
+                        auto& band = *bands[(size_t) b];
+                        auto& reference = *referenceBands[(size_t) b];
+                        if (b % 3 == 0)
+                        {
+                            renderSmoothParallel ({ &band }, elsewhere, 0, block);
+                            renderSmoothParallel<ReferenceBand> ({ &reference }, elsewhere, 0, block);
+                        }
+                        else if (b % 3 == 1)
+                        {
+                            band.lineC.clear();
+                            reference.lineC.clear();
+                        }
+                    }
+                }
+                std::vector<SmoothBand*> banded;
+                std::vector<ReferenceBand*> referenced;
+                for (int b = 0; b < (s == 0 ? k.bells - k.lateBells : k.bells); ++b)
+                {
+                    banded.push_back (bands[(size_t) b].get());
+                    referenced.push_back (referenceBands[(size_t) b].get());
                 }
                 const Channels part = slice (in, s * segmentLength, (s + 1) * segmentLength);
                 const int latency = msToSamples (k.latencyMs);

@@ -66,6 +66,15 @@ struct Scratch
     alignas (32) float wetFrames[maxStretch][lanes]; // what each lane writes to its taps' line
     alignas (32) float wet[lanes][maxStretch];
     alignas (32) float added[maxStretch][lanes]; // what every group's lanes add, summed
+    alignas (32) float sharedDry[numChannels][maxStretch]; // line C's read for the lines that share one
+};
+
+/** Where a bell's dry reference comes from. */
+enum class Dry : unsigned char
+{
+    ownLine, // its line C
+    shared, // another bell's line C, which reads the same; its own line keeps the history
+    sharedFromItsLine // its own line C, read once for itself and the bells that share it
 };
 
 // Everything below runs only where wide::wideLanesAvailable(): it is built for those instructions.
@@ -84,9 +93,9 @@ inline Lane8 exactTanh8 (Lane8 v) noexcept
     return _mm256_min_ps (_mm256_max_ps (detail::tanhRatio (x, x * x), -one), one);
 }
 
-/** Lane 2 j + c reads its bell's taps and line C (which it writes) for the stretch. Lanes
-    without a bell or channel read silence. */
-void readLines (Scratch& s, const int* rowOf, MultiTapDelay* const* taps, FracDelayLine* const* lineC, int bells,
+/** Lane 2 j + c reads its bell's taps and dry reference for the stretch, and line C takes the
+    stretch's input. Lanes without a bell or channel read silence. */
+void readLines (Scratch& s, const int* rowOf, MultiTapDelay* const* taps, FracDelayLine* const* lineC, const Dry* dry, int bells,
                 const float* const* input, int channels, int n) noexcept
 {
     const int rounded = (n + lanes - 1) / lanes * lanes;
@@ -103,7 +112,15 @@ void readLines (Scratch& s, const int* rowOf, MultiTapDelay* const* taps, FracDe
             for (int p = 0; p < numTaps; ++p)
                 if (rowOf[p] == p)
                     taps[j]->readTapStretch (c, p, read[p], n);
-            lineC[j]->writeAndReadStretch (c, input[c], read[numTaps], n);
+            if (dry[j] == Dry::ownLine)
+            {
+                lineC[j]->writeAndReadStretch (c, input[c], read[numTaps], n);
+                continue;
+            }
+            // The lines that share one read are read no sooner than the bell leaves the bank.
+            if (dry[j] == Dry::shared)
+                lineC[j]->writeStretchForLater (c, input[c], n);
+            std::copy (s.sharedDry[c], s.sharedDry[c] + n, read[numTaps]);
         }
     }
 }
@@ -311,16 +328,41 @@ void MovedBellBank::process (const float* const* input, float* const* output, in
         }
     }
 
+    // A line C that has taken the shared input longer than its delay reads that input, delayed:
+    // the lines of equal delay read alike, and one read serves them all.
+    Dry dry[capacity];
+    int source = -1;
+    for (int m = 0; m < members; ++m)
+    {
+        const FracDelayLine& line = *lines[m];
+        const int reach = (int) line.getCurrentDelay() + 2;
+        dry[m] = Dry::ownLine;
+        if (engines[m]->bankedSamples < reach || line.getHeldSamples() < reach)
+            continue;
+        if (source < 0)
+        {
+            source = m;
+            dry[m] = Dry::sharedFromItsLine;
+        }
+        else if (line.getCurrentDelay() == lines[source]->getCurrentDelay())
+        {
+            dry[m] = Dry::shared;
+        }
+    }
+
     Scratch s;
     for (int start = 0; start < numSamples;)
     {
         const int n = std::min (stretch, numSamples - start);
         const float* in[numChannels] { input[0] + start, input[channels - 1] + start };
         std::fill (&s.added[0][0], &s.added[0][0] + n * lanes, 0.0f);
+        if (source >= 0)
+            for (int c = 0; c < channels; ++c)
+                lines[source]->writeAndReadStretch (c, in[c], s.sharedDry[c], n);
         for (int g = 0; g < numGroups; ++g)
         {
             const int first = g * bellsPerGroup, bells = std::min (bellsPerGroup, members - first);
-            readLines (s, groups[g].rowOf, taps + first, lines + first, bells, in, channels, n);
+            readLines (s, groups[g].rowOf, taps + first, lines + first, dry + first, bells, in, channels, n);
             runGroup (groups[g], s, in[0], in[1], n);
             writeFeedback (s, taps + first, lines + first, bells, channels, n);
         }
@@ -352,6 +394,8 @@ void MovedBellBank::process (const float* const* input, float* const* output, in
             e.feedbackMemory[c] = k.memory[l];
         }
         e.countWrittenTaps (numSamples);
+        constexpr int cap = 1 << 30;
+        e.bankedSamples = std::min (e.bankedSamples, cap - numSamples) + numSamples;
     }
 }
 #else

@@ -138,6 +138,7 @@ void SmoothEngine::resetSections() noexcept
 {
     stopFollowingTwins();
     tapsLikeLineC = 0;
+    bankedSamples = 0;
     tapBands.reset();
     dryTwins.reset();
     for (auto& s : cuts)
@@ -233,6 +234,7 @@ void SmoothEngine::beginBlock (const Targets& t, bool entering, float fadeProgre
     {
         // Line C and the taps may hold what other engines or an earlier visit wrote.
         tapsLikeLineC = 0;
+        bankedSamples = 0;
         transitionGain = t.handOver != SmoothHandOver::State::none ? 0.0f : 1.0f;
         lineB.snapToTarget();
         lineC.snapToTarget();
@@ -378,6 +380,7 @@ inline void SmoothEngine::frame (const float* x, float* out, int channels, FracD
 
 void SmoothEngine::processFrame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
 {
+    bankedSamples = 0;
     stopFollowingTwins();
     countWrittenTaps (1);
     switch (cutType)
@@ -649,6 +652,7 @@ bool SmoothEngine::holdsStillForBank (const FracDelayLine& lineC, int minimumStr
 void SmoothEngine::process (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB,
                             FracDelayLine& lineC) noexcept
 {
+    bankedSamples = 0;
     channels = std::min (channels, (int) numChannels);
     if (cutType == noCut)
     {

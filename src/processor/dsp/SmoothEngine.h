@@ -169,5 +169,10 @@ private:
     // twins only; the tap sub-bands are a copy of them again as soon as the band moves.
     bool tapBandsFollowTwins = false;
     int tapsLikeLineC = 0; // samples written to the taps as to line C, without feedback, up to a cap
+
+    // Samples line C took from a bank for bells moved in time, one block after another: what the
+    // bank writes is the input all its bells share, so a line that has taken enough of it reads
+    // what every such line reads. Anything else the engine runs breaks the count.
+    int bankedSamples = 0;
 };
 } // namespace vesk

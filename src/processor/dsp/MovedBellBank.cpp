@@ -26,6 +26,7 @@ constexpr int rows = numTaps + 1; // what a lane reads each sample: its four tap
 constexpr int minimumStretch = 32;
 constexpr int maxStretch = 64;
 static_assert (MovedBellBank::capacity % bellsPerGroup == 0 && maxStretch % lanes == 0);
+constexpr int writesAskedAhead = 4 * maxStretch;
 
 /** The four sections of a GlideBandpassQuad for eight lanes: section p of lane l is [p][l]. */
 struct Sections
@@ -126,16 +127,16 @@ void readLines (Scratch& s, const int* rowOf, MultiTapDelay* const* taps, FracDe
 }
 
 /** Each lane's wet input of the stretch into its taps' line, after the stretch's reads; then
-    the lines move on by the stretch. The ring is long and its write position was last touched
-    seconds ago: written past the caches, its lines need not be read in first, which costs more
-    than the taps' reads of them a stretch or more later. */
+    the lines move on by the stretch. The lines the taps' writes go to a few stretches on are
+    asked for now, so that those writes find them in the cache, where the taps read them soon. */
 void writeFeedback (const Scratch& s, MultiTapDelay* const* taps, FracDelayLine* const* lineC, int bells, int channels,
                     int n) noexcept
 {
     for (int j = 0; j < bells; ++j)
     {
         for (int c = 0; c < channels; ++c)
-            taps[j]->writeStretchForLater (c, s.wet[numChannels * j + c], n);
+            taps[j]->writeStretch (c, s.wet[numChannels * j + c], n);
+        taps[j]->prefetchWrites (writesAskedAhead, n);
         taps[j]->advanceStretch (n);
         lineC[j]->advanceStretch (n);
     }

@@ -56,6 +56,26 @@ public:
         storage.writeStretchForLater (channel, input, n);
     }
 
+    /** write() of n samples of a channel with advances between them, the first at the write
+        position; then advanceStretch (n) once for all channels. */
+    void writeStretch (int channel, const float* input, int n) noexcept { storage.writeStretch (channel, input, n); }
+
+    /** Asks for the cache lines that writes samplesAhead .. samplesAhead + n - 1 samples from now
+        will go to. The line is long and its write position was last touched long ago: a write
+        that waits for its line to come in is slow, one that finds it there is not. */
+    void prefetchWrites (int samplesAhead, int n) const noexcept
+    {
+#if defined(__GNUC__)
+        constexpr int samplesPerCacheLine = 16;
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < n; i += samplesPerCacheLine)
+                __builtin_prefetch (storage.lines[c].data() + ((storage.writePos + samplesAhead + i) & storage.mask), 1);
+#else
+        (void) samplesAhead;
+        (void) n;
+#endif
+    }
+
     /** advance() n times, for taps that do not glide. */
     void advanceStretch (int n) noexcept { storage.advanceBy (n); }
 

@@ -66,6 +66,7 @@ struct Scratch
     alignas (32) float twins[maxStretch][numTaps][lanes];
     alignas (32) float wetFrames[maxStretch][lanes]; // what each lane writes to its taps' line
     alignas (32) float wet[lanes][maxStretch];
+    alignas (32) float shaperIn[maxStretch][lanes]; // what goes into the shaper of what is added
     alignas (32) float added[maxStretch][lanes]; // what every group's lanes add, summed
     alignas (32) float sharedDry[numChannels][maxStretch]; // line C's read for the lines that share one
 };
@@ -157,6 +158,19 @@ void transposeBlocks (const float* from, int fromStride, float* to, int toStride
     }
 }
 
+#pragma GCC push_options
+#pragma GCC optimize("fp-contract=fast")
+
+/** What is added is not fed back: the shaper's cheaper form, with fused multiply-adds, is close
+    enough there. */
+void shapeAdded (Scratch& s, Lane8 level, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        _mm256_store_ps (s.added[i], _mm256_load_ps (s.added[i]) + wide::tanh8 (_mm256_load_ps (s.shaperIn[i])) * level);
+}
+
+#pragma GCC pop_options
+
 /** Four sections side by side over the stretch, GlideBandpassQuad's step term by term: section
     p filters row p of the frames, or the dry row for the twins. */
 void filterStretch (Sections& k, const int* rowOf, const Scratch& s, bool twins, float (*out)[numTaps][lanes], int n) noexcept
@@ -227,10 +241,10 @@ void runGroup (Group& k, Scratch& s, const float* in0, const float* in1, int n) 
         const Lane8 in = _mm256_setr_ps (in0[i], in1[i], in0[i], in1[i], in0[i], in1[i], in0[i], in1[i]);
         _mm256_store_ps (s.wetFrames[i], in + feedback * memory);
         memory = exactTanh8 (scale * (((band[0] + band[1]) + band[2]) + band[3]));
-        // What is added is not fed back: the shaper's cheaper form is close enough there.
-        _mm256_store_ps (s.added[i], _mm256_load_ps (s.added[i]) + wide::tanh8 (toShaper * (scale * difference)) * level);
+        _mm256_store_ps (s.shaperIn[i], toShaper * (scale * difference));
     }
     _mm256_store_ps (k.memory, memory);
+    shapeAdded (s, level, n);
 
     for (int i = n; i < rounded; ++i)
         _mm256_store_ps (s.wetFrames[i], _mm256_setzero_ps());

@@ -53,6 +53,7 @@ struct Group
     // The row of the frames each section reads. A bell's outer taps, and its inner ones, are moved
     // alike: when every lane's pair reads the same, and read the same before, one row serves both.
     int rowOf[rows];
+    bool dryShared; // every bell's dry reference is the shared read: the row is built from it
 };
 
 /** One stretch of one group, lane by lane where the lines are read and written, sample by sample
@@ -97,7 +98,7 @@ inline Lane8 exactTanh8 (Lane8 v) noexcept
 
 /** Lane 2 j + c reads its bell's taps and dry reference for the stretch, and line C takes the
     stretch's input. Lanes without a bell or channel read silence. */
-void readLines (Scratch& s, const int* rowOf, MultiTapDelay* const* taps, FracDelayLine* const* lineC, const Dry* dry, int bells,
+void readLines (Scratch& s, const Group& k, MultiTapDelay* const* taps, FracDelayLine* const* lineC, const Dry* dry, int bells,
                 const float* const* input, int channels, int n) noexcept
 {
     const int rounded = (n + lanes - 1) / lanes * lanes;
@@ -112,7 +113,7 @@ void readLines (Scratch& s, const int* rowOf, MultiTapDelay* const* taps, FracDe
             if (! played)
                 continue;
             for (int p = 0; p < numTaps; ++p)
-                if (rowOf[p] == p)
+                if (k.rowOf[p] == p)
                     taps[j]->readTapStretch (c, p, read[p], n);
             if (dry[j] == Dry::ownLine)
             {
@@ -122,7 +123,8 @@ void readLines (Scratch& s, const int* rowOf, MultiTapDelay* const* taps, FracDe
             // The lines that share one read are read no sooner than the bell leaves the bank.
             if (dry[j] == Dry::shared)
                 lineC[j]->writeStretchForLater (c, input[c], n);
-            std::copy (s.sharedDry[c], s.sharedDry[c] + n, read[numTaps]);
+            if (! k.dryShared)
+                std::copy (s.sharedDry[c], s.sharedDry[c] + n, read[numTaps]);
         }
     }
 }
@@ -213,7 +215,17 @@ void runGroup (Group& k, Scratch& s, const float* in0, const float* in1, int n) 
             continue;
         _mm256_store_ps (s.frames[0][r], _mm256_load_ps (k.x2[r]));
         _mm256_store_ps (s.frames[1][r], _mm256_load_ps (k.x1[r]));
-        transposeBlocks (s.read[0][r], rows * maxStretch, s.frames[2][r], rows * lanes, rounded, true);
+        if (r < numTaps || ! k.dryShared)
+        {
+            transposeBlocks (s.read[0][r], rows * maxStretch, s.frames[2][r], rows * lanes, rounded, true);
+            continue;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128 pair = _mm_unpacklo_ps (_mm_set_ss (s.sharedDry[0][i]), _mm_set_ss (s.sharedDry[1][i]));
+            const __m128 pairs = _mm_movelh_ps (pair, pair);
+            _mm256_store_ps (s.frames[2 + i][r], _mm256_set_m128 (pairs, pairs));
+        }
     }
     filterStretch (k.taps, k.rowOf, s, false, s.bands, n);
     filterStretch (k.twins, k.rowOf, s, true, s.twins, n);
@@ -364,6 +376,12 @@ void MovedBellBank::process (const float* const* input, float* const* output, in
             dry[m] = Dry::shared;
         }
     }
+    for (int g = 0; g < numGroups; ++g)
+    {
+        groups[g].dryShared = true;
+        for (int m = g * bellsPerGroup; m < std::min (members, (g + 1) * bellsPerGroup); ++m)
+            groups[g].dryShared = groups[g].dryShared && dry[m] != Dry::ownLine;
+    }
 
     Scratch s;
     for (int start = 0; start < numSamples;)
@@ -372,12 +390,16 @@ void MovedBellBank::process (const float* const* input, float* const* output, in
         const float* in[numChannels] { input[0] + start, input[channels - 1] + start };
         std::fill (&s.added[0][0], &s.added[0][0] + n * lanes, 0.0f);
         if (source >= 0)
+        {
             for (int c = 0; c < channels; ++c)
                 lines[source]->writeAndReadStretch (c, in[c], s.sharedDry[c], n);
+            if (channels < numChannels)
+                std::copy (s.sharedDry[0], s.sharedDry[0] + n, s.sharedDry[1]);
+        }
         for (int g = 0; g < numGroups; ++g)
         {
             const int first = g * bellsPerGroup, bells = std::min (bellsPerGroup, members - first);
-            readLines (s, groups[g].rowOf, taps + first, lines + first, dry + first, bells, in, channels, n);
+            readLines (s, groups[g], taps + first, lines + first, dry + first, bells, in, channels, n);
             runGroup (groups[g], s, in[0], in[1], n);
             writeFeedback (s, taps + first, lines + first, bells, channels, n);
         }

@@ -1,5 +1,11 @@
 #include "processor/dsp/MovedBellBank.h"
 
+#if defined(__GNUC__)
+// 256-bit vectors are passed only to always-inlined helpers here: no such value crosses a real
+// call, whose passing convention would differ with and without the wider instructions.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #include "processor/dsp/FracDelayLine.h"
 #include "processor/dsp/SmoothEngine.h"
 #include "processor/dsp/WideLanes.h"

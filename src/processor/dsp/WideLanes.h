@@ -3,14 +3,11 @@
 // Eight floats as one 256-bit vector, for the banks that run many bands' sections side by side.
 // Only on x86-64 with GNU compilers, and only where the processor has AVX2 and fused
 // multiply-adds (wideLanesAvailable()); the functions below are built for those instructions and
-// must not be reached elsewhere.
+// must not be reached elsewhere. They take and return 256-bit vectors and are always inlined: an
+// includer silences GCC's note on how such values would cross a real call (-Wpsabi).
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define VESK_WIDE_LANES 1
-
-// The helpers here take and return 256-bit vectors and are always inlined: no such value crosses
-// a real call, whose passing convention would differ with and without the wider instructions.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "processor/dsp/BandOutputShaping.h"
 

@@ -4,6 +4,16 @@
 
 namespace vesk
 {
+/** Asks for the cache line of p, about to be written, where the compiler can ask. */
+inline void prefetchForWrite (const float* p) noexcept
+{
+#if defined(__GNUC__)
+    __builtin_prefetch (p, 1);
+#else
+    (void) p;
+#endif
+}
+
 /** Two-channel delay line written once per sample and read at four gliding, linearly interpolated
     taps. Each tap's delay follows the same glide as FracDelayLine: at most
     |target - current| * glideRate + 0.05 samples per sample. Length is a power of two. */
@@ -65,15 +75,10 @@ public:
         that waits for its line to come in is slow, one that finds it there is not. */
     void prefetchWrites (int samplesAhead, int n) const noexcept
     {
-#if defined(__GNUC__)
         constexpr int samplesPerCacheLine = 16;
         for (int c = 0; c < numChannels; ++c)
             for (int i = 0; i < n; i += samplesPerCacheLine)
-                __builtin_prefetch (storage.lines[c].data() + ((storage.writePos + samplesAhead + i) & storage.mask), 1);
-#else
-        (void) samplesAhead;
-        (void) n;
-#endif
+                prefetchForWrite (storage.lines[c].data() + ((storage.writePos + samplesAhead + i) & storage.mask));
     }
 
     /** advance() n times, for taps that do not glide. */

@@ -1,5 +1,7 @@
 #include "IirReference.h"
 #include "processor/dsp/FracDelayLine.h"
+#include "processor/dsp/MovedBellBank.h"
+#include "processor/dsp/SmoothBellBank.h"
 #include "processor/dsp/SmoothEngine.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -28,10 +30,12 @@ struct Band
 };
 
 /** 20 default Bells (0 dB, Q 1) spread over the spectrum, times alternately +10 and -10 ms,
-    feedback 0.3, in parallel routing: every band reads the dry copy and adds to the buffer. */
+    feedback 0.3, in parallel routing: every band reads the dry copy and adds to the buffer. With
+    banks, the bells that can run together do, as the processor runs them. */
 struct SmoothScene
 {
     std::vector<std::unique_ptr<Band>> bands;
+    bool banks = false;
 
     SmoothScene()
     {
@@ -53,14 +57,20 @@ struct SmoothScene
     void process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& buffer)
     {
         const int n = buffer.getNumSamples();
+        vesk::SmoothBellBank resting;
+        vesk::MovedBellBank moved;
         for (auto& b : bands)
         {
             b->lineB.setTargetDelay ((float) (b->delayMs / 1000.0 * rate));
             b->lineC.setTargetDelay ((float) (latencyMs / 1000.0 * rate));
             b->engine.beginBlock (b->targets, b->entering, 1.0f, b->lineB, b->lineC);
             b->entering = false;
-            b->engine.process (dry.getArrayOfReadPointers(), buffer.getArrayOfWritePointers(), channels, n, b->lineB, b->lineC);
+            if (! (banks && (resting.join (b->engine, b->lineC) || moved.join (b->engine, b->lineC))))
+                b->engine.process (dry.getArrayOfReadPointers(), buffer.getArrayOfWritePointers(), channels, n, b->lineB,
+                                   b->lineC);
         }
+        resting.process (dry.getArrayOfReadPointers(), buffer.getArrayOfWritePointers(), channels, n);
+        moved.process (dry.getArrayOfReadPointers(), buffer.getArrayOfWritePointers(), channels, n);
     }
 };
 
@@ -71,6 +81,7 @@ void BM_SmoothBellsVsIirReference (benchmark::State& state)
     const int block = (int) state.range (0);
     juce::ScopedNoDenormals noDenormals;
     SmoothScene scene;
+    scene.banks = state.range (1) != 0;
     vesk::bench::IirReference reference (rate);
 
     juce::AudioBuffer<float> noise (channels, block), buffer (channels, block);
@@ -108,5 +119,9 @@ void BM_SmoothBellsVsIirReference (benchmark::State& state)
     state.counters["iir_realtime_x"] = audioSeconds / referenceSeconds;
     state.counters["smooth_over_iir"] = smoothSeconds / referenceSeconds;
 }
-BENCHMARK (BM_SmoothBellsVsIirReference)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond)->UseManualTime();
+// Second argument: 0 every bell processes itself, 1 the bells that can run in banks do.
+BENCHMARK (BM_SmoothBellsVsIirReference)
+    ->ArgsProduct ({ { 64, 512 }, { 0, 1 } })
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime();
 } // namespace

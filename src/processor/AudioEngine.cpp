@@ -1,5 +1,6 @@
 #include "processor/AudioEngine.h"
 #include "processor/ModulationModel.h"
+#include "processor/dsp/MovedBellBank.h"
 #include "processor/dsp/SharedBandInput.h"
 #include "processor/dsp/SmoothBellBank.h"
 
@@ -277,6 +278,7 @@ void AudioEngine::runBands (juce::AudioBuffer<float>& buffer, int C, int N) noex
     // Smooth Bells at rest share the dry input in parallel routing: they run together, after the loop.
     const bool sharing = sharedBandInputReady.load();
     restingBells.begin (sharing ? &sharedBandInput : nullptr);
+    MovedBellBank movedBells; // and so do Bells moved in time whose settings hold still
 
     for (int i = 0; i < numBands; ++i)
     {
@@ -307,7 +309,7 @@ void AudioEngine::runBands (juce::AudioBuffer<float>& buffer, int C, int N) noex
                 band.smooth.beginBlock (smoothTargets, band.previousKind != kind, convolution.getFadeProgress(), band.delayB,
                                         band.delayC);
                 band.previousKind = kind;
-                if (serial || ! restingBells.join (band.smooth, band.delayC))
+                if (serial || ! (restingBells.join (band.smooth, band.delayC) || movedBells.join (band.smooth, band.delayC)))
                     band.smooth.process (in, out, C, N, band.delayB, band.delayC);
                 break;
 
@@ -364,6 +366,7 @@ void AudioEngine::runBands (juce::AudioBuffer<float>& buffer, int C, int N) noex
         }
     }
     restingBells.process (in, out, C, N);
+    movedBells.process (in, out, C, N);
 }
 
 void AudioEngine::runMasterStage (juce::AudioBuffer<float>& buffer, int C, int N, int latency) noexcept

@@ -1,5 +1,7 @@
 // Bands on the smooth, parallel and transient engines, measured through the whole processor.
 #include "processor/dsp/BandpassCoefficients.h"
+#include "processor/dsp/SmoothBellBank.h"
+#include "support/BandEngineHarness.h"
 #include "support/ProcessorFixture.h"
 #include "support/SignalMeasures.h"
 
@@ -107,6 +109,73 @@ TEST (BandEnginesInProcessor, BellsAtRestTakeTheirGainsAtEveryBlockSize)
             const double dB = 20.0 * std::log10 (test::amplitudeOf (out, bell.freq, rate, 14400, 9600) / 0.05);
             EXPECT_NEAR (dB, 20.0 * std::log10 (std::abs (expected)), 0.02) << bell.freq << " Hz, host block " << hostBlock;
         }
+    }
+}
+
+// The processor runs Bells at rest together, their lines borrowing the shared input: a session
+// played that way and again with every Bell running alone nulls, through routing changes both
+// ways, a bypass, moves in time and back, feedback, and Bells added while others rest.
+TEST (BandEnginesInProcessor, BellsRunTogetherSoundAsEachAlone)
+{
+    struct Change
+    {
+        double atSecond;
+        std::function<void (ProcessorHarness&)> apply;
+    };
+    const auto bells = [] (ProcessorHarness& h, int from, int to)
+    {
+        for (int b = from; b < to; ++b)
+            h.setBand (b, { { "used", 1 },
+                            { "freq", 40.0f * std::pow (300.0f, (float) b / 9.0f) },
+                            { "gain", b % 2 == 0 ? 3.0f : -3.0f } });
+    };
+    const std::vector<Change> changes {
+        { 0.0, [&] (ProcessorHarness& h) { bells (h, 0, 8); } },
+        { 1.0, [] (ProcessorHarness& h) { h.set (GlobalParameterIds::bandsSerial, 1); } },
+        { 1.5, [] (ProcessorHarness& h) { h.set (GlobalParameterIds::bandsSerial, 0); } },
+        { 2.5,
+          [] (ProcessorHarness& h) {
+        h.setBand (2, { { "time", 15 } });
+         } },
+        { 2.7,
+          [] (ProcessorHarness& h) {
+        h.setBand (4, { { "fb", 0.4f } });
+         } },
+        { 3.3,
+          [] (ProcessorHarness& h) {
+        h.setBand (2, { { "time", 0 } });
+         } },
+        { 3.5,
+          [] (ProcessorHarness& h) {
+        h.setBand (4, { { "fb", 0 } });
+         } },
+        { 3.8, [] (ProcessorHarness& h) { h.set (GlobalParameterIds::bypassAll, 1); } },
+        { 4.0, [] (ProcessorHarness& h) { h.set (GlobalParameterIds::bypassAll, 0); } },
+        { 4.2, [&] (ProcessorHarness& h) { bells (h, 8, 10); } },
+        };
+    const auto in = noise ((size_t) (5.5 * rate), 0.5f, 21);
+    struct WidthGuard
+    {
+        ~WidthGuard() { SmoothBellBank::limitLanesForTesting (16); }
+    } restoreWidth;
+
+    for (const int hostBlock : { 64, 500 })
+    {
+        std::vector<float> out[2];
+        for (const int lanes : { 16, 0 })
+        {
+            SmoothBellBank::limitLanesForTesting (lanes);
+            ProcessorHarness h;
+            h->prepareToPlay (rate, 512);
+            size_t next = 0;
+            out[lanes == 0] = h.play (in, hostBlock,
+                                      [&] (size_t start)
+                                      {
+                for (; next < changes.size() && start >= (size_t) (changes[next].atSecond * rate); ++next)
+                    changes[next].apply (h);
+            });
+        }
+        EXPECT_LT (test::nullDb (out[0], out[1]), -100.0) << "host block " << hostBlock;
     }
 }
 

@@ -1,7 +1,5 @@
-#include "processor/dsp/SharedBandInput.h"
-#include "processor/dsp/SmoothBellBank.h"
-#include "support/BandEngineHarness.h"
 #include "support/ReferenceSmoothEngine.h"
+#include "support/SmoothBanks.h"
 
 #include <gtest/gtest.h>
 
@@ -10,46 +8,11 @@
 
 namespace vesk::test
 {
-namespace
-{
-/** renderSmoothParallel as the processor's band loop runs it: a bell that can join the bank is
-    left to it, the others process themselves, then the bank runs. joined counts the bells the
-    bank ran, block by block. */
-Channels renderWithBank (const std::vector<SmoothBand*>& bands, const Channels& input, int latencySamples, int blockSize,
-                         SharedBandInput& shared, SmoothBellBank& bank, long& joined)
-{
-    juce::ScopedNoDenormals noDenormals;
-    const int channels = (int) input.size();
-    const size_t length = input[0].size();
-    Channels out = latencyAlignedDry (input, latencySamples);
-
-    for (size_t start = 0; start < length; start += (size_t) blockSize)
-    {
-        const int n = (int) std::min ((size_t) blockSize, length - start);
-        const float* in[2] { input[0].data() + start, input[(size_t) channels - 1].data() + start };
-        float* o[2] { out[0].data() + start, out[(size_t) channels - 1].data() + start };
-        bank.begin (&shared);
-        for (auto* band : bands)
-        {
-            band->lineB.setTargetDelay ((float) (band->delayMs / 1000.0 * band->rate));
-            band->lineC.setTargetDelay ((float) (band->alignMs / 1000.0 * band->rate));
-            band->engine.beginBlock (band->targets, band->entering, 1.0f, band->lineB, band->lineC);
-            band->entering = false;
-            if (! bank.join (band->engine, band->lineC))
-                band->engine.process (in, o, channels, n, band->lineB, band->lineC);
-        }
-        joined += bank.size();
-        bank.process (in, o, channels, n);
-    }
-    return out;
-}
-} // namespace
-
 // Bells run together in the bank against the engine they replaced, each on its own: the same
 // settings and input give the same sum, far below audibility, with any number of bells (across
-// the bank's groups of eight), one or two channels, every block size, and bells that leave the
-// bank to move in time, with feedback or gliding, and come back. Bells moved far after a long rest
-// read the history their lines borrowed while they rested.
+// the bank's groups of eight or sixteen), one or two channels, every block size, and bells that
+// leave the bank to move in time, with feedback or gliding, and come back. Bells moved far after a
+// long rest read the history their lines borrowed while they rested.
 TEST (SmoothBellBank, NullsAgainstTheEngineItReplaced)
 {
     struct Segment
@@ -100,6 +63,13 @@ TEST (SmoothBellBank, NullsAgainstTheEngineItReplaced)
             { 3.0f, 1.0f, 0.0f, 0.0f, 0 } },
           -80.0,
           false },
+        { "bells that take feedback after a long rest, and hold still",
+          20.0f,
+          6,
+          2,
+          { { 3.0f, 1.0f, 0.0f, 0.0f, 0 }, { 3.0f, 1.0f, 0.0f, 0.0f, 0 }, { 3.0f, 1.0f, 0.0f, 0.5f, 2 } },
+          -100.0,
+          false },
     };
     constexpr size_t segmentLength = 12000;
     using ReferenceBand = SmoothBandOf<reference::SmoothEngine>;
@@ -125,10 +95,8 @@ TEST (SmoothBellBank, NullsAgainstTheEngineItReplaced)
                     bands.push_back (std::make_unique<SmoothBand>());
                     referenceBands.push_back (std::make_unique<ReferenceBand>());
                 }
-                SharedBandInput shared;
-                shared.allocate (SmoothEngine::tapLineLength (engineRate, 0));
-                SmoothBellBank bank; // kept over the segments, as the processor keeps it
-                long joined = 0;
+                Banks banks; // kept over the segments, as the processor keeps them
+                BankCounts joined;
                 Channels out[2] { Channels (k.channels), Channels (k.channels) };
                 for (size_t s = 0; s < k.segments.size(); ++s)
                 {
@@ -151,7 +119,7 @@ TEST (SmoothBellBank, NullsAgainstTheEngineItReplaced)
                         referenced.push_back (referenceBands[(size_t) b].get());
                     }
                     const int latency = msToSamples (k.latencyMs);
-                    append (out[0], renderWithBank (banded, part, latency, block, shared, bank, joined));
+                    append (out[0], renderWithBanks (banded, part, latency, block, banks, joined));
                     append (out[1], renderSmoothParallel<ReferenceBand> (referenced, part, latency, block));
                 }
 
@@ -159,9 +127,10 @@ TEST (SmoothBellBank, NullsAgainstTheEngineItReplaced)
                 // a good share of the blocks.
                 const long blocks = (long) ((length + (size_t) block - 1) / (size_t) block);
                 if (k.allAtRest)
-                    EXPECT_GT (joined, blocks * k.bells / 4) << k.name << ", block " << block << ", " << lanes << " lanes";
+                    EXPECT_GT (joined.resting, blocks * k.bells / 4)
+                        << k.name << ", block " << block << ", " << lanes << " lanes";
                 else
-                    EXPECT_GT (joined, 0) << k.name << ", block " << block << ", " << lanes << " lanes";
+                    EXPECT_GT (joined.resting, 0) << k.name << ", block " << block << ", " << lanes << " lanes";
 
                 for (size_t c = 0; c < k.channels; ++c)
                     EXPECT_LT (nullDb (out[0][c], out[1][c]), k.limitDb)

@@ -65,6 +65,7 @@ public:
 
 private:
     friend class SmoothBellBank; // runs the sections of many bells at rest in wider vectors
+    friend class MovedBellBank; // and of many bells moved in time
 
     enum Coefficient
     {

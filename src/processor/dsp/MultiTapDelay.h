@@ -4,6 +4,16 @@
 
 namespace vesk
 {
+/** Asks for the cache line of p, about to be written, where the compiler can ask. */
+inline void prefetchForWrite (const float* p) noexcept
+{
+#if defined(__GNUC__)
+    __builtin_prefetch (p, 1);
+#else
+    (void) p;
+#endif
+}
+
 /** Two-channel delay line written once per sample and read at four gliding, linearly interpolated
     taps. Each tap's delay follows the same glide as FracDelayLine: at most
     |target - current| * glideRate + 0.05 samples per sample. Length is a power of two. */
@@ -56,6 +66,21 @@ public:
         storage.writeStretchForLater (channel, input, n);
     }
 
+    /** write() of n samples of a channel with advances between them, the first at the write
+        position; then advanceStretch (n) once for all channels. */
+    void writeStretch (int channel, const float* input, int n) noexcept { storage.writeStretch (channel, input, n); }
+
+    /** Asks for the cache lines that writes samplesAhead .. samplesAhead + n - 1 samples from now
+        will go to. The line is long and its write position was last touched long ago: a write
+        that waits for its line to come in is slow, one that finds it there is not. */
+    void prefetchWrites (int samplesAhead, int n) const noexcept
+    {
+        constexpr int samplesPerCacheLine = 16;
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < n; i += samplesPerCacheLine)
+                prefetchForWrite (storage.lines[c].data() + ((storage.writePos + samplesAhead + i) & storage.mask));
+    }
+
     /** advance() n times, for taps that do not glide. */
     void advanceStretch (int n) noexcept { storage.advanceBy (n); }
 
@@ -93,6 +118,12 @@ public:
     {
         for (int t = 0; t < numTaps; ++t)
             storage.readStretch (channel, out + t, numTaps, n, whole[t], fraction[t]);
+    }
+
+    /** readStretch of one tap alone, into out[0 .. n - 1]. */
+    void readTapStretch (int channel, int tap, float* out, int n) const noexcept
+    {
+        storage.readStretch (channel, out, 1, n, whole[tap], fraction[tap]);
     }
 
     /** readTaps for one channel. */

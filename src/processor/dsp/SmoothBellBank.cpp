@@ -10,6 +10,7 @@
 #include "processor/dsp/FracDelayLine.h"
 #include "processor/dsp/SharedBandInput.h"
 #include "processor/dsp/SmoothEngine.h"
+#include "processor/dsp/WideLanes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -289,7 +290,7 @@ bool chooseKernel (Kernel& kernel) noexcept
     const int limit = laneLimit.load (std::memory_order_relaxed);
     if (limit >= 16 && __builtin_cpu_supports ("avx512f"))
         kernel = kernelOfLanes16();
-    else if (limit >= 8 && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
+    else if (limit >= 8 && wide::wideLanesAvailable())
         kernel = kernelOfLanes8();
     else
         return false;

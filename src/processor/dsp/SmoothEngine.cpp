@@ -144,6 +144,7 @@ void SmoothEngine::resetSections() noexcept
 {
     stopFollowingTwins();
     tapsLikeLineC = 0;
+    bankedSamples = 0;
     tapBands.reset();
     dryTwins.reset();
     for (auto& s : cuts)
@@ -239,6 +240,7 @@ void SmoothEngine::beginBlock (const Targets& t, bool entering, float fadeProgre
     {
         // Line C and the taps may hold what other engines or an earlier visit wrote.
         tapsLikeLineC = 0;
+        bankedSamples = 0;
         transitionGain = t.handOver != SmoothHandOver::State::none ? 0.0f : 1.0f;
         lineB.snapToTarget();
         lineC.snapToTarget();
@@ -402,6 +404,7 @@ void SmoothEngine::settleFeedbackMemory() noexcept
 
 void SmoothEngine::processFrame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
 {
+    bankedSamples = 0;
     settleFeedbackMemory();
     stopFollowingTwins();
     countWrittenTaps (1);
@@ -670,9 +673,28 @@ void SmoothEngine::runBellStretch (const float* const* input, float* const* outp
     }
 }
 
+bool SmoothEngine::holdsStillForBank (const FracDelayLine& lineC, int minimumStretch) noexcept
+{
+    if (cutType != noCut || wetAdds || taps.isGliding() || taps.getMinimumDelay() < (float) minimumStretch
+        || lineC.getCurrentDelay() != lineC.getTargetDelay())
+        return false;
+    bool tapsAtLineC = true;
+    for (int t = 0; t < numTaps; ++t)
+        tapsAtLineC = tapsAtLineC && taps.getCurrentDelay (t) == lineC.getCurrentDelay();
+    if (feedback == 0.0f && tapsAtLineC)
+        return false;
+
+    stopFollowingTwins();
+    // A step of a smoother that changes nothing leaves it so for good.
+    return tapBands.isSettled() && dryTwins.isSettled() && smoothedGain + (gainTarget - smoothedGain) * g4 == smoothedGain
+           && smoothedWet + (wetTarget - smoothedWet) * g4 == smoothedWet
+           && transitionGain + (transitionTarget - transitionGain) * g5 == transitionGain;
+}
+
 void SmoothEngine::process (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB,
                             FracDelayLine& lineC) noexcept
 {
+    bankedSamples = 0;
     channels = std::min (channels, (int) numChannels);
     settleFeedbackMemory();
     repayHistory (lineC, numSamples);

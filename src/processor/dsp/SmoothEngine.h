@@ -104,6 +104,7 @@ public:
 
 private:
     friend class SmoothBellBank;
+    friend class MovedBellBank;
 
     void setUpSections (const Targets& t) noexcept;
     float shelfStatic (float y, int channel) noexcept;
@@ -114,6 +115,11 @@ private:
     void frame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
     void runBellStretch (const float* const* input, float* const* output, int channels, int numSamples,
                          FracDelayLine& lineC) noexcept;
+    /** A bell moved in time or feeding back whose taps, sub-bands, twins, gain and hand-over level
+        hold still, with taps at least minimumStretch samples long: a bank may run it in stretches
+        as runBellStretch would. A bell that may come to rest within the block is left to run
+        itself. */
+    bool holdsStillForBank (const FracDelayLine& lineC, int minimumStretch) noexcept;
     bool bellAtRest (const FracDelayLine& lineC) noexcept;
     void runBellAtRest (const float* const* input, float* const* output, int channels, int numSamples,
                         FracDelayLine& lineC) noexcept;
@@ -187,5 +193,10 @@ private:
     // twins only; the tap sub-bands are a copy of them again as soon as the band moves.
     bool tapBandsFollowTwins = false;
     int tapsLikeLineC = 0; // samples written to the taps as to line C, without feedback, up to a cap
+
+    // Samples line C took from a bank for bells moved in time, one block after another: what the
+    // bank writes is the input all its bells share, so a line that has taken enough of it reads
+    // what every such line reads. Anything else the engine runs breaks the count.
+    int bankedSamples = 0;
 };
 } // namespace vesk

@@ -1,0 +1,42 @@
+#pragma once
+
+namespace vesk
+{
+class FracDelayLine;
+class SmoothEngine;
+
+/** Bells on the smooth engine moved in time (or feeding back) that hold still, run together.
+
+    Such a bell reads its four taps, filters them and their dry twins, shapes the sums and writes
+    its feedback, and each sub-band's recursion waits on its previous sample: run one bell after
+    another, the work is bound by that wait and by one bell's scalar bookkeeping. The bank runs
+    four bells' two channels side by side in 256-bit vectors, a bell and channel per lane, so that
+    many independent recursions and shapers share each step. It runs where the processor has
+    those instructions (and fused multiply-adds); elsewhere no bell joins it and each processes
+    itself. Each member adds what its own process() would add, to within float rounding, and its
+    state afterwards is what that would leave: a bell may leave the bank in any block and carry
+    on by itself.
+
+    Lives for one block: join the members after their beginBlock(), then process() once. */
+class MovedBellBank
+{
+public:
+    static constexpr int capacity = 24;
+
+    /** Takes the bell, after its beginBlock(), when it is moved in time or feeds back and nothing
+        of it glides for the whole block. false: the engine processes the block itself, as it
+        would without a bank. */
+    bool join (SmoothEngine& engine, FracDelayLine& lineC) noexcept;
+
+    /** Every member reads input (the same for all) and adds its difference to output, as each
+        engine's process() would; then the bank is empty again. */
+    void process (const float* const* input, float* const* output, int channels, int numSamples) noexcept;
+
+    int size() const noexcept { return count; }
+
+private:
+    SmoothEngine* engines[capacity] {};
+    FracDelayLine* lines[capacity] {};
+    int count = 0;
+};
+} // namespace vesk

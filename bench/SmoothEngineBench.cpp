@@ -36,6 +36,8 @@ struct SmoothScene
 {
     std::vector<std::unique_ptr<Band>> bands;
     bool banks = false;
+    vesk::SmoothBellBank resting; // as the processor keeps them, from block to block
+    vesk::MovedBellBank moved;
 
     SmoothScene()
     {
@@ -57,8 +59,6 @@ struct SmoothScene
     void process (const juce::AudioBuffer<float>& dry, juce::AudioBuffer<float>& buffer)
     {
         const int n = buffer.getNumSamples();
-        vesk::SmoothBellBank resting;
-        vesk::MovedBellBank moved;
         for (auto& b : bands)
         {
             b->lineB.setTargetDelay ((float) (b->delayMs / 1000.0 * rate));

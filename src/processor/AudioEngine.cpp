@@ -278,7 +278,6 @@ void AudioEngine::runBands (juce::AudioBuffer<float>& buffer, int C, int N) noex
     // Smooth Bells at rest share the dry input in parallel routing: they run together, after the loop.
     const bool sharing = sharedBandInputReady.load();
     restingBells.begin (sharing ? &sharedBandInput : nullptr);
-    MovedBellBank movedBells; // and so do Bells moved in time whose settings hold still
 
     for (int i = 0; i < numBands; ++i)
     {

@@ -6,6 +6,7 @@
 #include "processor/dsp/BandOutputShaping.h"
 #include "processor/dsp/ConvolutionCrossfader.h"
 #include "processor/dsp/DryRing.h"
+#include "processor/dsp/MovedBellBank.h"
 #include "processor/dsp/SharedBandInput.h"
 #include "processor/dsp/SmoothBellBank.h"
 #include "processor/dsp/OnePole.h"
@@ -220,6 +221,7 @@ private:
     void noteBandMayRest (int b, bool mayRest);
     SharedBandInput sharedBandInput;
     SmoothBellBank restingBells; // kept from block to block: it holds its members' filters
+    MovedBellBank movedBells; // Bells moved in time whose settings hold still, also run together
     std::atomic<bool> sharedBandInputReady { false };
     int sharedBandInputLength = 0;
     std::uint32_t bandsThatMayRest = 0; // one bit per band, under the memory lock

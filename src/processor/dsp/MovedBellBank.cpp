@@ -286,6 +286,16 @@ void addToOutput (const Scratch& s, float* const* output, int channels, int n) n
 #pragma GCC pop_options
 } // namespace
 
+struct MovedBellBank::Workspace
+{
+    Group groups[maxGroups];
+    Scratch scratch;
+};
+
+MovedBellBank::MovedBellBank() : work (std::make_unique<Workspace>())
+{}
+MovedBellBank::~MovedBellBank() = default;
+
 bool MovedBellBank::join (SmoothEngine& engine, FracDelayLine& lineC) noexcept
 {
     if (! wide::wideLanesAvailable() || count == capacity || ! engine.holdsStillForBank (lineC, minimumStretch))
@@ -308,8 +318,8 @@ void MovedBellBank::process (const float* const* input, float* const* output, in
 
     int stretch = maxStretch;
     MultiTapDelay* taps[capacity];
-    Group groups[maxGroups];
-    std::memset (groups, 0, sizeof (Group) * (size_t) numGroups);
+    Group* groups = work->groups;
+    std::memset (static_cast<void*> (groups), 0, sizeof (Group) * (size_t) numGroups);
     for (int m = 0; m < members; ++m)
     {
         SmoothEngine& e = *engines[m];
@@ -391,7 +401,7 @@ void MovedBellBank::process (const float* const* input, float* const* output, in
             groups[g].dryShared = groups[g].dryShared && dry[m] != Dry::ownLine;
     }
 
-    Scratch s;
+    Scratch& s = work->scratch;
     for (int start = 0; start < numSamples;)
     {
         const int n = std::min (stretch, numSamples - start);
@@ -444,6 +454,12 @@ void MovedBellBank::process (const float* const* input, float* const* output, in
     }
 }
 #else
+struct MovedBellBank::Workspace
+{};
+
+MovedBellBank::MovedBellBank() = default;
+MovedBellBank::~MovedBellBank() = default;
+
 bool MovedBellBank::join (SmoothEngine&, FracDelayLine&) noexcept
 {
     return false; // every bell processes itself

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 namespace vesk
 {
 class FracDelayLine;
@@ -17,11 +19,16 @@ class SmoothEngine;
     state afterwards is what that would leave: a bell may leave the bank in any block and carry
     on by itself.
 
-    Lives for one block: join the members after their beginBlock(), then process() once. */
+    Each block: join the members after their beginBlock(), then process() once. Its working
+    memory (some tens of kilobytes) is allocated with the bank, not on the audio thread's stack.
+    Allocates: construct it off the audio thread. */
 class MovedBellBank
 {
 public:
     static constexpr int capacity = 24;
+
+    MovedBellBank();
+    ~MovedBellBank();
 
     /** Takes the bell, after its beginBlock(), when it is moved in time or feeds back and nothing
         of it glides for the whole block. false: the engine processes the block itself, as it
@@ -35,6 +42,8 @@ public:
     int size() const noexcept { return count; }
 
 private:
+    struct Workspace;
+    std::unique_ptr<Workspace> work;
     SmoothEngine* engines[capacity] {};
     FracDelayLine* lines[capacity] {};
     int count = 0;

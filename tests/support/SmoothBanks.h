@@ -6,6 +6,10 @@
 #include "processor/dsp/SharedBandInput.h"
 #include "processor/dsp/SmoothBellBank.h"
 #include "support/BandEngineHarness.h"
+#include "support/ReferenceSmoothEngine.h"
+
+#include <memory>
+#include <vector>
 
 namespace vesk::test
 {
@@ -63,4 +67,49 @@ inline Channels renderWithBanks (const std::vector<SmoothBand*>& bands, const Ch
     }
     return out;
 }
+
+/** Bells run through the banks beside the same bells on the reference engine (today's engine as
+    it was), for a null of one against the other: set both alike, play segment after segment, and
+    compare out[0] (banks) with out[1] (reference). The banks are kept over the segments. */
+struct BankNull
+{
+    using ReferenceBand = SmoothBandOf<reference::SmoothEngine>;
+
+    BankNull (int bells, size_t channels) : out { Channels (channels), Channels (channels) }
+    {
+        for (int b = 0; b < bells; ++b)
+        {
+            bands.push_back (std::make_unique<SmoothBand>());
+            references.push_back (std::make_unique<ReferenceBand>());
+        }
+    }
+
+    /** SmoothBand::set on bell b and its reference. */
+    template <typename... Settings>
+    void set (int b, Settings... settings)
+    {
+        bands[(size_t) b]->set (settings...);
+        references[(size_t) b]->set (settings...);
+    }
+
+    /** The first `playing` bells (all: -1) play part through the banks and through the reference. */
+    void play (const Channels& part, int latencySamples, int blockSize, int movedBankEvery = 1, int playing = -1)
+    {
+        std::vector<SmoothBand*> banded;
+        std::vector<ReferenceBand*> referenced;
+        for (size_t b = 0; b < (playing < 0 ? bands.size() : (size_t) playing); ++b)
+        {
+            banded.push_back (bands[b].get());
+            referenced.push_back (references[b].get());
+        }
+        append (out[0], renderWithBanks (banded, part, latencySamples, blockSize, banks, joined, movedBankEvery));
+        append (out[1], renderSmoothParallel<ReferenceBand> (referenced, part, latencySamples, blockSize));
+    }
+
+    std::vector<std::unique_ptr<SmoothBand>> bands;
+    std::vector<std::unique_ptr<ReferenceBand>> references;
+    Banks banks;
+    BankCounts joined;
+    Channels out[2];
+};
 } // namespace vesk::test

@@ -98,7 +98,6 @@ TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
           -80.0 },
     };
     constexpr size_t segmentLength = 12000;
-    using ReferenceBand = SmoothBandOf<reference::SmoothEngine>;
 
     for (const auto& k : cases)
     {
@@ -107,16 +106,7 @@ TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
         in.resize (k.channels);
         for (const int block : { 1, 37, 64, 512, 4096 })
         {
-            std::vector<std::unique_ptr<SmoothBand>> bands;
-            std::vector<std::unique_ptr<ReferenceBand>> referenceBands;
-            for (int b = 0; b < k.bells; ++b)
-            {
-                bands.push_back (std::make_unique<SmoothBand>());
-                referenceBands.push_back (std::make_unique<ReferenceBand>());
-            }
-            Banks banks;
-            BankCounts joined;
-            Channels out[2] { Channels (k.channels), Channels (k.channels) };
+            BankNull rig (k.bells, k.channels);
             for (size_t s = 0; s < k.segments.size(); ++s)
             {
                 const auto& t = k.segments[s];
@@ -127,8 +117,7 @@ TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
                     const float timeMs = b % 2 == 0 ? t.timeMs : -t.timeMs;
                     const int shape = k.otherShape >= 0 && b % 4 == 3 ? k.otherShape : (int) SmoothEngine::noCut;
                     const bool notch = k.notches && b % 3 == 1;
-                    bands[(size_t) b]->set (shape, freq, gainDb, t.q, timeMs, k.latencyMs, t.feedback, notch);
-                    referenceBands[(size_t) b]->set (shape, freq, gainDb, t.q, timeMs, k.latencyMs, t.feedback, notch);
+                    rig.set (b, shape, freq, gainDb, t.q, timeMs, k.latencyMs, t.feedback, notch);
                 }
                 if (k.detours && s > 0)
                 {
@@ -136,12 +125,12 @@ TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
                     elsewhere.resize (k.channels);
                     for (int b = 0; b < k.bells; ++b)
                     {
-                        auto& band = *bands[(size_t) b];
-                        auto& reference = *referenceBands[(size_t) b];
+                        auto& band = *rig.bands[(size_t) b];
+                        auto& reference = *rig.references[(size_t) b];
                         if (b % 3 == 0)
                         {
                             renderSmoothParallel ({ &band }, elsewhere, 0, block);
-                            renderSmoothParallel<ReferenceBand> ({ &reference }, elsewhere, 0, block);
+                            renderSmoothParallel<BankNull::ReferenceBand> ({ &reference }, elsewhere, 0, block);
                         }
                         else if (b % 3 == 1)
                         {
@@ -150,18 +139,11 @@ TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
                         }
                     }
                 }
-                std::vector<SmoothBand*> banded;
-                std::vector<ReferenceBand*> referenced;
-                for (int b = 0; b < (s == 0 ? k.bells - k.lateBells : k.bells); ++b)
-                {
-                    banded.push_back (bands[(size_t) b].get());
-                    referenced.push_back (referenceBands[(size_t) b].get());
-                }
-                const Channels part = slice (in, s * segmentLength, (s + 1) * segmentLength);
-                const int latency = msToSamples (k.latencyMs);
-                append (out[0], renderWithBanks (banded, part, latency, block, banks, joined, k.bankEvery));
-                append (out[1], renderSmoothParallel<ReferenceBand> (referenced, part, latency, block));
+                rig.play (slice (in, s * segmentLength, (s + 1) * segmentLength), msToSamples (k.latencyMs), block, k.bankEvery,
+                          s == 0 ? k.bells - k.lateBells : k.bells);
             }
+            const auto& joined = rig.joined;
+            const auto& out = rig.out;
 
             // Once its glides have settled, a moved bell is the bank's for most of the blocks.
             const long blocks = (long) ((length + (size_t) block - 1) / (size_t) block);

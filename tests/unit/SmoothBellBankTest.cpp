@@ -72,7 +72,6 @@ TEST (SmoothBellBank, NullsAgainstTheEngineItReplaced)
           false },
     };
     constexpr size_t segmentLength = 12000;
-    using ReferenceBand = SmoothBandOf<reference::SmoothEngine>;
 
     // Each vector width the bank has, where this processor runs it.
     struct WidthGuard
@@ -88,16 +87,7 @@ TEST (SmoothBellBank, NullsAgainstTheEngineItReplaced)
             in.resize (k.channels);
             for (const int block : { 1, 37, 64, 512, 4096 })
             {
-                std::vector<std::unique_ptr<SmoothBand>> bands;
-                std::vector<std::unique_ptr<ReferenceBand>> referenceBands;
-                for (int b = 0; b < k.bells; ++b)
-                {
-                    bands.push_back (std::make_unique<SmoothBand>());
-                    referenceBands.push_back (std::make_unique<ReferenceBand>());
-                }
-                Banks banks; // kept over the segments, as the processor keeps them
-                BankCounts joined;
-                Channels out[2] { Channels (k.channels), Channels (k.channels) };
+                BankNull rig (k.bells, k.channels);
                 for (size_t s = 0; s < k.segments.size(); ++s)
                 {
                     const auto& t = k.segments[s];
@@ -107,21 +97,12 @@ TEST (SmoothBellBank, NullsAgainstTheEngineItReplaced)
                         const bool moved = t.movedEvery > 0 && b % t.movedEvery == 0;
                         const float gainDb = b % 2 == 0 ? t.gainDb : -t.gainDb;
                         const float timeMs = moved ? t.timeMs : 0.0f, feedback = moved ? t.feedback : 0.0f;
-                        bands[(size_t) b]->set (SmoothEngine::noCut, freq, gainDb, t.q, timeMs, k.latencyMs, feedback);
-                        referenceBands[(size_t) b]->set (SmoothEngine::noCut, freq, gainDb, t.q, timeMs, k.latencyMs, feedback);
+                        rig.set (b, SmoothEngine::noCut, freq, gainDb, t.q, timeMs, k.latencyMs, feedback);
                     }
-                    const Channels part = slice (in, s * segmentLength, (s + 1) * segmentLength);
-                    std::vector<SmoothBand*> banded;
-                    std::vector<ReferenceBand*> referenced;
-                    for (int b = 0; b < k.bells; ++b)
-                    {
-                        banded.push_back (bands[(size_t) b].get());
-                        referenced.push_back (referenceBands[(size_t) b].get());
-                    }
-                    const int latency = msToSamples (k.latencyMs);
-                    append (out[0], renderWithBanks (banded, part, latency, block, banks, joined));
-                    append (out[1], renderSmoothParallel<ReferenceBand> (referenced, part, latency, block));
+                    rig.play (slice (in, s * segmentLength, (s + 1) * segmentLength), msToSamples (k.latencyMs), block);
                 }
+                const auto& joined = rig.joined;
+                const auto& out = rig.out;
 
                 // The bank takes the bells once their histories are full and their gains settled:
                 // a good share of the blocks.

@@ -284,27 +284,30 @@ VESK_BANK_KERNEL (Lanes16)
 #pragma GCC pop_options
 #undef VESK_BANK_KERNEL
 
-/** The widest kernel this processor runs, or none. */
-bool chooseKernel (Kernel& kernel) noexcept
+/** The width of the widest kernel this processor runs (and tests allow), or 0. */
+int widestLanes() noexcept
 {
     const int limit = laneLimit.load (std::memory_order_relaxed);
     if (limit >= 16 && __builtin_cpu_supports ("avx512f"))
-        kernel = kernelOfLanes16();
-    else if (limit >= 8 && wide::wideLanesAvailable())
-        kernel = kernelOfLanes8();
-    else
-        return false;
-    return true;
+        return 16;
+    if (limit >= 8 && wide::wideLanesAvailable())
+        return 8;
+    return 0;
 }
 } // namespace
 
+void SmoothBellBank::begin (SharedBandInput* shared) noexcept
+{
+    history = shared != nullptr && shared->isAllocated() ? shared : nullptr;
+    lanes = history != nullptr ? widestLanes() : 0;
+    count = 0;
+}
+
 bool SmoothBellBank::join (SmoothEngine& engine, FracDelayLine& lineC) noexcept
 {
-    Kernel kernel;
     // The members share one dry reference: line C's delays must agree.
     // The first member keeps writing its line C, from which the bank reads the dry reference.
-    if (! chooseKernel (kernel) || history == nullptr || ! history->isAllocated() || count == capacity
-        || (count > 0 && lineC.getCurrentDelay() != lines[0]->getCurrentDelay())
+    if (lanes == 0 || count == capacity || (count > 0 && lineC.getCurrentDelay() != lines[0]->getCurrentDelay())
         || ! engine.restsForBank (lineC, history->written, count == 0))
     {
         engine.settleFeedbackMemory(); // whatever runs the bell instead may read it
@@ -319,12 +322,12 @@ bool SmoothBellBank::join (SmoothEngine& engine, FracDelayLine& lineC) noexcept
 void SmoothBellBank::process (const float* const* input, float* const* output, int channels, int numSamples) noexcept
 {
     const int count = std::exchange (this->count, 0);
-    Kernel kernel;
-    if (count == 0 || ! chooseKernel (kernel))
+    if (count == 0)
     {
         lastCount = 0;
         return;
     }
+    const Kernel kernel = lanes == 16 ? kernelOfLanes16() : kernelOfLanes8();
     channels = std::min (channels, numChannels);
 
     Member members[capacity];
@@ -409,6 +412,12 @@ void SmoothBellBank::process (const float* const* input, float* const* output, i
     }
 }
 #else
+void SmoothBellBank::begin (SharedBandInput* shared) noexcept
+{
+    history = shared;
+    count = 0;
+}
+
 bool SmoothBellBank::join (SmoothEngine&, FracDelayLine&) noexcept
 {
     return false; // every bell processes itself

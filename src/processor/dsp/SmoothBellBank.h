@@ -34,11 +34,7 @@ public:
     /** Starts a block. shared: the ring the members' lines borrow from; it must be allocated at
         least as long as the longest of those lines and outlive every bell that borrowed from it.
         No ring: no bell joins. */
-    void begin (SharedBandInput* shared) noexcept
-    {
-        history = shared;
-        count = 0;
-    }
+    void begin (SharedBandInput* shared) noexcept;
 
     /** Takes the bell, after its beginBlock(), when it is at rest for the whole block with nothing
         gliding and line C's delay equal to the other members'. false: the engine processes the
@@ -59,6 +55,7 @@ public:
 
 private:
     SharedBandInput* history = nullptr;
+    int lanes = 0; // the width of the kernel chosen for this block; 0: none, no bell joins
     SmoothEngine* engines[capacity] {};
     FracDelayLine* lines[capacity] {};
     int count = 0;

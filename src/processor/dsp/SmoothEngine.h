@@ -126,12 +126,10 @@ private:
     void stopFollowingTwins() noexcept;
     void forgetFeedback() noexcept;
 
-public:
-    /** Works out what a bank left to be worked out, before anything else reads this engine's
-        state: SmoothEngine's own processing does, and a bank that takes a bell does. */
+    /** Works out the feedback memory a bank left to be worked out, before anything reads it:
+        this engine's own processing does, and a bank that turns a bell away does. */
     void settleFeedbackMemory() noexcept;
 
-private:
     /** A bell at rest whose twins' coefficients, gain and hand-over level hold still: a bank may
         run it, as runBellAtRest would, over a block of any length. Its taps, and line C unless
         the bell keeps writing it (keepsLineC), borrow the block from the bank's shared input,

@@ -34,6 +34,13 @@ TEST (SmoothBellBank, NullsAgainstTheEngineItReplaced)
     const Case cases[] = {
         { "16 bells at rest", 20.0f, 16, 2, { { 3.0f, 1.0f, 0.0f, 0.0f, 0 } }, -100.0, true },
         { "one narrow bell at rest without latency", 0.0f, 1, 2, { { 9.0f, 4.0f, 0.0f, 0.0f, 0 } }, -100.0, true },
+        { "16 loud bells at rest, their shapers driven past unity",
+          20.0f,
+          16,
+          2,
+          { { 18.0f, 1.0f, 0.0f, 0.0f, 0 } },
+          -100.0,
+          true },
         { "20 mono bells at rest", 10.0f, 20, 1, { { -6.0f, 0.7f, 0.0f, 0.0f, 0 } }, -100.0, true },
         { "9 bells, some moving in time with feedback and back, all gliding",
           20.0f,

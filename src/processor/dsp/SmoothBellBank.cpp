@@ -59,6 +59,8 @@ struct Member
 typedef float Lanes8 __attribute__ ((vector_size (32)));
 typedef float Lanes16 __attribute__ ((vector_size (64)));
 typedef float Lanes4 __attribute__ ((vector_size (16)));
+typedef std::int32_t Bits8 __attribute__ ((vector_size (32)));
+typedef std::int32_t Bits16 __attribute__ ((vector_size (64)));
 
 /** Bells side by side: sub-band p of the group's j-th bell is lane j of row p. Lanes of no bell
     have zero coefficients and gain, so they add exactly nothing. */
@@ -71,6 +73,7 @@ struct Group
     {
         V x1, x2, y1[numTaps], y2[numTaps];
     } channel[numChannels];
+    bool mirrored; // every lane's b2 is -b0, as in a designed band-pass (see filterChannel)
 };
 
 constexpr int maxGroupBytes = (int) std::max (sizeof (Group<Lanes8>) * ((SmoothBellBank::capacity + 7) / 8),
@@ -104,6 +107,40 @@ template <typename V>
     return clampLanes (detail::tanhRatio (x, x * x), -1.0f, 1.0f);
 }
 
+/** tanhLanes of lanes that all lie within +-1, as an odd polynomial: within 3.4e-7 of it there
+    (a few float roundings) at a third of the cost. A bell's shaper mostly sees values this small. */
+template <typename V>
+[[gnu::always_inline]] inline V tanhNearZero (V x) noexcept
+{
+    const V y = x * x;
+    return x
+           * (1.0f
+              + y
+                    * (-3.333298678e-01f
+                       + y
+                             * (1.332640888e-01f
+                                + y
+                                      * (-5.349870830e-02f
+                                         + y * (2.035976125e-02f + y * (-6.259341353e-03f + y * 1.058265405e-03f))))));
+}
+
+/** Whether every lane of every value lies within +-1. */
+template <typename V>
+[[gnu::always_inline]] inline bool allNearZero (const V* values, int numValues) noexcept
+{
+    using Bits = std::conditional_t<sizeof (V) == sizeof (Lanes16), Bits16, Bits8>;
+    Bits peak {};
+    for (int i = 0; i < numValues; ++i)
+    {
+        const Bits magnitude = (Bits) values[i] & 0x7fffffff; // the bits, less the sign
+        peak = magnitude > peak ? magnitude : peak;
+    }
+    for (int j = 0; j < Group<V>::lanes; ++j)
+        if (peak[j] > 0x3f800000) // 1.0f, and anything larger, infinite or not a number
+            return false;
+    return true;
+}
+
 template <typename V>
 [[gnu::always_inline]] inline float sumLanes (V v) noexcept
 {
@@ -119,6 +156,18 @@ template <typename V>
         std::memcpy (&high, reinterpret_cast<const char*> (&v) + sizeof (Half), sizeof (Half));
         return sumLanes (low + high);
     }
+}
+
+/** Whether every lane's band-passes have b2 == -b0, as designed ones do: then b2 * x2 is the
+    negated product b0 * x of two samples before, and each product can be taken once. */
+template <typename V>
+[[gnu::always_inline]] inline bool mirrored (const Group<V>& k) noexcept
+{
+    for (int p = 0; p < numTaps; ++p)
+        for (int j = 0; j < Group<V>::lanes; ++j)
+            if (k.b2[p][j] != -k.b0[p][j])
+                return false;
+    return true;
 }
 
 template <typename V>
@@ -152,6 +201,8 @@ template <typename V>
             }
         }
     }
+    for (int g = 0; g < (count + lanes - 1) / lanes; ++g)
+        groups[g].mirrored = mirrored (groups[g]);
 }
 
 template <typename V>
@@ -176,8 +227,84 @@ template <typename V>
     }
 }
 
-/** Every group over a stretch, both channels side by side so that twice as many independent
-    recursions share each step: each bell's sub-bands filter the dry input, their sum is shaped,
+/** One channel of one group over a stretch: each bell's sub-bands filter the dry input (GlideBandpassQuad's
+    step, term by term) and their sum, scaled, is the shaper's input. */
+template <typename V, bool isMirrored>
+[[gnu::always_inline]] inline void filterChannel (Group<V>& k, int c, const float* dry, V* shaperIn, int numSamples) noexcept
+{
+    auto& s = k.channel[c];
+    V y1[numTaps], y2[numTaps];
+    for (int p = 0; p < numTaps; ++p)
+    {
+        y1[p] = s.y1[p];
+        y2[p] = s.y2[p];
+    }
+    const auto sum = [&k] (const V* y) { return ((y[0] + y[1]) + (y[2] + y[3])) * k.scale; };
+
+    if constexpr (isMirrored)
+    {
+        // p2 holds b0 * x of two samples before and p1 of one. Each step overwrites the older
+        // output and product with its own, so two steps in turn swap their roles without moves.
+        V p1[numTaps], p2[numTaps];
+        const V x1 = s.x1, x2 = s.x2;
+        for (int p = 0; p < numTaps; ++p)
+        {
+            p1[p] = unfused (k.b0[p] * x1);
+            p2[p] = unfused (k.b0[p] * x2);
+        }
+        const auto step = [&k] (V x, V* yOlder, const V* yNewer, V* pOlder)
+        {
+            for (int p = 0; p < numTaps; ++p)
+            {
+                const V product = unfused (k.b0[p] * x);
+                yOlder[p] = ((product - pOlder[p]) - unfused (k.a1[p] * yNewer[p])) - unfused (k.a2[p] * yOlder[p]);
+                pOlder[p] = product;
+            }
+        };
+        int i = 0;
+        for (; i + 1 < numSamples; i += 2)
+        {
+            step (dry[i] - V {}, y2, y1, p2);
+            shaperIn[i] = sum (y2);
+            step (dry[i + 1] - V {}, y1, y2, p1);
+            shaperIn[i + 1] = sum (y1);
+        }
+        if (i < numSamples)
+        {
+            step (dry[i] - V {}, y2, y1, p2);
+            shaperIn[i] = sum (y2);
+            std::swap (y1, y2);
+        }
+    }
+    else
+    {
+        V x1 = s.x1, x2 = s.x2;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const V x = dry[i] - V {};
+            for (int p = 0; p < numTaps; ++p)
+            {
+                const V y =
+                    ((unfused (k.b0[p] * x) + unfused (k.b2[p] * x2)) - unfused (k.a1[p] * y1[p])) - unfused (k.a2[p] * y2[p]);
+                y2[p] = y1[p];
+                y1[p] = y;
+            }
+            x2 = x1;
+            x1 = x;
+            shaperIn[i] = sum (y1);
+        }
+    }
+
+    for (int p = 0; p < numTaps; ++p)
+    {
+        s.y1[p] = y1[p];
+        s.y2[p] = y2[p];
+    }
+    s.x2 = numSamples >= 2 ? dry[numSamples - 2] - V {} : s.x1;
+    s.x1 = dry[numSamples - 1] - V {};
+}
+
+/** Every group over a stretch: each bell's sub-bands filter the dry input, their sum is shaped,
     and what all the bells add goes into out. */
 template <typename V, int channels>
 [[gnu::always_inline]] inline void runStretch (Group<V>* groups, int numGroups, const float* const* dry, float* const* out,
@@ -188,52 +315,22 @@ template <typename V, int channels>
         for (int i = 0; i < numSamples; ++i)
             added[c][i] = V {};
 
+    V shaperIn[stretchLength];
     for (int g = 0; g < numGroups; ++g)
     {
         Group<V>& k = groups[g];
-        V y1[channels][numTaps], y2[channels][numTaps], x1[channels], x2[channels];
         for (int c = 0; c < channels; ++c)
         {
-            const auto& s = k.channel[c];
-            for (int p = 0; p < numTaps; ++p)
-            {
-                y1[c][p] = s.y1[p];
-                y2[c][p] = s.y2[p];
-            }
-            x1[c] = s.x1;
-            x2[c] = s.x2;
-        }
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            for (int c = 0; c < channels; ++c)
-            {
-                const V x = V {} + dry[c][i];
-                V y[numTaps];
-                for (int p = 0; p < numTaps; ++p)
-                {
-                    // GlideBandpassQuad's step, term by term.
-                    y[p] = ((unfused (k.b0[p] * x) + unfused (k.b2[p] * x2[c])) - unfused (k.a1[p] * y1[c][p]))
-                           - unfused (k.a2[p] * y2[c][p]);
-                    y2[c][p] = y1[c][p];
-                    y1[c][p] = y[p];
-                }
-                x2[c] = x1[c];
-                x1[c] = x;
-                added[c][i] += tanhLanes (((y[0] + y[1]) + (y[2] + y[3])) * k.scale) * k.level;
-            }
-        }
-
-        for (int c = 0; c < channels; ++c)
-        {
-            auto& s = k.channel[c];
-            for (int p = 0; p < numTaps; ++p)
-            {
-                s.y1[p] = y1[c][p];
-                s.y2[p] = y2[c][p];
-            }
-            s.x1 = x1[c];
-            s.x2 = x2[c];
+            if (k.mirrored)
+                filterChannel<V, true> (k, c, dry[c], shaperIn, numSamples);
+            else
+                filterChannel<V, false> (k, c, dry[c], shaperIn, numSamples);
+            if (allNearZero (shaperIn, numSamples))
+                for (int i = 0; i < numSamples; ++i)
+                    added[c][i] += tanhNearZero (shaperIn[i]) * k.level;
+            else
+                for (int i = 0; i < numSamples; ++i)
+                    added[c][i] += tanhLanes (shaperIn[i]) * k.level;
         }
     }
 

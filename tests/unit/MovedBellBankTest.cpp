@@ -9,7 +9,8 @@
 namespace vesk::test
 {
 // Bells moved in time run together in the bank against the engine they replaced, each on its
-// own: the same settings and input give the same sum, far below audibility, with any number of
+// own: the same settings and input give the same sum, far below audibility, at each vector width
+// the bank has, with any number of
 // bells (across the bank's groups), one or two channels, every block size, early and late moves,
 // with and without feedback, beside other shapes, and bells that leave the bank while they glide
 // (frequency, gain, Q, time, feedback) and come back: after every block each bell's state is what
@@ -99,58 +100,66 @@ TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
     };
     constexpr size_t segmentLength = 12000;
 
-    for (const auto& k : cases)
+    // Each vector width the bank has, where this processor runs it.
+    struct WidthGuard
     {
-        const size_t length = segmentLength * k.segments.size();
-        Channels in { whiteNoise (length, 0.5f, 61), whiteNoise (length, 0.5f, 62) };
-        in.resize (k.channels);
-        for (const int block : { 1, 37, 64, 512, 4096 })
+        ~WidthGuard() { MovedBellBank::limitLanesForTesting (16); }
+    } restoreWidth;
+    for (const int lanes : { 8, 16 })
+        for (const auto& k : cases)
         {
-            BankNull rig (k.bells, k.channels);
-            for (size_t s = 0; s < k.segments.size(); ++s)
+            MovedBellBank::limitLanesForTesting (lanes);
+            const size_t length = segmentLength * k.segments.size();
+            Channels in { whiteNoise (length, 0.5f, 61), whiteNoise (length, 0.5f, 62) };
+            in.resize (k.channels);
+            for (const int block : { 1, 37, 64, 512, 4096 })
             {
-                const auto& t = k.segments[s];
-                for (int b = 0; b < k.bells; ++b)
+                BankNull rig (k.bells, k.channels);
+                for (size_t s = 0; s < k.segments.size(); ++s)
                 {
-                    const float freq = t.freqScale * 40.0f * std::pow (400.0f, (float) b / (float) std::max (1, k.bells - 1));
-                    const float gainDb = b % 2 == 0 ? t.gainDb : -t.gainDb;
-                    const float timeMs = b % 2 == 0 ? t.timeMs : -t.timeMs;
-                    const int shape = k.otherShape >= 0 && b % 4 == 3 ? k.otherShape : (int) SmoothEngine::noCut;
-                    const bool notch = k.notches && b % 3 == 1;
-                    rig.set (b, shape, freq, gainDb, t.q, timeMs, k.latencyMs, t.feedback, notch);
-                }
-                if (k.detours && s > 0)
-                {
-                    Channels elsewhere { whiteNoise (3000, 0.5f, 63), whiteNoise (3000, 0.5f, 64) };
-                    elsewhere.resize (k.channels);
+                    const auto& t = k.segments[s];
                     for (int b = 0; b < k.bells; ++b)
                     {
-                        auto& band = *rig.bands[(size_t) b];
-                        auto& reference = *rig.references[(size_t) b];
-                        if (b % 3 == 0)
+                        const float freq = t.freqScale * 40.0f * std::pow (400.0f, (float) b / (float) std::max (1, k.bells - 1));
+                        const float gainDb = b % 2 == 0 ? t.gainDb : -t.gainDb;
+                        const float timeMs = b % 2 == 0 ? t.timeMs : -t.timeMs;
+                        const int shape = k.otherShape >= 0 && b % 4 == 3 ? k.otherShape : (int) SmoothEngine::noCut;
+                        const bool notch = k.notches && b % 3 == 1;
+                        rig.set (b, shape, freq, gainDb, t.q, timeMs, k.latencyMs, t.feedback, notch);
+                    }
+                    if (k.detours && s > 0)
+                    {
+                        Channels elsewhere { whiteNoise (3000, 0.5f, 63), whiteNoise (3000, 0.5f, 64) };
+                        elsewhere.resize (k.channels);
+                        for (int b = 0; b < k.bells; ++b)
                         {
-                            renderSmoothParallel ({ &band }, elsewhere, 0, block);
-                            renderSmoothParallel<BankNull::ReferenceBand> ({ &reference }, elsewhere, 0, block);
-                        }
-                        else if (b % 3 == 1)
-                        {
-                            band.lineC.clear();
-                            reference.lineC.clear();
+                            auto& band = *rig.bands[(size_t) b];
+                            auto& reference = *rig.references[(size_t) b];
+                            if (b % 3 == 0)
+                            {
+                                renderSmoothParallel ({ &band }, elsewhere, 0, block);
+                                renderSmoothParallel<BankNull::ReferenceBand> ({ &reference }, elsewhere, 0, block);
+                            }
+                            else if (b % 3 == 1)
+                            {
+                                band.lineC.clear();
+                                reference.lineC.clear();
+                            }
                         }
                     }
+                    rig.play (slice (in, s * segmentLength, (s + 1) * segmentLength), msToSamples (k.latencyMs), block,
+                              k.bankEvery, s == 0 ? k.bells - k.lateBells : k.bells);
                 }
-                rig.play (slice (in, s * segmentLength, (s + 1) * segmentLength), msToSamples (k.latencyMs), block, k.bankEvery,
-                          s == 0 ? k.bells - k.lateBells : k.bells);
-            }
-            const auto& joined = rig.joined;
-            const auto& out = rig.out;
+                const auto& joined = rig.joined;
+                const auto& out = rig.out;
 
-            // Once its glides have settled, a moved bell is the bank's for most of the blocks.
-            const long blocks = (long) ((length + (size_t) block - 1) / (size_t) block);
-            EXPECT_GT (joined.moved, blocks / 4 / k.bankEvery) << k.name << ", block " << block;
-            for (size_t c = 0; c < k.channels; ++c)
-                EXPECT_LT (nullDb (out[0][c], out[1][c]), k.limitDb) << k.name << ", block " << block << ", channel " << c;
+                // Once its glides have settled, a moved bell is the bank's for most of the blocks.
+                const long blocks = (long) ((length + (size_t) block - 1) / (size_t) block);
+                EXPECT_GT (joined.moved, blocks / 4 / k.bankEvery) << k.name << ", block " << block << ", " << lanes << " lanes";
+                for (size_t c = 0; c < k.channels; ++c)
+                    EXPECT_LT (nullDb (out[0][c], out[1][c]), k.limitDb)
+                        << k.name << ", block " << block << ", channel " << c << ", " << lanes << " lanes";
+            }
         }
-    }
 }
 } // namespace vesk::test

@@ -15,7 +15,8 @@ namespace vesk::test
 // with and without feedback, beside other shapes, and bells that leave the bank while they glide
 // (frequency, gain, Q, time, feedback) and come back: after every block each bell's state is what
 // its own processing would have left. Bells added later read their own short history, not that of
-// the bells long in the bank.
+// the bells long in the bank. A bell whose audio is forgotten between two blocks in the bank goes
+// on from what it was left with.
 TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
 {
     struct Segment
@@ -38,6 +39,9 @@ TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
         // Before each later segment, every third bell runs a while on its own input (as in
         // serial routing) and the line C of every third bell after it is cleared.
         bool detours = false;
+        // Before each later segment, every other bell forgets its audio as a bypass makes it, and
+        // goes on in the bank at once.
+        bool resets = false;
     };
     const Case cases[] = {
         { "20 bells moved +-10 ms with feedback", 20.0f, 20, 2, { { 0.0f, 1.0f, 10.0f, 0.3f } }, -100.0 },
@@ -80,6 +84,18 @@ TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
           false,
           1,
           0,
+          true },
+        { "bells reset between two blocks in the bank",
+          20.0f,
+          12,
+          2,
+          { { 6.0f, 2.0f, 8.0f, 0.6f }, { 6.0f, 2.0f, 8.0f, 0.6f }, { 6.0f, 2.0f, 8.0f, 0.6f } },
+          -100.0,
+          -1,
+          false,
+          1,
+          0,
+          false,
           true },
         { "bells moving, gliding in every setting and back",
           20.0f,
@@ -147,6 +163,18 @@ TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
                             }
                         }
                     }
+                    if (k.resets && s > 0)
+                        for (int b = 0; b < k.bells; b += 2)
+                        {
+                            auto& band = *rig.bands[(size_t) b];
+                            auto& reference = *rig.references[(size_t) b];
+                            band.engine.clearTaps();
+                            band.engine.resetSections();
+                            band.lineC.clear();
+                            reference.engine.clearTaps();
+                            reference.engine.resetSections();
+                            reference.lineC.clear();
+                        }
                     rig.play (slice (in, s * segmentLength, (s + 1) * segmentLength), msToSamples (k.latencyMs), block,
                               k.bankEvery, s == 0 ? k.bells - k.lateBells : k.bells);
                 }

@@ -439,7 +439,10 @@ bool MovedBellBank::join (SmoothEngine& engine, FracDelayLine& lineC) noexcept
 void MovedBellBank::process (const float* const* input, float* const* output, int channels, int numSamples) noexcept
 {
     if (count == 0)
+    {
+        lastCount = 0;
         return;
+    }
     if (widestLanes() == 16)
         run (reinterpret_cast<Group<Lanes16>*> (work->groups), input, output, channels, numSamples);
     else
@@ -456,9 +459,14 @@ void MovedBellBank::run (Group* groups, const float* const* input, float* const*
     const int numGroups = (members + bellsPerGroup - 1) / bellsPerGroup;
     using Quad = GlideBandpassQuad;
 
+    bool sameGroups = members == lastCount && channels == lastChannels && Group::lanes == lastLanes;
+    for (int m = 0; m < members && sameGroups; ++m)
+        sameGroups = engines[m] == lastMembers[m] && engines[m]->stateChanges == lastChanges[m];
+    if (! sameGroups)
+        std::memset (static_cast<void*> (groups), 0, sizeof (Group) * (size_t) numGroups);
+
     int stretch = maxStretch;
     MultiTapDelay* taps[capacity];
-    std::memset (static_cast<void*> (groups), 0, sizeof (Group) * (size_t) numGroups);
     for (int m = 0; m < members; ++m)
     {
         SmoothEngine& e = *engines[m];
@@ -470,6 +478,12 @@ void MovedBellBank::run (Group* groups, const float* const* input, float* const*
         for (int c = 0; c < channels; ++c)
         {
             const int l = numChannels * (m % bellsPerGroup) + c;
+            // The feedback may change from block to block without anything else.
+            k.gain[l] = e.smoothedGain + 1.0f;
+            k.feedback[l] = e.feedback;
+            k.level[l] = 1.25f * e.transitionGain;
+            if (sameGroups)
+                continue;
             for (const auto& [from, to] : { std::pair { &e.tapBands, &k.taps }, std::pair { &e.dryTwins, &k.twins } })
                 for (int p = 0; p < numTaps; ++p)
                 {
@@ -487,9 +501,6 @@ void MovedBellBank::run (Group* groups, const float* const* input, float* const*
             }
             k.x1[numTaps][l] = e.dryTwins.state[c].x1[0];
             k.x2[numTaps][l] = e.dryTwins.state[c].x2[0];
-            k.gain[l] = e.smoothedGain + 1.0f;
-            k.feedback[l] = e.feedback;
-            k.level[l] = 1.25f * e.transitionGain;
             k.memory[l] = e.feedbackMemory[c];
         }
     }
@@ -568,7 +579,12 @@ void MovedBellBank::run (Group* groups, const float* const* input, float* const*
         e.countWrittenTaps (numSamples);
         constexpr int cap = 1 << 30;
         e.bankedSamples = std::min (e.bankedSamples, cap - numSamples) + numSamples;
+        lastMembers[m] = &e;
+        lastChanges[m] = e.stateChanges;
     }
+    lastCount = members;
+    lastChannels = channels;
+    lastLanes = Group::lanes;
 }
 #else
 struct MovedBellBank::Workspace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace vesk
@@ -19,9 +20,11 @@ class SmoothEngine;
     adds what its own process() would add, to within float rounding, and its state afterwards is
     what that would leave: a bell may leave the bank in any block and carry on by itself.
 
-    Each block: join the members after their beginBlock(), then process() once. Its working
-    memory (some tens of kilobytes) is allocated with the bank, not on the audio thread's stack.
-    Allocates: construct it off the audio thread. */
+    Each block: join the members after their beginBlock(), then process() once. A bank kept from
+    block to block starts a block whose members are those of the last one, in the same order, with
+    nothing else having touched their sections or feedback since, from the coefficients and states
+    its groups already hold. Its working memory (some tens of kilobytes) is allocated with the
+    bank, not on the audio thread's stack. Allocates: construct it off the audio thread. */
 class MovedBellBank
 {
 public:
@@ -55,5 +58,11 @@ private:
     SmoothEngine* engines[capacity] {};
     FracDelayLine* lines[capacity] {};
     int count = 0;
+
+    // The members of the last block and their engines' counts of state changes after it: while
+    // those stand, the groups hold what the members' own sections and feedback hold.
+    SmoothEngine* lastMembers[capacity] {};
+    std::uint32_t lastChanges[capacity] {};
+    int lastCount = 0, lastChannels = 0, lastLanes = 0;
 };
 } // namespace vesk

@@ -75,7 +75,7 @@ struct Group
     across the lanes where the sections run. Nothing a bell computes in a stretch reaches its own
     taps within it, so each stage runs over the whole stretch before the next. */
 template <typename V>
-struct Scratch
+struct GroupScratch
 {
     static constexpr int lanes = wide::lanesIn<V>;
 
@@ -87,10 +87,25 @@ struct Scratch
     V frames[2 + maxStretch][rows]; // after the two inputs before the stretch
     V wetFrames[maxStretch]; // the sum of each lane's sub-bands, then what it writes to its taps' line
     V shaperIn[maxStretch]; // what goes into the shaper of what is added
+};
+static_assert (sizeof (GroupScratch<Lanes16>::wet) <= sizeof (GroupScratch<Lanes16>::read));
+
+/** A stretch of every group, in vectors of V at most: one group's working memory at a time, and
+    what they add. */
+template <typename V>
+struct Scratch
+{
+    template <typename W>
+    GroupScratch<W>& group() noexcept
+    {
+        static_assert (sizeof (GroupScratch<W>) <= sizeof (groupMemory));
+        return *reinterpret_cast<GroupScratch<W>*> (groupMemory);
+    }
+
+    alignas (64) unsigned char groupMemory[sizeof (GroupScratch<V>)];
     V added[maxStretch]; // what every group's lanes add, summed
     alignas (64) float sharedDry[numChannels][maxStretch]; // line C's read for the lines that share one
 };
-static_assert (sizeof (Scratch<Lanes16>::wet) <= sizeof (Scratch<Lanes16>::read));
 
 template <typename T, typename U>
 constexpr std::size_t largest = std::max (sizeof (T), sizeof (U));
@@ -110,7 +125,8 @@ enum class Dry : unsigned char
 /** What the stretches of a block need besides the groups. */
 struct Block
 {
-    void* groups;
+    void* groups; // numGroups groups of the kernel's width
+    Group<Lanes8>* tail; // then the bells after them, four at most, in a narrower group; or none
     void* scratch;
     int numGroups, members;
     MultiTapDelay* const* taps;
@@ -129,11 +145,12 @@ struct Block
 // and low, and around a feedback loop, anything rounded otherwise drifts from the engine's by
 // more than the two may differ.
 
-/** A lane of every even lane, b of every odd one. */
+/** a in every even lane, b in every odd one (a value less zero is that value, a signed zero
+    included, and costs nothing, where zero plus it does). */
 template <typename V>
 [[gnu::always_inline]] inline V alternate (float a, float b, V odd) noexcept
 {
-    return odd != 0.0f ? V {} + b : V {} + a;
+    return odd != 0.0f ? b - V {} : a - V {};
 }
 
 template <typename V>
@@ -149,9 +166,9 @@ template <typename V>
     the stretch, and line C takes the stretch's input. Lanes without a bell or channel read
     silence. */
 template <typename V>
-[[gnu::always_inline]] inline void readLines (Scratch<V>& s, const Group<V>& k, int first, MultiTapDelay* const* taps,
-                                              FracDelayLine* const* lineC, const Dry* dry, int bells, const float* const* input,
-                                              int channels, int n) noexcept
+[[gnu::always_inline]] inline void readLines (GroupScratch<V>& s, const float (*sharedDry)[maxStretch], const Group<V>& k,
+                                              int first, MultiTapDelay* const* taps, FracDelayLine* const* lineC, const Dry* dry,
+                                              int bells, const float* const* input, int channels, int n) noexcept
 {
     const int rounded = (n + 7) / 8 * 8;
     for (int l = 0; l < readLanes; ++l)
@@ -175,7 +192,7 @@ template <typename V>
         if (dry[j] == Dry::shared)
             lineC[j]->writeStretchForLater (c, input[c], n);
         if (! k.dryShared)
-            std::copy (s.sharedDry[c], s.sharedDry[c] + n, read[numTaps]);
+            std::copy (sharedDry[c], sharedDry[c] + n, read[numTaps]);
     }
 }
 
@@ -218,10 +235,10 @@ template <int lanes>
 /** What is added is not fed back: the shaper's cheaper form, with fused multiply-adds, is close
     enough there. Each kernel builds this on its own, so. */
 template <typename V>
-[[gnu::always_inline]] inline void shapeAdded (Scratch<V>& s, const V& level, int n) noexcept
+[[gnu::always_inline]] inline void shapeAdded (const GroupScratch<V>& s, float* added, int stride, const V& level, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-        s.added[i] = s.added[i] + wide::tanh (s.shaperIn[i]) * level;
+        wide::store (added + i * stride, wide::load<V> (added + i * stride) + wide::tanh (s.shaperIn[i]) * level);
 }
 
 /** GlideBandpassQuad's step for one sample, term by term: section p filters x[p]. */
@@ -238,15 +255,16 @@ template <typename V>
 
 /** The sections, sums and shapers of a group over a stretch, as SmoothEngine::runBellStretch
     computes them, on the frames the lines were read into; then what each lane writes to its taps'
-    line. */
+    line. What the lanes add goes into added (lane l of sample i at added[i * stride + l]). */
 template <typename V>
-[[gnu::always_inline]] inline void runGroup (Group<V>& k, Scratch<V>& s, const float* in0, const float* in1, int n) noexcept
+[[gnu::always_inline]] inline void runGroup (Group<V>& k, GroupScratch<V>& s, const float (*sharedDry)[maxStretch], float* added,
+                                             int stride, const float* in0, const float* in1, int n) noexcept
 {
     constexpr int lanes = Group<V>::lanes;
     const V odd = oddLanes<V>();
     if (k.dryShared)
         for (int i = 0; i < n; ++i)
-            s.frames[2 + i][numTaps] = alternate (s.sharedDry[0][i], s.sharedDry[1][i], odd);
+            s.frames[2 + i][numTaps] = alternate (sharedDry[0][i], sharedDry[1][i], odd);
 
     Sections<V>& taps = k.taps;
     Sections<V>& twins = k.twins;
@@ -301,7 +319,7 @@ template <typename V>
         k.x2[r] = s.frames[n][k.rowOf[r]];
         k.x1[r] = s.frames[n + 1][k.rowOf[r]];
     }
-    shapeAddedIn (s, k.level, n);
+    shapeAddedIn (s, added, stride, k.level, n);
 
     const int rounded = (n + 7) / 8 * 8;
     for (int i = n; i < rounded; ++i)
@@ -323,13 +341,38 @@ template <typename V>
     }
 }
 
+/** A group's stretch: its lines read into frames, its sections and shapers, its feedback
+    written. */
+template <typename V, typename W>
+[[gnu::always_inline]] inline void runGroupStretch (Group<V>& k, Scratch<W>& s, const Block& b, int first, const float* const* in,
+                                                    int n) noexcept
+{
+    GroupScratch<V>& t = s.template group<V>();
+    const int bells = std::min (Group<V>::bells, b.members - first);
+    for (int r = 0; r < rows; ++r)
+    {
+        t.frames[0][r] = k.x2[r];
+        t.frames[1][r] = k.x1[r];
+    }
+    const int rounded = (n + 7) / 8 * 8;
+    for (int l = 0; l < Group<V>::lanes; l += readLanes)
+    {
+        readLines (t, s.sharedDry, k, l, b.taps + first, b.lines + first, b.dry + first, bells, in, b.channels, n);
+        for (int r = 0; r < rows; ++r)
+            if (k.rowOf[r] == r && (r < numTaps || ! k.dryShared))
+                transposeBlocks<readLanes> (t.read[0][r], rows * maxStretch, &t.frames[2][r][l], rows * Group<V>::lanes, rounded,
+                                            true);
+    }
+    runGroup (k, t, s.sharedDry, &s.added[0][0], wide::lanesIn<W>, in[0], in[1], n);
+    writeFeedback (t.wet[0], maxStretch, b.taps + first, b.lines + first, bells, b.channels, n);
+}
+
 /** The stretches of a block, group by group. */
 template <typename V>
 [[gnu::always_inline]] inline void runStretches (const Block& b) noexcept
 {
     auto* groups = static_cast<Group<V>*> (b.groups);
     auto& s = *static_cast<Scratch<V>*> (b.scratch);
-    constexpr int bellsPerGroup = Group<V>::bells;
     const int channels = b.channels;
     for (int start = 0; start < b.numSamples;)
     {
@@ -345,26 +388,11 @@ template <typename V>
                 std::copy (s.sharedDry[0], s.sharedDry[0] + n, s.sharedDry[1]);
         }
         for (int g = 0; g < b.numGroups; ++g)
-        {
-            const int first = g * bellsPerGroup, bells = std::min (bellsPerGroup, b.members - first);
-            Group<V>& k = groups[g];
-            for (int r = 0; r < rows; ++r)
-            {
-                s.frames[0][r] = k.x2[r];
-                s.frames[1][r] = k.x1[r];
-            }
-            const int rounded = (n + 7) / 8 * 8;
-            for (int l = 0; l < Group<V>::lanes; l += readLanes)
-            {
-                readLines (s, k, l, b.taps + first, b.lines + first, b.dry + first, bells, in, channels, n);
-                for (int r = 0; r < rows; ++r)
-                    if (k.rowOf[r] == r && (r < numTaps || ! k.dryShared))
-                        transposeBlocks<readLanes> (s.read[0][r], rows * maxStretch, &s.frames[2][r][l], rows * Group<V>::lanes,
-                                                    rounded, true);
-            }
-            runGroup (k, s, in[0], in[1], n);
-            writeFeedback (s.wet[0], maxStretch, b.taps + first, b.lines + first, bells, channels, n);
-        }
+            runGroupStretch (groups[g], s, b, g * Group<V>::bells, in, n);
+        // The few bells after the wide groups run in narrower vectors, in the first lanes.
+        if constexpr (wide::lanesIn < V >> wide::lanesIn<Lanes8>)
+            if (b.tail != nullptr)
+                runGroupStretch (*b.tail, s, b, b.numGroups * Group<V>::bells, in, n);
         float* out[numChannels] { b.output[0] + start, b.output[channels - 1] + start };
         addToOutput (s, out, channels, n);
         start += n;
@@ -374,9 +402,10 @@ template <typename V>
 // The kernel of each width: the shaper of what is added on its own, built to fuse, and the rest
 // built not to.
 #define VESK_MOVED_BELL_KERNEL(V)                                                                                                \
-    [[gnu::noinline, gnu::optimize ("fp-contract=fast")]] void shapeAddedIn (Scratch<V>& s, const V& level, int n) noexcept      \
+    [[gnu::noinline, gnu::optimize ("fp-contract=fast")]] void shapeAddedIn (const GroupScratch<V>& s, float* added, int stride, \
+                                                                             const V& level, int n) noexcept                     \
     {                                                                                                                            \
-        shapeAdded (s, level, n);                                                                                                \
+        shapeAdded (s, added, stride, level, n);                                                                                 \
     }                                                                                                                            \
     [[gnu::optimize ("fp-contract=off")]] void runStretchesOf##V (const Block& b) noexcept                                       \
     {                                                                                                                            \
@@ -394,12 +423,12 @@ VESK_MOVED_BELL_KERNEL (Lanes16)
 #pragma GCC pop_options
 #undef VESK_MOVED_BELL_KERNEL
 
-void runStretchesIn (Group<Lanes8>*, const Block& b) noexcept
+void runStretchesIn (const Lanes8*, const Block& b) noexcept
 {
     runStretchesOfLanes8 (b);
 }
 
-void runStretchesIn (Group<Lanes16>*, const Block& b) noexcept
+void runStretchesIn (const Lanes16*, const Block& b) noexcept
 {
     runStretchesOfLanes16 (b);
 }
@@ -444,26 +473,41 @@ void MovedBellBank::process (const float* const* input, float* const* output, in
         return;
     }
     if (widestLanes() == 16)
-        run (reinterpret_cast<Group<Lanes16>*> (work->groups), input, output, channels, numSamples);
+        run<Lanes16> (input, output, channels, numSamples);
     else
-        run (reinterpret_cast<Group<Lanes8>*> (work->groups), input, output, channels, numSamples);
+        run<Lanes8> (input, output, channels, numSamples);
 }
 
-template <typename Group>
-void MovedBellBank::run (Group* groups, const float* const* input, float* const* output, int channels, int numSamples) noexcept
+template <typename V>
+void MovedBellBank::run (const float* const* input, float* const* output, int channels, int numSamples) noexcept
 {
     const int members = count;
     count = 0;
     channels = std::min (channels, numChannels);
-    constexpr int bellsPerGroup = Group::bells;
-    const int numGroups = (members + bellsPerGroup - 1) / bellsPerGroup;
     using Quad = GlideBandpassQuad;
 
-    bool sameGroups = members == lastCount && channels == lastChannels && Group::lanes == lastLanes;
+    // Groups of the kernel's width; the few bells after the last whole one in a narrower group.
+    using Wide = Group<V>;
+    using Narrow = Group<Lanes8>;
+    const int rest = members % Wide::bells;
+    const bool narrowTail = Wide::bells > Narrow::bells && rest > 0 && rest <= Narrow::bells;
+    const int numGroups = members / Wide::bells + (rest > 0 && ! narrowTail ? 1 : 0), tailFirst = numGroups * Wide::bells;
+    auto* groups = reinterpret_cast<Wide*> (work->groups);
+    auto* tail = narrowTail ? reinterpret_cast<Narrow*> (groups + numGroups) : nullptr;
+    const auto onLane = [&] (int m, int c, auto&& use)
+    {
+        if (m < tailFirst)
+            use (groups[m / Wide::bells], numChannels * (m % Wide::bells) + c);
+        else
+            use (*tail, numChannels * (m - tailFirst) + c);
+    };
+
+    bool sameGroups = members == lastCount && channels == lastChannels && Wide::lanes == lastLanes;
     for (int m = 0; m < members && sameGroups; ++m)
         sameGroups = engines[m] == lastMembers[m] && engines[m]->stateChanges == lastChanges[m];
     if (! sameGroups)
-        std::memset (static_cast<void*> (groups), 0, sizeof (Group) * (size_t) numGroups);
+        std::memset (static_cast<void*> (groups), 0,
+                     sizeof (Wide) * (size_t) numGroups + (tail != nullptr ? sizeof (Narrow) : 0));
 
     int stretch = maxStretch;
     MultiTapDelay* taps[capacity];
@@ -474,53 +518,35 @@ void MovedBellBank::run (Group* groups, const float* const* input, float* const*
         e.repayHistory (*lines[m], numSamples);
         taps[m] = &e.taps;
         stretch = std::min (stretch, (int) e.taps.getMinimumDelay());
-        Group& k = groups[m / bellsPerGroup];
         for (int c = 0; c < channels; ++c)
-        {
-            const int l = numChannels * (m % bellsPerGroup) + c;
-            // The feedback may change from block to block without anything else.
-            k.gain[l] = e.smoothedGain + 1.0f;
-            k.feedback[l] = e.feedback;
-            k.level[l] = 1.25f * e.transitionGain;
-            if (sameGroups)
-                continue;
-            for (const auto& [from, to] : { std::pair { &e.tapBands, &k.taps }, std::pair { &e.dryTwins, &k.twins } })
+            onLane (m, c,
+                    [&] (auto& k, int l)
+                    {
+                // The feedback may change from block to block without anything else.
+                k.gain[l] = e.smoothedGain + 1.0f;
+                k.feedback[l] = e.feedback;
+                k.level[l] = 1.25f * e.transitionGain;
+                if (sameGroups)
+                    return;
+                for (const auto& [from, to] : { std::pair { &e.tapBands, &k.taps }, std::pair { &e.dryTwins, &k.twins } })
+                    for (int p = 0; p < numTaps; ++p)
+                    {
+                        to->b0[p][l] = from->current[Quad::b0][p];
+                        to->b2[p][l] = from->current[Quad::b2][p];
+                        to->a1[p][l] = from->current[Quad::a1][p];
+                        to->a2[p][l] = from->current[Quad::a2][p];
+                        to->y1[p][l] = from->state[c].y1[p];
+                        to->y2[p][l] = from->state[c].y2[p];
+                    }
                 for (int p = 0; p < numTaps; ++p)
                 {
-                    to->b0[p][l] = from->current[Quad::b0][p];
-                    to->b2[p][l] = from->current[Quad::b2][p];
-                    to->a1[p][l] = from->current[Quad::a1][p];
-                    to->a2[p][l] = from->current[Quad::a2][p];
-                    to->y1[p][l] = from->state[c].y1[p];
-                    to->y2[p][l] = from->state[c].y2[p];
+                    k.x1[p][l] = e.tapBands.state[c].x1[p];
+                    k.x2[p][l] = e.tapBands.state[c].x2[p];
                 }
-            for (int p = 0; p < numTaps; ++p)
-            {
-                k.x1[p][l] = e.tapBands.state[c].x1[p];
-                k.x2[p][l] = e.tapBands.state[c].x2[p];
-            }
-            k.x1[numTaps][l] = e.dryTwins.state[c].x1[0];
-            k.x2[numTaps][l] = e.dryTwins.state[c].x2[0];
-            k.memory[l] = e.feedbackMemory[c];
-        }
-    }
-
-    for (int g = 0; g < numGroups; ++g)
-    {
-        Group& k = groups[g];
-        for (int r = 0; r < rows; ++r)
-            k.rowOf[r] = r;
-        for (const int p : { 2, 3 })
-        {
-            const int q = numTaps - 1 - p;
-            bool same = true;
-            for (int m = g * bellsPerGroup; m < std::min (members, (g + 1) * bellsPerGroup); ++m)
-                same = same && engines[m]->taps.getCurrentDelay (p) == engines[m]->taps.getCurrentDelay (q);
-            for (int l = 0; l < Group::lanes; ++l)
-                same = same && k.x1[p][l] == k.x1[q][l] && k.x2[p][l] == k.x2[q][l];
-            if (same)
-                k.rowOf[p] = q;
-        }
+                k.x1[numTaps][l] = e.dryTwins.state[c].x1[0];
+                k.x2[numTaps][l] = e.dryTwins.state[c].x2[0];
+                k.memory[l] = e.feedbackMemory[c];
+            });
     }
 
     // A line C that has taken the shared input longer than its delay reads that input, delayed:
@@ -544,38 +570,56 @@ void MovedBellBank::run (Group* groups, const float* const* input, float* const*
             dry[m] = Dry::shared;
         }
     }
-    for (int g = 0; g < numGroups; ++g)
-    {
-        groups[g].dryShared = true;
-        for (int m = g * bellsPerGroup; m < std::min (members, (g + 1) * bellsPerGroup); ++m)
-            groups[g].dryShared = groups[g].dryShared && dry[m] != Dry::ownLine;
-    }
 
-    runStretchesIn (groups, { groups, work->scratch, numGroups, members, taps, lines, dry, source, stretch, input, output,
-                              channels, numSamples });
+    const auto setUpGroup = [&] (auto& k, int first, int bells)
+    {
+        for (int r = 0; r < rows; ++r)
+            k.rowOf[r] = r;
+        for (const int p : { 2, 3 })
+        {
+            const int q = numTaps - 1 - p;
+            bool same = true;
+            for (int m = first; m < first + bells; ++m)
+                same = same && engines[m]->taps.getCurrentDelay (p) == engines[m]->taps.getCurrentDelay (q);
+            for (int l = 0; l < k.lanes; ++l)
+                same = same && k.x1[p][l] == k.x1[q][l] && k.x2[p][l] == k.x2[q][l];
+            if (same)
+                k.rowOf[p] = q;
+        }
+        k.dryShared = true;
+        for (int m = first; m < first + bells; ++m)
+            k.dryShared = k.dryShared && dry[m] != Dry::ownLine;
+    };
+    for (int g = 0; g < numGroups; ++g)
+        setUpGroup (groups[g], g * Wide::bells, std::min (Wide::bells, members - g * Wide::bells));
+    if (tail != nullptr)
+        setUpGroup (*tail, tailFirst, members - tailFirst);
+
+    runStretchesIn (static_cast<const V*> (nullptr), { groups, tail, work->scratch, numGroups, members, taps, lines, dry, source,
+                                                       stretch, input, output, channels, numSamples });
 
     for (int m = 0; m < members; ++m)
     {
         SmoothEngine& e = *engines[m];
-        const Group& k = groups[m / bellsPerGroup];
         for (int c = 0; c < channels; ++c)
-        {
-            const int l = numChannels * (m % bellsPerGroup) + c;
-            for (const auto& [from, to] : { std::pair { &k.taps, &e.tapBands }, std::pair { &k.twins, &e.dryTwins } })
+            onLane (m, c,
+                    [&] (const auto& k, int l)
+                    {
+                for (const auto& [from, to] : { std::pair { &k.taps, &e.tapBands }, std::pair { &k.twins, &e.dryTwins } })
+                    for (int p = 0; p < numTaps; ++p)
+                    {
+                        to->state[c].y1[p] = from->y1[p][l];
+                        to->state[c].y2[p] = from->y2[p][l];
+                    }
                 for (int p = 0; p < numTaps; ++p)
                 {
-                    to->state[c].y1[p] = from->y1[p][l];
-                    to->state[c].y2[p] = from->y2[p][l];
+                    e.tapBands.state[c].x1[p] = k.x1[p][l];
+                    e.tapBands.state[c].x2[p] = k.x2[p][l];
                 }
-            for (int p = 0; p < numTaps; ++p)
-            {
-                e.tapBands.state[c].x1[p] = k.x1[p][l];
-                e.tapBands.state[c].x2[p] = k.x2[p][l];
-            }
-            e.dryTwins.state[c].x1 = lane4Fill (k.x1[numTaps][l]);
-            e.dryTwins.state[c].x2 = lane4Fill (k.x2[numTaps][l]);
-            e.feedbackMemory[c] = k.memory[l];
-        }
+                e.dryTwins.state[c].x1 = lane4Fill (k.x1[numTaps][l]);
+                e.dryTwins.state[c].x2 = lane4Fill (k.x2[numTaps][l]);
+                e.feedbackMemory[c] = k.memory[l];
+            });
         e.countWrittenTaps (numSamples);
         constexpr int cap = 1 << 30;
         e.bankedSamples = std::min (e.bankedSamples, cap - numSamples) + numSamples;
@@ -584,7 +628,7 @@ void MovedBellBank::run (Group* groups, const float* const* input, float* const*
     }
     lastCount = members;
     lastChannels = channels;
-    lastLanes = Group::lanes;
+    lastLanes = Wide::lanes;
 }
 #else
 struct MovedBellBank::Workspace

@@ -51,8 +51,8 @@ public:
 
 private:
     struct Workspace;
-    template <typename Group>
-    void run (Group* groups, const float* const* input, float* const* output, int channels, int numSamples) noexcept;
+    template <typename Lanes>
+    void run (const float* const* input, float* const* output, int channels, int numSamples) noexcept;
 
     std::unique_ptr<Workspace> work;
     SmoothEngine* engines[capacity] {};

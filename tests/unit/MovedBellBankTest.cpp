@@ -116,15 +116,11 @@ TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
     };
     constexpr size_t segmentLength = 12000;
 
-    // Each vector width the bank has, where this processor runs it.
-    struct WidthGuard
-    {
-        ~WidthGuard() { MovedBellBank::limitLanesForTesting (16); }
-    } restoreWidth;
-    for (const int lanes : { 8, 16 })
+    atEachWidth<MovedBellBank> (
+        [&] (int lanes)
+        {
         for (const auto& k : cases)
         {
-            MovedBellBank::limitLanesForTesting (lanes);
             const size_t length = segmentLength * k.segments.size();
             Channels in { whiteNoise (length, 0.5f, 61), whiteNoise (length, 0.5f, 62) };
             in.resize (k.channels);
@@ -189,5 +185,6 @@ TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
                         << k.name << ", block " << block << ", channel " << c << ", " << lanes << " lanes";
             }
         }
+    });
 }
 } // namespace vesk::test

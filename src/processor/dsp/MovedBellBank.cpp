@@ -56,7 +56,6 @@ struct Sections
 template <typename V>
 struct Group
 {
-    using Lanes = V;
     static constexpr int lanes = wide::lanesIn<V>;
     static constexpr int bells = lanes / numChannels;
 
@@ -390,7 +389,7 @@ template <typename V>
         for (int g = 0; g < b.numGroups; ++g)
             runGroupStretch (groups[g], s, b, g * Group<V>::bells, in, n);
         // The few bells after the wide groups run in narrower vectors, in the first lanes.
-        if constexpr (wide::lanesIn < V >> wide::lanesIn<Lanes8>)
+        if constexpr (sizeof (V) > sizeof (Lanes8))
             if (b.tail != nullptr)
                 runGroupStretch (*b.tail, s, b, b.numGroups * Group<V>::bells, in, n);
         float* out[numChannels] { b.output[0] + start, b.output[channels - 1] + start };

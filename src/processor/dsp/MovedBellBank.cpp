@@ -1,9 +1,8 @@
 #include "processor/dsp/MovedBellBank.h"
 
 #if defined(__GNUC__)
-// Wide vectors are passed only to always-inlined helpers here (and by reference to the shaper):
-// no such value crosses a real call by value, whose passing convention would differ with and
-// without the wider instructions.
+// Wide vectors are passed only to always-inlined helpers here: no such value crosses a real call,
+// whose passing convention would differ with and without the wider instructions.
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
@@ -140,9 +139,9 @@ struct Block
 
 // Everything below is written once in GNU vector arithmetic and built for each width by the
 // kernels at the end, each for its instructions. It rounds as the engine's own code does, no
-// product fused into the sum it goes into (the kernels are built so): in a band-pass this narrow
-// and low, and around a feedback loop, anything rounded otherwise drifts from the engine's by
-// more than the two may differ.
+// product fused into the sum it goes into (the kernels are built so) but where it says so: in a
+// band-pass this narrow and low, and around a feedback loop, anything rounded otherwise drifts
+// from the engine's by more than the two may differ.
 
 /** a in every even lane, b in every odd one (a value less zero is that value, a signed zero
     included, and costs nothing, where zero plus it does). */
@@ -231,15 +230,6 @@ template <int lanes>
         }
 }
 
-/** What is added is not fed back: the shaper's cheaper form, with fused multiply-adds, is close
-    enough there. Each kernel builds this on its own, so. */
-template <typename V>
-[[gnu::always_inline]] inline void shapeAdded (const GroupScratch<V>& s, float* added, int stride, const V& level, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        wide::store (added + i * stride, wide::load<V> (added + i * stride) + wide::tanh (s.shaperIn[i]) * level);
-}
-
 /** GlideBandpassQuad's step for one sample, term by term: section p filters x[p]. */
 template <typename V>
 [[gnu::always_inline]] inline void filterSample (const Sections<V>& k, const V* x, const V* x2, V* y1, V* y2, V* y) noexcept
@@ -296,14 +286,18 @@ template <typename V>
         s.wetFrames[i] = ((band[0] + band[1]) + band[2]) + band[3];
         s.shaperIn[i] = toShaper * (scale * difference);
     }
-    // The shaper of what is fed back, where no sample waits on the one before: the wet input of
-    // each sample feeds back the band of the sample before.
+    // The shapers, where no sample waits on the one before. The wet input of each sample feeds
+    // back the band of the sample before. What is added is not fed back: the shaper's cheaper
+    // form, with fused multiply-adds, is close enough there.
     V memory = k.memory;
+    const V level = k.level;
     for (int i = 0; i < n; ++i)
     {
         const V shaped = wide::exactTanh (scale * s.wetFrames[i]);
         s.wetFrames[i] = alternate (in0[i], in1[i], odd) + feedback * memory;
         memory = shaped;
+        float* sum = added + i * stride;
+        wide::store (sum, wide::fusedMultiplyAdd (wide::tanh (s.shaperIn[i]), level, wide::load<V> (sum)));
     }
     k.memory = memory;
     for (int p = 0; p < numTaps; ++p)
@@ -318,7 +312,6 @@ template <typename V>
         k.x2[r] = s.frames[n][k.rowOf[r]];
         k.x1[r] = s.frames[n + 1][k.rowOf[r]];
     }
-    shapeAddedIn (s, added, stride, k.level, n);
 
     const int rounded = (n + 7) / 8 * 8;
     for (int i = n; i < rounded; ++i)
@@ -398,14 +391,8 @@ template <typename V>
     }
 }
 
-// The kernel of each width: the shaper of what is added on its own, built to fuse, and the rest
-// built not to.
+// The kernel of each width, built not to fuse any product the code does not fuse itself.
 #define VESK_MOVED_BELL_KERNEL(V)                                                                                                \
-    [[gnu::noinline, gnu::optimize ("fp-contract=fast")]] void shapeAddedIn (const GroupScratch<V>& s, float* added, int stride, \
-                                                                             const V& level, int n) noexcept                     \
-    {                                                                                                                            \
-        shapeAdded (s, added, stride, level, n);                                                                                 \
-    }                                                                                                                            \
     [[gnu::optimize ("fp-contract=off")]] void runStretchesOf##V (const Block& b) noexcept                                       \
     {                                                                                                                            \
         runStretches<V> (b);                                                                                                     \

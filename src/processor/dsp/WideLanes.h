@@ -99,17 +99,63 @@ template <typename V>
     return __builtin_ia32_rcp14ps512_mask (v, v, (unsigned short) 0xffff);
 }
 
-/** fastTanh of every lane; the division is a refined reciprocal estimate, as exact as the
-    approximant. */
+/** a b + c, rounded once. */
+[[gnu::always_inline]] inline Lanes8 fusedMultiplyAdd (Lanes8 a, Lanes8 b, Lanes8 c) noexcept
+{
+    return __builtin_ia32_vfmaddps256 (a, b, c);
+}
+
+[[gnu::always_inline]] inline Lanes16 fusedMultiplyAdd (Lanes16 a, Lanes16 b, Lanes16 c) noexcept
+{
+    return __builtin_ia32_vfmaddps512_mask (a, b, c, (unsigned short) 0xffff, _MM_FROUND_CUR_DIRECTION);
+}
+
+namespace detail
+{
+/** Lanes whose every product is fused into the sum it goes into, whatever the compiler would
+    contract: the engine's polynomials evaluated on them use fused multiply-adds throughout. */
+template <typename V>
+struct Fused
+{
+    V v;
+};
+
+template <typename V>
+struct FusedProduct
+{
+    V a, b;
+};
+
+template <typename V>
+[[gnu::always_inline]] inline Fused<V> operator+ (Fused<V> a, float k) noexcept
+{
+    return { a.v + k };
+}
+
+template <typename V>
+[[gnu::always_inline]] inline FusedProduct<V> operator* (Fused<V> a, Fused<V> b) noexcept
+{
+    return { a.v, b.v };
+}
+
+template <typename V>
+[[gnu::always_inline]] inline Fused<V> operator+ (Fused<V> c, FusedProduct<V> p) noexcept
+{
+    return { fusedMultiplyAdd (p.a, p.b, c.v) };
+}
+} // namespace detail
+
+/** fastTanh of every lane, the cheaper way: the polynomials with fused multiply-adds, the
+    division a refined reciprocal estimate, as exact as the approximant. */
 template <typename V>
 [[gnu::always_inline]] inline V tanh (V v) noexcept
 {
-    const V one = V {} + 1.0f, x = clampLanes (v, -9.0f, 9.0f), y = x * x;
-    V num, den;
-    detail::tanhTerms (y, num, den);
-    V r = reciprocalEstimate (den);
-    r = r + r * (one - den * r);
-    return clampLanes (x * num * r, -1.0f, 1.0f);
+    const V one = V {} + 1.0f, x = clampLanes (v, -9.0f, 9.0f);
+    detail::Fused<V> num, den;
+    vesk::detail::tanhTerms (detail::Fused<V> { x * x }, num, den);
+    V r = reciprocalEstimate (den.v);
+    r = fusedMultiplyAdd (r, fusedMultiplyAdd (-den.v, r, one), r);
+    return clampLanes (x * num.v * r, -1.0f, 1.0f);
 }
 
 /** Rows r[0..7] become columns: afterwards r[j][i] is what r[i][j] was. */

@@ -203,8 +203,8 @@ private:
 
     // Counts what may have changed the sections' coefficients and states or the feedback memory
     // other than the bank for bells moved in time: a reset, a clear, a snap, the engine's own
-    // processing, the bank for bells at rest. That bank keeps its groups from block to block
-    // while the count stands still.
+    // processing, the bank for bells at rest. The bank for bells moved in time keeps its groups
+    // from block to block while the count stands still.
     std::uint32_t stateChanges = 0;
 };
 } // namespace vesk

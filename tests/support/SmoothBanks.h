@@ -30,6 +30,22 @@ struct Banks
     MovedBellBank moved;
 };
 
+/** check (lanes) at each vector width a bank has, 8 and 16 lanes (where the processor has them),
+    with the bank limited to it; the limit is lifted afterwards. */
+template <typename Bank, typename Check>
+void atEachWidth (Check&& check)
+{
+    struct Lift
+    {
+        ~Lift() { Bank::limitLanesForTesting (16); }
+    } lift;
+    for (const int lanes : { 8, 16 })
+    {
+        Bank::limitLanesForTesting (lanes);
+        check (lanes);
+    }
+}
+
 /** renderSmoothParallel as the processor's band loop runs it: a bell at rest is left to the bank
     for bells at rest, a bell moved in time that holds still to the bank for those, the others
     process themselves, then the banks run. The bank for moved bells is offered them only in every

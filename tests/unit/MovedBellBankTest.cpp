@@ -9,12 +9,14 @@
 namespace vesk::test
 {
 // Bells moved in time run together in the bank against the engine they replaced, each on its
-// own: the same settings and input give the same sum, far below audibility, with any number of
+// own: the same settings and input give the same sum, far below audibility, at each vector width
+// the bank has, with any number of
 // bells (across the bank's groups), one or two channels, every block size, early and late moves,
 // with and without feedback, beside other shapes, and bells that leave the bank while they glide
 // (frequency, gain, Q, time, feedback) and come back: after every block each bell's state is what
 // its own processing would have left. Bells added later read their own short history, not that of
-// the bells long in the bank.
+// the bells long in the bank. A bell whose audio is forgotten between two blocks in the bank goes
+// on from what it was left with.
 TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
 {
     struct Segment
@@ -37,6 +39,9 @@ TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
         // Before each later segment, every third bell runs a while on its own input (as in
         // serial routing) and the line C of every third bell after it is cleared.
         bool detours = false;
+        // Before each later segment, every other bell forgets its audio as a bypass makes it, and
+        // goes on in the bank at once.
+        bool resets = false;
     };
     const Case cases[] = {
         { "20 bells moved +-10 ms with feedback", 20.0f, 20, 2, { { 0.0f, 1.0f, 10.0f, 0.3f } }, -100.0 },
@@ -80,6 +85,18 @@ TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
           1,
           0,
           true },
+        { "bells reset between two blocks in the bank",
+          20.0f,
+          12,
+          2,
+          { { 6.0f, 2.0f, 8.0f, 0.6f }, { 6.0f, 2.0f, 8.0f, 0.6f }, { 6.0f, 2.0f, 8.0f, 0.6f } },
+          -100.0,
+          -1,
+          false,
+          1,
+          0,
+          false,
+          true },
         { "bells moving, gliding in every setting and back",
           20.0f,
           9,
@@ -99,58 +116,75 @@ TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
     };
     constexpr size_t segmentLength = 12000;
 
-    for (const auto& k : cases)
-    {
-        const size_t length = segmentLength * k.segments.size();
-        Channels in { whiteNoise (length, 0.5f, 61), whiteNoise (length, 0.5f, 62) };
-        in.resize (k.channels);
-        for (const int block : { 1, 37, 64, 512, 4096 })
+    atEachWidth<MovedBellBank> (
+        [&] (int lanes)
         {
-            BankNull rig (k.bells, k.channels);
-            for (size_t s = 0; s < k.segments.size(); ++s)
+        for (const auto& k : cases)
+        {
+            const size_t length = segmentLength * k.segments.size();
+            Channels in { whiteNoise (length, 0.5f, 61), whiteNoise (length, 0.5f, 62) };
+            in.resize (k.channels);
+            for (const int block : { 1, 37, 64, 512, 4096 })
             {
-                const auto& t = k.segments[s];
-                for (int b = 0; b < k.bells; ++b)
+                BankNull rig (k.bells, k.channels);
+                for (size_t s = 0; s < k.segments.size(); ++s)
                 {
-                    const float freq = t.freqScale * 40.0f * std::pow (400.0f, (float) b / (float) std::max (1, k.bells - 1));
-                    const float gainDb = b % 2 == 0 ? t.gainDb : -t.gainDb;
-                    const float timeMs = b % 2 == 0 ? t.timeMs : -t.timeMs;
-                    const int shape = k.otherShape >= 0 && b % 4 == 3 ? k.otherShape : (int) SmoothEngine::noCut;
-                    const bool notch = k.notches && b % 3 == 1;
-                    rig.set (b, shape, freq, gainDb, t.q, timeMs, k.latencyMs, t.feedback, notch);
-                }
-                if (k.detours && s > 0)
-                {
-                    Channels elsewhere { whiteNoise (3000, 0.5f, 63), whiteNoise (3000, 0.5f, 64) };
-                    elsewhere.resize (k.channels);
+                    const auto& t = k.segments[s];
                     for (int b = 0; b < k.bells; ++b)
                     {
-                        auto& band = *rig.bands[(size_t) b];
-                        auto& reference = *rig.references[(size_t) b];
-                        if (b % 3 == 0)
+                        const float freq = t.freqScale * 40.0f * std::pow (400.0f, (float) b / (float) std::max (1, k.bells - 1));
+                        const float gainDb = b % 2 == 0 ? t.gainDb : -t.gainDb;
+                        const float timeMs = b % 2 == 0 ? t.timeMs : -t.timeMs;
+                        const int shape = k.otherShape >= 0 && b % 4 == 3 ? k.otherShape : (int) SmoothEngine::noCut;
+                        const bool notch = k.notches && b % 3 == 1;
+                        rig.set (b, shape, freq, gainDb, t.q, timeMs, k.latencyMs, t.feedback, notch);
+                    }
+                    if (k.detours && s > 0)
+                    {
+                        Channels elsewhere { whiteNoise (3000, 0.5f, 63), whiteNoise (3000, 0.5f, 64) };
+                        elsewhere.resize (k.channels);
+                        for (int b = 0; b < k.bells; ++b)
                         {
-                            renderSmoothParallel ({ &band }, elsewhere, 0, block);
-                            renderSmoothParallel<BankNull::ReferenceBand> ({ &reference }, elsewhere, 0, block);
-                        }
-                        else if (b % 3 == 1)
-                        {
-                            band.lineC.clear();
-                            reference.lineC.clear();
+                            auto& band = *rig.bands[(size_t) b];
+                            auto& reference = *rig.references[(size_t) b];
+                            if (b % 3 == 0)
+                            {
+                                renderSmoothParallel ({ &band }, elsewhere, 0, block);
+                                renderSmoothParallel<BankNull::ReferenceBand> ({ &reference }, elsewhere, 0, block);
+                            }
+                            else if (b % 3 == 1)
+                            {
+                                band.lineC.clear();
+                                reference.lineC.clear();
+                            }
                         }
                     }
+                    if (k.resets && s > 0)
+                        for (int b = 0; b < k.bells; b += 2)
+                        {
+                            auto& band = *rig.bands[(size_t) b];
+                            auto& reference = *rig.references[(size_t) b];
+                            band.engine.clearTaps();
+                            band.engine.resetSections();
+                            band.lineC.clear();
+                            reference.engine.clearTaps();
+                            reference.engine.resetSections();
+                            reference.lineC.clear();
+                        }
+                    rig.play (slice (in, s * segmentLength, (s + 1) * segmentLength), msToSamples (k.latencyMs), block,
+                              k.bankEvery, s == 0 ? k.bells - k.lateBells : k.bells);
                 }
-                rig.play (slice (in, s * segmentLength, (s + 1) * segmentLength), msToSamples (k.latencyMs), block, k.bankEvery,
-                          s == 0 ? k.bells - k.lateBells : k.bells);
-            }
-            const auto& joined = rig.joined;
-            const auto& out = rig.out;
+                const auto& joined = rig.joined;
+                const auto& out = rig.out;
 
-            // Once its glides have settled, a moved bell is the bank's for most of the blocks.
-            const long blocks = (long) ((length + (size_t) block - 1) / (size_t) block);
-            EXPECT_GT (joined.moved, blocks / 4 / k.bankEvery) << k.name << ", block " << block;
-            for (size_t c = 0; c < k.channels; ++c)
-                EXPECT_LT (nullDb (out[0][c], out[1][c]), k.limitDb) << k.name << ", block " << block << ", channel " << c;
+                // Once its glides have settled, a moved bell is the bank's for most of the blocks.
+                const long blocks = (long) ((length + (size_t) block - 1) / (size_t) block);
+                EXPECT_GT (joined.moved, blocks / 4 / k.bankEvery) << k.name << ", block " << block << ", " << lanes << " lanes";
+                for (size_t c = 0; c < k.channels; ++c)
+                    EXPECT_LT (nullDb (out[0][c], out[1][c]), k.limitDb)
+                        << k.name << ", block " << block << ", channel " << c << ", " << lanes << " lanes";
+            }
         }
-    }
+    });
 }
 } // namespace vesk::test

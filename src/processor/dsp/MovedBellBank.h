@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace vesk
@@ -13,15 +14,17 @@ class SmoothEngine;
     its feedback, and each sub-band's recursion waits on its previous sample: run one bell after
     another, the work is bound by that wait and by one bell's scalar bookkeeping. The bank runs
     four bells' two channels side by side in 256-bit vectors, a bell and channel per lane, so that
-    many independent recursions and shapers share each step. It runs where the processor has
-    those instructions (and fused multiply-adds); elsewhere no bell joins it and each processes
-    itself. Each member adds what its own process() would add, to within float rounding, and its
-    state afterwards is what that would leave: a bell may leave the bank in any block and carry
-    on by itself.
+    many independent recursions and shapers share each step; where the processor has 512-bit
+    vectors, eight bells' two channels share one. It runs where the processor has 256-bit vectors
+    and fused multiply-adds; elsewhere no bell joins it and each processes itself. Each member
+    adds what its own process() would add, to within float rounding, and its state afterwards is
+    what that would leave: a bell may leave the bank in any block and carry on by itself.
 
-    Each block: join the members after their beginBlock(), then process() once. Its working
-    memory (some tens of kilobytes) is allocated with the bank, not on the audio thread's stack.
-    Allocates: construct it off the audio thread. */
+    Each block: join the members after their beginBlock(), then process() once. A bank kept from
+    block to block starts a block whose members are those of the last one, in the same order, with
+    nothing else having touched their sections or feedback since, from the coefficients and states
+    its groups already hold. Its working memory (some tens of kilobytes) is allocated with the
+    bank, not on the audio thread's stack. Allocates: construct it off the audio thread. */
 class MovedBellBank
 {
 public:
@@ -41,11 +44,25 @@ public:
 
     int size() const noexcept { return count; }
 
+    /** The widest vectors (in floats: 8 or 16) the bank may use from now on, so that tests can
+        check each width where the processor has the wider one; a narrower limit than 8 turns the
+        bank off. */
+    static void limitLanesForTesting (int lanes) noexcept;
+
 private:
     struct Workspace;
+    template <typename Lanes>
+    void run (const float* const* input, float* const* output, int channels, int numSamples) noexcept;
+
     std::unique_ptr<Workspace> work;
     SmoothEngine* engines[capacity] {};
     FracDelayLine* lines[capacity] {};
     int count = 0;
+
+    // The members of the last block and their engines' counts of state changes after it: while
+    // those stand, the groups hold what the members' own sections and feedback hold.
+    SmoothEngine* lastMembers[capacity] {};
+    std::uint32_t lastChanges[capacity] {};
+    int lastCount = 0, lastChannels = 0, lastLanes = 0;
 };
 } // namespace vesk

@@ -142,6 +142,7 @@ void SmoothEngine::reset() noexcept
 
 void SmoothEngine::resetSections() noexcept
 {
+    ++stateChanges;
     stopFollowingTwins();
     tapsLikeLineC = 0;
     bankedSamples = 0;
@@ -386,6 +387,7 @@ inline void SmoothEngine::frame (const float* x, float* out, int channels, FracD
 
 void SmoothEngine::forgetFeedback() noexcept
 {
+    ++stateChanges;
     std::fill (std::begin (feedbackMemory), std::end (feedbackMemory), 0.0f);
     feedbackFromTwins = false;
 }
@@ -394,6 +396,7 @@ void SmoothEngine::settleFeedbackMemory() noexcept
 {
     if (! feedbackFromTwins)
         return;
+    ++stateChanges;
     for (int c = 0; c < numChannels; ++c)
     {
         const Lane4 y1 = dryTwins.lastOutputs (c);
@@ -404,6 +407,7 @@ void SmoothEngine::settleFeedbackMemory() noexcept
 
 void SmoothEngine::processFrame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
 {
+    ++stateChanges;
     bankedSamples = 0;
     settleFeedbackMemory();
     stopFollowingTwins();
@@ -429,6 +433,7 @@ void SmoothEngine::stopFollowingTwins() noexcept
 {
     if (! tapBandsFollowTwins)
         return;
+    ++stateChanges;
     tapBands = dryTwins;
     tapBandsFollowTwins = false;
 }
@@ -472,6 +477,7 @@ bool SmoothEngine::restsForBank (const FracDelayLine& lineC, std::int64_t clock,
 void SmoothEngine::keepHistoryAtRest (const SharedBandInput& shared, std::int64_t clock, const float* const* input,
                                       float* const* dry, int channels, int numSamples, FracDelayLine& lineC) noexcept
 {
+    ++stateChanges;
     lender = &shared;
     taps.borrow (clock, numSamples);
     if (dry != nullptr)
@@ -694,6 +700,7 @@ bool SmoothEngine::holdsStillForBank (const FracDelayLine& lineC, int minimumStr
 void SmoothEngine::process (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB,
                             FracDelayLine& lineC) noexcept
 {
+    ++stateChanges;
     bankedSamples = 0;
     channels = std::min (channels, (int) numChannels);
     settleFeedbackMemory();

@@ -79,7 +79,11 @@ public:
     void resetSections() noexcept;
 
     /** Forgets the multi-tap line's audio. */
-    void clearTaps() noexcept { taps.clear(); }
+    void clearTaps() noexcept
+    {
+        taps.clear();
+        ++stateChanges;
+    }
 
     /** Routing changed: taps jump to their targets and the feedback memories clear. (Lines B and
         C are the caller's to snap.) */
@@ -196,5 +200,11 @@ private:
     // bank writes is the input all its bells share, so a line that has taken enough of it reads
     // what every such line reads. Anything else the engine runs breaks the count.
     int bankedSamples = 0;
+
+    // Counts what may have changed the sections' coefficients and states or the feedback memory
+    // other than the bank for bells moved in time: a reset, a clear, a snap, the engine's own
+    // processing, the bank for bells at rest. The bank for bells moved in time keeps its groups
+    // from block to block while the count stands still.
+    std::uint32_t stateChanges = 0;
 };
 } // namespace vesk

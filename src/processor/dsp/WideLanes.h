@@ -1,10 +1,11 @@
 #pragma once
 
-// Eight floats as one 256-bit vector, for the banks that run many bands' sections side by side.
-// Only on x86-64 with GNU compilers, and only where the processor has AVX2 and fused
-// multiply-adds (wideLanesAvailable()); the functions below are built for those instructions and
-// must not be reached elsewhere. They take and return 256-bit vectors and are always inlined: an
-// includer silences GCC's note on how such values would cross a real call (-Wpsabi).
+// Floats side by side in 256- or 512-bit vectors, for the banks that run many bands' sections at
+// once. Only on x86-64 with GNU compilers. The helpers below are written once in GNU vector
+// arithmetic and always inlined: each is built into its caller, for that caller's instructions,
+// which must be those of its width (wideLanesAvailable() for 8 lanes, widestLanesAvailable() for
+// 16). They take and return vectors: an includer silences GCC's note on how such values would
+// cross a real call (-Wpsabi).
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define VESK_WIDE_LANES 1
@@ -13,53 +14,192 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+#include <type_traits>
+
 namespace vesk::wide
 {
+/** 256-bit vectors with fused multiply-adds. */
 inline bool wideLanesAvailable() noexcept
 {
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-
-using Lane8 = __m256;
-
-/** fastTanh of eight values; the division is a refined reciprocal estimate, as exact as the
-    approximant. */
-[[gnu::always_inline]] inline Lane8 tanh8 (Lane8 v) noexcept
+/** 512-bit vectors as well. */
+inline bool widestLanesAvailable() noexcept
 {
-    const Lane8 one = _mm256_set1_ps (1.0f), limit = _mm256_set1_ps (9.0f);
-    const Lane8 x = _mm256_min_ps (_mm256_max_ps (v, -limit), limit), y = x * x;
-    Lane8 num, den;
-    detail::tanhTerms (y, num, den);
-    Lane8 r = _mm256_rcp_ps (den);
-    r = r + r * (one - den * r);
-    return _mm256_min_ps (_mm256_max_ps (x * num * r, -one), one);
+    return wideLanesAvailable() && __builtin_cpu_supports ("avx512f");
+}
+
+typedef float Lanes4 __attribute__ ((vector_size (16)));
+typedef float Lanes8 __attribute__ ((vector_size (32)));
+typedef float Lanes16 __attribute__ ((vector_size (64)));
+
+template <typename V>
+inline constexpr int lanesIn = (int) (sizeof (V) / sizeof (float));
+
+template <typename V>
+[[gnu::always_inline]] inline V load (const float* p) noexcept
+{
+    V v;
+    std::memcpy (&v, p, sizeof (V));
+    return v;
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void store (float* p, V v) noexcept
+{
+    std::memcpy (p, &v, sizeof (V));
+}
+
+// Lane by lane: the larger (smaller) of a and b, b where they compare equal.
+[[gnu::always_inline]] inline Lanes8 maxLanes (Lanes8 a, Lanes8 b) noexcept
+{
+    return __builtin_ia32_maxps256 (a, b);
+}
+
+[[gnu::always_inline]] inline Lanes8 minLanes (Lanes8 a, Lanes8 b) noexcept
+{
+    return __builtin_ia32_minps256 (a, b);
+}
+
+[[gnu::always_inline]] inline Lanes16 maxLanes (Lanes16 a, Lanes16 b) noexcept
+{
+    return __builtin_ia32_maxps512_mask (a, b, a, (unsigned short) 0xffff, _MM_FROUND_CUR_DIRECTION);
+}
+
+[[gnu::always_inline]] inline Lanes16 minLanes (Lanes16 a, Lanes16 b) noexcept
+{
+    return __builtin_ia32_minps512_mask (a, b, a, (unsigned short) 0xffff, _MM_FROUND_CUR_DIRECTION);
+}
+
+/** Every lane of v held between low and high. */
+template <typename V>
+[[gnu::always_inline]] inline V clampLanes (V v, float low, float high) noexcept
+{
+    return minLanes (maxLanes (v, V {} + low), V {} + high);
+}
+
+/** fastTanh of every lane, exactly as the engine's where the caller does not fuse products into
+    sums. */
+template <typename V>
+[[gnu::always_inline]] inline V exactTanh (V v) noexcept
+{
+    const V x = clampLanes (v, -9.0f, 9.0f);
+    return clampLanes (detail::tanhRatio (x, x * x), -1.0f, 1.0f);
+}
+
+[[gnu::always_inline]] inline Lanes8 reciprocalEstimate (Lanes8 v) noexcept
+{
+    return __builtin_ia32_rcpps256 (v);
+}
+
+[[gnu::always_inline]] inline Lanes16 reciprocalEstimate (Lanes16 v) noexcept
+{
+    return __builtin_ia32_rcp14ps512_mask (v, v, (unsigned short) 0xffff);
+}
+
+/** a b + c, rounded once. */
+[[gnu::always_inline]] inline Lanes8 fusedMultiplyAdd (Lanes8 a, Lanes8 b, Lanes8 c) noexcept
+{
+    return __builtin_ia32_vfmaddps256 (a, b, c);
+}
+
+[[gnu::always_inline]] inline Lanes16 fusedMultiplyAdd (Lanes16 a, Lanes16 b, Lanes16 c) noexcept
+{
+    return __builtin_ia32_vfmaddps512_mask (a, b, c, (unsigned short) 0xffff, _MM_FROUND_CUR_DIRECTION);
+}
+
+namespace detail
+{
+/** Lanes whose every product is fused into the sum it goes into, whatever the compiler would
+    contract: the engine's polynomials evaluated on them use fused multiply-adds throughout. */
+template <typename V>
+struct Fused
+{
+    V v;
+};
+
+template <typename V>
+struct FusedProduct
+{
+    V a, b;
+};
+
+template <typename V>
+[[gnu::always_inline]] inline Fused<V> operator+ (Fused<V> a, float k) noexcept
+{
+    return { a.v + k };
+}
+
+template <typename V>
+[[gnu::always_inline]] inline FusedProduct<V> operator* (Fused<V> a, Fused<V> b) noexcept
+{
+    return { a.v, b.v };
+}
+
+template <typename V>
+[[gnu::always_inline]] inline Fused<V> operator+ (Fused<V> c, FusedProduct<V> p) noexcept
+{
+    return { fusedMultiplyAdd (p.a, p.b, c.v) };
+}
+} // namespace detail
+
+/** fastTanh of every lane, the cheaper way: the polynomials with fused multiply-adds, the
+    division a refined reciprocal estimate, as exact as the approximant. */
+template <typename V>
+[[gnu::always_inline]] inline V tanh (V v) noexcept
+{
+    const V one = V {} + 1.0f, x = clampLanes (v, -9.0f, 9.0f);
+    detail::Fused<V> num, den;
+    vesk::detail::tanhTerms (detail::Fused<V> { x * x }, num, den);
+    V r = reciprocalEstimate (den.v);
+    r = fusedMultiplyAdd (r, fusedMultiplyAdd (-den.v, r, one), r);
+    return clampLanes (x * num.v * r, -1.0f, 1.0f);
 }
 
 /** Rows r[0..7] become columns: afterwards r[j][i] is what r[i][j] was. */
-[[gnu::always_inline]] inline void transpose8 (Lane8* r) noexcept
+[[gnu::always_inline]] inline void transpose8 (Lanes8* r) noexcept
 {
-    const Lane8 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]);
-    const Lane8 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]);
-    const Lane8 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]);
-    const Lane8 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
-    const Lane8 s0 = _mm256_shuffle_ps (t0, t2, 0x44), s1 = _mm256_shuffle_ps (t0, t2, 0xee);
-    const Lane8 s2 = _mm256_shuffle_ps (t1, t3, 0x44), s3 = _mm256_shuffle_ps (t1, t3, 0xee);
-    const Lane8 s4 = _mm256_shuffle_ps (t4, t6, 0x44), s5 = _mm256_shuffle_ps (t4, t6, 0xee);
-    const Lane8 s6 = _mm256_shuffle_ps (t5, t7, 0x44), s7 = _mm256_shuffle_ps (t5, t7, 0xee);
-    r[0] = _mm256_permute2f128_ps (s0, s4, 0x20);
-    r[1] = _mm256_permute2f128_ps (s1, s5, 0x20);
-    r[2] = _mm256_permute2f128_ps (s2, s6, 0x20);
-    r[3] = _mm256_permute2f128_ps (s3, s7, 0x20);
-    r[4] = _mm256_permute2f128_ps (s0, s4, 0x31);
-    r[5] = _mm256_permute2f128_ps (s1, s5, 0x31);
-    r[6] = _mm256_permute2f128_ps (s2, s6, 0x31);
-    r[7] = _mm256_permute2f128_ps (s3, s7, 0x31);
+    typedef int Order __attribute__ ((vector_size (32)));
+    constexpr Order unpackLow { 0, 8, 1, 9, 4, 12, 5, 13 }, unpackHigh { 2, 10, 3, 11, 6, 14, 7, 15 };
+    constexpr Order pairsLow { 0, 1, 8, 9, 4, 5, 12, 13 }, pairsHigh { 2, 3, 10, 11, 6, 7, 14, 15 };
+    constexpr Order halvesLow { 0, 1, 2, 3, 8, 9, 10, 11 }, halvesHigh { 4, 5, 6, 7, 12, 13, 14, 15 };
+    Lanes8 t[8], s[8];
+    for (int i = 0; i < 8; i += 2)
+    {
+        t[i] = __builtin_shuffle (r[i], r[i + 1], unpackLow);
+        t[i + 1] = __builtin_shuffle (r[i], r[i + 1], unpackHigh);
+    }
+    for (int i = 0; i < 8; i += 4)
+        for (int j = 0; j < 2; ++j)
+        {
+            s[i + 2 * j] = __builtin_shuffle (t[i + j], t[i + j + 2], pairsLow);
+            s[i + 2 * j + 1] = __builtin_shuffle (t[i + j], t[i + j + 2], pairsHigh);
+        }
+    for (int i = 0; i < 4; ++i)
+    {
+        r[i] = __builtin_shuffle (s[i], s[i + 4], halvesLow);
+        r[i + 4] = __builtin_shuffle (s[i], s[i + 4], halvesHigh);
+    }
 }
 
-#pragma GCC pop_options
+/** The sums of the even lanes and of the odd lanes, pairwise from the halves down. */
+template <typename V>
+[[gnu::always_inline]] inline void sumEvenAndOdd (V v, float& even, float& odd) noexcept
+{
+    if constexpr (sizeof (V) == sizeof (Lanes4))
+    {
+        even = v[0] + v[2];
+        odd = v[1] + v[3];
+    }
+    else
+    {
+        using Half = std::conditional_t<sizeof (V) == sizeof (Lanes16), Lanes8, Lanes4>;
+        const float* lanes = reinterpret_cast<const float*> (&v);
+        sumEvenAndOdd (load<Half> (lanes) + load<Half> (lanes + lanesIn<Half>), even, odd);
+    }
+}
 } // namespace vesk::wide
 #else
 #define VESK_WIDE_LANES 0

@@ -1,5 +1,6 @@
 // Bands on the smooth, parallel and transient engines, measured through the whole processor.
 #include "processor/dsp/BandpassCoefficients.h"
+#include "processor/dsp/MovedBellBank.h"
 #include "processor/dsp/SmoothBellBank.h"
 #include "support/BandEngineHarness.h"
 #include "support/ProcessorFixture.h"
@@ -112,9 +113,10 @@ TEST (BandEnginesInProcessor, BellsAtRestTakeTheirGainsAtEveryBlockSize)
     }
 }
 
-// The processor runs Bells at rest together, their lines borrowing the shared input: a session
-// played that way and again with every Bell running alone nulls, through routing changes both
-// ways, a bypass, moves in time and back, feedback, and Bells added while others rest.
+// The processor runs Bells together in its two banks: those at rest, their lines borrowing the
+// shared input, and those moved in time or feeding back while they hold still. A session played
+// that way and again with every Bell running alone nulls, through routing changes both ways, a
+// bypass, moves in time and back, feedback, and Bells added while others rest.
 TEST (BandEnginesInProcessor, BellsRunTogetherSoundAsEachAlone)
 {
     struct Change
@@ -156,7 +158,11 @@ TEST (BandEnginesInProcessor, BellsRunTogetherSoundAsEachAlone)
     const auto in = noise ((size_t) (5.5 * rate), 0.5f, 21);
     struct WidthGuard
     {
-        ~WidthGuard() { SmoothBellBank::limitLanesForTesting (16); }
+        ~WidthGuard()
+        {
+            SmoothBellBank::limitLanesForTesting (16);
+            MovedBellBank::limitLanesForTesting (16);
+        }
     } restoreWidth;
 
     for (const int hostBlock : { 64, 500 })
@@ -165,6 +171,7 @@ TEST (BandEnginesInProcessor, BellsRunTogetherSoundAsEachAlone)
         for (const int lanes : { 16, 0 })
         {
             SmoothBellBank::limitLanesForTesting (lanes);
+            MovedBellBank::limitLanesForTesting (lanes);
             ProcessorHarness h;
             h->prepareToPlay (rate, 512);
             size_t next = 0;

@@ -56,11 +56,8 @@ struct Member
     } channel[numChannels];
 };
 
-typedef float Lanes8 __attribute__ ((vector_size (32)));
-typedef float Lanes16 __attribute__ ((vector_size (64)));
-typedef float Lanes4 __attribute__ ((vector_size (16)));
-typedef std::int32_t Bits8 __attribute__ ((vector_size (32)));
-typedef std::int32_t Bits16 __attribute__ ((vector_size (64)));
+using wide::Lanes16;
+using wide::Lanes8;
 
 /** Bells side by side: sub-band p of the group's j-th bell is lane j of row p. Lanes of no bell
     have zero coefficients and gain, so they add exactly nothing. */
@@ -92,70 +89,13 @@ template <typename V>
     return product;
 }
 
-template <typename V>
-[[gnu::always_inline]] inline V clampLanes (V v, float low, float high) noexcept
-{
-    v = v < low ? V {} + low : v;
-    return v > high ? V {} + high : v;
-}
-
-/** fastTanh of every lane. */
-template <typename V>
-[[gnu::always_inline]] inline V tanhLanes (V v) noexcept
-{
-    const V x = clampLanes (v, -9.0f, 9.0f);
-    return clampLanes (detail::tanhRatio (x, x * x), -1.0f, 1.0f);
-}
-
-/** tanhLanes of lanes that all lie within +-1, as an odd polynomial: within 3.4e-7 of it there
-    (a few float roundings) at a third of the cost. A bell's shaper mostly sees values this small. */
-template <typename V>
-[[gnu::always_inline]] inline V tanhNearZero (V x) noexcept
-{
-    const V y = x * x;
-    return x
-           * (1.0f
-              + y
-                    * (-3.333298678e-01f
-                       + y
-                             * (1.332640888e-01f
-                                + y
-                                      * (-5.349870830e-02f
-                                         + y * (2.035976125e-02f + y * (-6.259341353e-03f + y * 1.058265405e-03f))))));
-}
-
-/** Whether every lane of every value lies within +-1. */
-template <typename V>
-[[gnu::always_inline]] inline bool allNearZero (const V* values, int numValues) noexcept
-{
-    using Bits = std::conditional_t<sizeof (V) == sizeof (Lanes16), Bits16, Bits8>;
-    Bits peak {};
-    for (int i = 0; i < numValues; ++i)
-    {
-        const Bits magnitude = (Bits) values[i] & 0x7fffffff; // the bits, less the sign
-        peak = magnitude > peak ? magnitude : peak;
-    }
-    for (int j = 0; j < Group<V>::lanes; ++j)
-        if (peak[j] > 0x3f800000) // 1.0f, and anything larger, infinite or not a number
-            return false;
-    return true;
-}
-
+/** The sum of every lane. */
 template <typename V>
 [[gnu::always_inline]] inline float sumLanes (V v) noexcept
 {
-    if constexpr (sizeof (V) == sizeof (Lanes4))
-    {
-        return (v[0] + v[2]) + (v[1] + v[3]);
-    }
-    else
-    {
-        using Half = std::conditional_t<sizeof (V) == sizeof (Lanes16), Lanes8, Lanes4>;
-        Half low, high;
-        std::memcpy (&low, &v, sizeof (Half));
-        std::memcpy (&high, reinterpret_cast<const char*> (&v) + sizeof (Half), sizeof (Half));
-        return sumLanes (low + high);
-    }
+    float even, odd;
+    wide::sumEvenAndOdd (v, even, odd);
+    return even + odd;
 }
 
 /** Whether every lane's band-passes have b2 == -b0, as designed ones do: then b2 * x2 is the
@@ -325,12 +265,12 @@ template <typename V, int channels>
                 filterChannel<V, true> (k, c, dry[c], shaperIn, numSamples);
             else
                 filterChannel<V, false> (k, c, dry[c], shaperIn, numSamples);
-            if (allNearZero (shaperIn, numSamples))
+            if (wide::allWithinUnity (shaperIn, numSamples))
                 for (int i = 0; i < numSamples; ++i)
-                    added[c][i] += tanhNearZero (shaperIn[i]) * k.level;
+                    added[c][i] += wide::tanhWithinUnity (shaperIn[i]) * k.level;
             else
                 for (int i = 0; i < numSamples; ++i)
-                    added[c][i] += tanhLanes (shaperIn[i]) * k.level;
+                    added[c][i] += wide::exactTanh (shaperIn[i]) * k.level;
         }
     }
 
@@ -385,7 +325,7 @@ VESK_BANK_KERNEL (Lanes16)
 int widestLanes() noexcept
 {
     const int limit = laneLimit.load (std::memory_order_relaxed);
-    if (limit >= 16 && __builtin_cpu_supports ("avx512f"))
+    if (limit >= 16 && wide::widestLanesAvailable())
         return 16;
     if (limit >= 8 && wide::wideLanesAvailable())
         return 8;

@@ -14,6 +14,7 @@
 
 #include <immintrin.h>
 
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -87,6 +88,43 @@ template <typename V>
 {
     const V x = clampLanes (v, -9.0f, 9.0f);
     return clampLanes (detail::tanhRatio (x, x * x), -1.0f, 1.0f);
+}
+
+/** exactTanh of lanes that all lie within +-1, as an odd polynomial fitted to it: within 3.4e-7
+    of it there (a few float roundings), at a third of the cost. A band's shaper mostly sees values
+    this small; allWithinUnity() says where it may stand in. */
+template <typename V>
+[[gnu::always_inline]] inline V tanhWithinUnity (V x) noexcept
+{
+    const V y = x * x;
+    return x
+           * (1.0f
+              + y
+                    * (-3.333298678e-01f
+                       + y
+                             * (1.332640888e-01f
+                                + y
+                                      * (-5.349870830e-02f
+                                         + y * (2.035976125e-02f + y * (-6.259341353e-03f + y * 1.058265405e-03f))))));
+}
+
+/** Whether every lane of every value lies within +-1. */
+template <typename V>
+[[gnu::always_inline]] inline bool allWithinUnity (const V* values, int numValues) noexcept
+{
+    typedef std::int32_t Bits8 __attribute__ ((vector_size (32)));
+    typedef std::int32_t Bits16 __attribute__ ((vector_size (64)));
+    using Bits = std::conditional_t<sizeof (V) == sizeof (Lanes16), Bits16, Bits8>;
+    Bits peak {};
+    for (int i = 0; i < numValues; ++i)
+    {
+        const Bits magnitude = (Bits) values[i] & 0x7fffffff; // the bits, less the sign
+        peak = magnitude > peak ? magnitude : peak;
+    }
+    for (int j = 0; j < lanesIn<V>; ++j)
+        if (peak[j] > 0x3f800000) // 1.0f, and anything larger, infinite or not a number
+            return false;
+    return true;
 }
 
 [[gnu::always_inline]] inline Lanes8 reciprocalEstimate (Lanes8 v) noexcept

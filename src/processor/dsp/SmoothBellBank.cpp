@@ -324,12 +324,7 @@ VESK_BANK_KERNEL (Lanes16)
 /** The width of the widest kernel this processor runs (and tests allow), or 0. */
 int widestLanes() noexcept
 {
-    const int limit = laneLimit.load (std::memory_order_relaxed);
-    if (limit >= 16 && wide::widestLanesAvailable())
-        return 16;
-    if (limit >= 8 && wide::wideLanesAvailable())
-        return 8;
-    return 0;
+    return wide::widestLanesWithin (laneLimit.load (std::memory_order_relaxed));
 }
 } // namespace
 

@@ -32,6 +32,17 @@ inline bool widestLanesAvailable() noexcept
     return wideLanesAvailable() && __builtin_cpu_supports ("avx512f");
 }
 
+/** The most floats a vector of this processor holds, 16 or 8, and no more than limit; 0 where it
+    has neither width or limit is below 8. */
+inline int widestLanesWithin (int limit) noexcept
+{
+    if (limit >= 16 && widestLanesAvailable())
+        return 16;
+    if (limit >= 8 && wideLanesAvailable())
+        return 8;
+    return 0;
+}
+
 typedef float Lanes4 __attribute__ ((vector_size (16)));
 typedef float Lanes8 __attribute__ ((vector_size (32)));
 typedef float Lanes16 __attribute__ ((vector_size (64)));

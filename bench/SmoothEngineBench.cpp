@@ -65,7 +65,7 @@ struct SmoothScene
             b->lineC.setTargetDelay ((float) (latencyMs / 1000.0 * rate));
             b->engine.beginBlock (b->targets, b->entering, 1.0f, b->lineB, b->lineC);
             b->entering = false;
-            if (! (banks && (resting.join (b->engine, b->lineC) || moved.join (b->engine, b->lineC))))
+            if (! (banks && (resting.join (b->engine, b->lineC) || moved.join (b->engine, b->lineB, b->lineC))))
                 b->engine.process (dry.getArrayOfReadPointers(), buffer.getArrayOfWritePointers(), channels, n, b->lineB,
                                    b->lineC);
         }

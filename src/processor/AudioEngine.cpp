@@ -308,7 +308,9 @@ void AudioEngine::runBands (juce::AudioBuffer<float>& buffer, int C, int N) noex
                 band.smooth.beginBlock (smoothTargets, band.previousKind != kind, convolution.getFadeProgress(), band.delayB,
                                         band.delayC);
                 band.previousKind = kind;
-                if (serial || ! (restingBells.join (band.smooth, band.delayC) || movedBells.join (band.smooth, band.delayC)))
+                if (serial
+                    || ! (restingBells.join (band.smooth, band.delayC)
+                          || movedBells.join (band.smooth, band.delayB, band.delayC)))
                     band.smooth.process (in, out, C, N, band.delayB, band.delayC);
                 break;
 

@@ -73,7 +73,8 @@ inline Channels renderWithBanks (const std::vector<SmoothBand*>& bands, const Ch
             band->lineC.setTargetDelay ((float) (band->alignMs / 1000.0 * band->rate));
             band->engine.beginBlock (band->targets, band->entering, 1.0f, band->lineB, band->lineC);
             band->entering = false;
-            if (! (resting.join (band->engine, band->lineC) || (movedBank && moved.join (band->engine, band->lineC))))
+            if (! (resting.join (band->engine, band->lineC)
+                   || (movedBank && moved.join (band->engine, band->lineB, band->lineC))))
                 band->engine.process (in, o, channels, n, band->lineB, band->lineC);
         }
         joined.resting += resting.size();

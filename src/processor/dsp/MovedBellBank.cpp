@@ -436,20 +436,24 @@ MovedBellBank::MovedBellBank() : work (std::make_unique<Workspace>())
 {}
 MovedBellBank::~MovedBellBank() = default;
 
-bool MovedBellBank::join (SmoothEngine& engine, FracDelayLine& lineC) noexcept
+bool MovedBellBank::join (SmoothEngine& engine, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
 {
     if (widestLanes() == 0 || count == capacity || ! engine.holdsStillForBank (lineC, minimumStretch))
         return false;
     engines[count] = &engine;
     lines[count] = &lineC;
+    linesB[count] = &lineB;
     ++count;
     return true;
 }
 
 void MovedBellBank::process (const float* const* input, float* const* output, int channels, int numSamples) noexcept
 {
-    if (count == 0)
+    if (count < fewestMembers)
     {
+        for (int m = 0; m < count; ++m)
+            engines[m]->process (input, output, channels, numSamples, *linesB[m], *lines[m]);
+        count = 0;
         lastCount = 0;
         return;
     }
@@ -618,7 +622,7 @@ struct MovedBellBank::Workspace
 MovedBellBank::MovedBellBank() = default;
 MovedBellBank::~MovedBellBank() = default;
 
-bool MovedBellBank::join (SmoothEngine&, FracDelayLine&) noexcept
+bool MovedBellBank::join (SmoothEngine&, FracDelayLine&, FracDelayLine&) noexcept
 {
     return false; // every bell processes itself
 }

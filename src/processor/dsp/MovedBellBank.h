@@ -33,10 +33,14 @@ public:
     MovedBellBank();
     ~MovedBellBank();
 
+    /** A block with fewer members runs each one's own process() instead: a bell alone in a group
+        of four or eight costs more than its engine's own stretches. */
+    static constexpr int fewestMembers = 2;
+
     /** Takes the bell, after its beginBlock(), when it is moved in time or feeds back and nothing
         of it glides for the whole block. false: the engine processes the block itself, as it
-        would without a bank. */
-    bool join (SmoothEngine& engine, FracDelayLine& lineC) noexcept;
+        would without a bank. lineB and lineC are the band's lines, as process() would take them. */
+    bool join (SmoothEngine& engine, FracDelayLine& lineB, FracDelayLine& lineC) noexcept;
 
     /** Every member reads input (the same for all) and adds its difference to output, as each
         engine's process() would; then the bank is empty again. */
@@ -57,6 +61,7 @@ private:
     std::unique_ptr<Workspace> work;
     SmoothEngine* engines[capacity] {};
     FracDelayLine* lines[capacity] {};
+    FracDelayLine* linesB[capacity] {};
     int count = 0;
 
     // The members of the last block and their engines' counts of state changes after it: while

@@ -142,7 +142,6 @@ void SmoothEngine::reset() noexcept
 
 void SmoothEngine::resetSections() noexcept
 {
-    ++stateChanges;
     stopFollowingTwins();
     tapsLikeLineC = 0;
     bankedSamples = 0;
@@ -405,11 +404,16 @@ void SmoothEngine::settleFeedbackMemory() noexcept
     feedbackFromTwins = false;
 }
 
-void SmoothEngine::processFrame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
+void SmoothEngine::takeOverFromBanks() noexcept
 {
     ++stateChanges;
     bankedSamples = 0;
     settleFeedbackMemory();
+}
+
+void SmoothEngine::processFrame (const float* x, float* out, int channels, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
+{
+    takeOverFromBanks();
     stopFollowingTwins();
     countWrittenTaps (1);
     switch (cutType)
@@ -700,10 +704,8 @@ bool SmoothEngine::holdsStillForBank (const FracDelayLine& lineC, int minimumStr
 void SmoothEngine::process (const float* const* input, float* const* output, int channels, int numSamples, FracDelayLine& lineB,
                             FracDelayLine& lineC) noexcept
 {
-    ++stateChanges;
-    bankedSamples = 0;
+    takeOverFromBanks();
     channels = std::min (channels, (int) numChannels);
-    settleFeedbackMemory();
     repayHistory (lineC, numSamples);
     if (cutType == noCut)
     {

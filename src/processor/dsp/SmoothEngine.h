@@ -128,7 +128,11 @@ private:
     void runBellAtRest (const float* const* input, float* const* output, int channels, int numSamples,
                         FracDelayLine& lineC) noexcept;
     void stopFollowingTwins() noexcept;
-    void forgetFeedback() noexcept;
+    void forgetFeedback() noexcept; // counts as a change of state, as every reset does
+
+    /** The engine runs a block or frame itself: what the banks left (feedback memory to work out,
+        a run of banked samples, groups that held its state) no longer stands. */
+    void takeOverFromBanks() noexcept;
 
     /** Works out the feedback memory a bank left to be worked out, before anything reads it:
         this engine's own processing does, and a bank that turns a bell away does. */

@@ -4,6 +4,7 @@
 //   banked      how many of the Bells the bank ran
 #include "processor/dsp/FracDelayLine.h"
 #include "processor/dsp/SharedBandInput.h"
+#include "processor/dsp/WideLanes.h"
 #include "processor/dsp/SmoothBellBank.h"
 #include "processor/dsp/SmoothEngine.h"
 
@@ -31,7 +32,7 @@ struct Bell
 void BM_SmoothBellBank (benchmark::State& state)
 {
     const int block = (int) state.range (0), lanes = (int) state.range (1);
-    vesk::SmoothBellBank::limitLanesForTesting (lanes);
+    vesk::wide::limitLanesForTesting (lanes);
     vesk::SharedBandInput shared;
     shared.allocate (vesk::SmoothEngine::tapLineLength (rate, 0));
     std::vector<std::unique_ptr<Bell>> band;
@@ -82,7 +83,7 @@ void BM_SmoothBellBank (benchmark::State& state)
     }
     state.counters["banked"] = joined;
     state.counters["realtime_x"] = benchmark::Counter ((double) block / rate, benchmark::Counter::kIsIterationInvariantRate);
-    vesk::SmoothBellBank::limitLanesForTesting (16);
+    vesk::wide::limitLanesForTesting (16);
 }
 BENCHMARK (BM_SmoothBellBank)->ArgsProduct ({ { 64, 512 }, { 8, 16 } });
 } // namespace

@@ -5,6 +5,7 @@
 #include "processor/dsp/MovedBellBank.h"
 #include "processor/dsp/SharedBandInput.h"
 #include "processor/dsp/SmoothBellBank.h"
+#include "processor/dsp/WideLanes.h"
 #include "support/BandEngineHarness.h"
 #include "support/ReferenceSmoothEngine.h"
 
@@ -30,18 +31,23 @@ struct Banks
     MovedBellBank moved;
 };
 
-/** check (lanes) at each vector width a bank has, 8 and 16 lanes (where the processor has them),
-    with the bank limited to it; the limit is lifted afterwards. */
-template <typename Bank, typename Check>
+/** Limits the banks' vectors to lanes floats (below 8: the banks are off) while it lives. */
+struct BankLanes
+{
+    explicit BankLanes (int lanes) { wide::limitLanesForTesting (lanes); }
+    ~BankLanes() { wide::limitLanesForTesting (16); }
+    BankLanes (const BankLanes&) = delete;
+    BankLanes& operator= (const BankLanes&) = delete;
+};
+
+/** check (lanes) at each vector width the banks have, 8 and 16 lanes (where the processor has
+    them), with the banks limited to it. */
+template <typename Check>
 void atEachWidth (Check&& check)
 {
-    struct Lift
-    {
-        ~Lift() { Bank::limitLanesForTesting (16); }
-    } lift;
     for (const int lanes : { 8, 16 })
     {
-        Bank::limitLanesForTesting (lanes);
+        const BankLanes limit (lanes);
         check (lanes);
     }
 }

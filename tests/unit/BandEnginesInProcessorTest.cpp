@@ -1,10 +1,9 @@
 // Bands on the smooth, parallel and transient engines, measured through the whole processor.
 #include "processor/dsp/BandpassCoefficients.h"
-#include "processor/dsp/MovedBellBank.h"
-#include "processor/dsp/SmoothBellBank.h"
 #include "support/BandEngineHarness.h"
 #include "support/ProcessorFixture.h"
 #include "support/SignalMeasures.h"
+#include "support/SmoothBanks.h"
 
 #include <complex>
 
@@ -131,47 +130,34 @@ TEST (BandEnginesInProcessor, BellsRunTogetherSoundAsEachAlone)
                             { "freq", 40.0f * std::pow (300.0f, (float) b / 9.0f) },
                             { "gain", b % 2 == 0 ? 3.0f : -3.0f } });
     };
+    // Two Bells at a time, so that the bank for Bells moved in time has members to run together.
+    const auto setBands = [] (std::vector<int> bands, const char* id, float value)
+    {
+        return [=] (ProcessorHarness& h)
+        {
+            for (const int b : bands)
+                h.setBand (b, { { id, value } });
+            };
+    };
     const std::vector<Change> changes {
         { 0.0, [&] (ProcessorHarness& h) { bells (h, 0, 8); } },
         { 1.0, [] (ProcessorHarness& h) { h.set (GlobalParameterIds::bandsSerial, 1); } },
         { 1.5, [] (ProcessorHarness& h) { h.set (GlobalParameterIds::bandsSerial, 0); } },
-        { 2.5,
-          [] (ProcessorHarness& h) {
-        h.setBand (2, { { "time", 15 } });
-         } },
-        { 2.7,
-          [] (ProcessorHarness& h) {
-        h.setBand (4, { { "fb", 0.4f } });
-         } },
-        { 3.3,
-          [] (ProcessorHarness& h) {
-        h.setBand (2, { { "time", 0 } });
-         } },
-        { 3.5,
-          [] (ProcessorHarness& h) {
-        h.setBand (4, { { "fb", 0 } });
-         } },
+        { 2.5, setBands ({ 2, 6 }, "time", 15) },
+        { 2.7, setBands ({ 4, 5 }, "fb", 0.4f) },
+        { 3.3, setBands ({ 2, 6 }, "time", 0) },
+        { 3.5, setBands ({ 4, 5 }, "fb", 0) },
         { 3.8, [] (ProcessorHarness& h) { h.set (GlobalParameterIds::bypassAll, 1); } },
         { 4.0, [] (ProcessorHarness& h) { h.set (GlobalParameterIds::bypassAll, 0); } },
         { 4.2, [&] (ProcessorHarness& h) { bells (h, 8, 10); } },
-        };
+    };
     const auto in = noise ((size_t) (5.5 * rate), 0.5f, 21);
-    struct WidthGuard
-    {
-        ~WidthGuard()
-        {
-            SmoothBellBank::limitLanesForTesting (16);
-            MovedBellBank::limitLanesForTesting (16);
-        }
-    } restoreWidth;
-
     for (const int hostBlock : { 64, 500 })
     {
         std::vector<float> out[2];
         for (const int lanes : { 16, 0 })
         {
-            SmoothBellBank::limitLanesForTesting (lanes);
-            MovedBellBank::limitLanesForTesting (lanes);
+            const test::BankLanes limit (lanes);
             ProcessorHarness h;
             h->prepareToPlay (rate, 512);
             size_t next = 0;

@@ -116,7 +116,7 @@ TEST (MovedBellBank, NullsAgainstTheEngineItReplaced)
     };
     constexpr size_t segmentLength = 12000;
 
-    atEachWidth<MovedBellBank> (
+    atEachWidth (
         [&] (int lanes)
         {
         for (const auto& k : cases)

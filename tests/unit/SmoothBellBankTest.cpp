@@ -81,14 +81,11 @@ TEST (SmoothBellBank, NullsAgainstTheEngineItReplaced)
     constexpr size_t segmentLength = 12000;
 
     // Each vector width the bank has, where this processor runs it.
-    struct WidthGuard
-    {
-        ~WidthGuard() { SmoothBellBank::limitLanesForTesting (16); }
-    } restoreWidth;
-    for (const int lanes : { 8, 16 })
+    atEachWidth (
+        [&] (int lanes)
+        {
         for (const auto& k : cases)
         {
-            SmoothBellBank::limitLanesForTesting (lanes);
             const size_t length = segmentLength * k.segments.size();
             Channels in { whiteNoise (length, 0.5f, 51), whiteNoise (length, 0.5f, 52) };
             in.resize (k.channels);
@@ -125,5 +122,6 @@ TEST (SmoothBellBank, NullsAgainstTheEngineItReplaced)
                         << k.name << ", block " << block << ", channel " << c << ", " << lanes << " lanes";
             }
         }
+    });
 }
 } // namespace vesk::test

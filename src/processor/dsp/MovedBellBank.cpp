@@ -11,22 +11,11 @@
 #include "processor/dsp/WideLanes.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <utility>
 
 namespace vesk
 {
-namespace
-{
-std::atomic<int> laneLimit { 16 };
-}
-
-void MovedBellBank::limitLanesForTesting (int lanes) noexcept
-{
-    laneLimit.store (lanes);
-}
-
 #if VESK_WIDE_LANES
 namespace
 {
@@ -419,11 +408,6 @@ void runStretchesIn (const Lanes16*, const Block& b) noexcept
     runStretchesOfLanes16 (b);
 }
 
-/** The width of the widest kernel this processor runs (and tests allow), or 0. */
-int widestLanes() noexcept
-{
-    return wide::widestLanesWithin (laneLimit.load (std::memory_order_relaxed));
-}
 } // namespace
 
 struct MovedBellBank::Workspace
@@ -438,7 +422,7 @@ MovedBellBank::~MovedBellBank() = default;
 
 bool MovedBellBank::join (SmoothEngine& engine, FracDelayLine& lineB, FracDelayLine& lineC) noexcept
 {
-    if (widestLanes() == 0 || count == capacity || ! engine.holdsStillForBank (lineC, minimumStretch))
+    if (wide::widestLanesAllowed() == 0 || count == capacity || ! engine.holdsStillForBank (lineC, minimumStretch))
         return false;
     engines[count] = &engine;
     lines[count] = &lineC;
@@ -457,7 +441,7 @@ void MovedBellBank::process (const float* const* input, float* const* output, in
         lastCount = 0;
         return;
     }
-    if (widestLanes() == 16)
+    if (wide::widestLanesAllowed() == 16)
         run<Lanes16> (input, output, channels, numSamples);
     else
         run<Lanes8> (input, output, channels, numSamples);

@@ -48,11 +48,6 @@ public:
 
     int size() const noexcept { return count; }
 
-    /** The widest vectors (in floats: 8 or 16) the bank may use from now on, so that tests can
-        check each width where the processor has the wider one; a narrower limit than 8 turns the
-        bank off. */
-    static void limitLanesForTesting (int lanes) noexcept;
-
 private:
     struct Workspace;
     template <typename Lanes>

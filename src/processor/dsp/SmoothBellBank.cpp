@@ -13,30 +13,13 @@
 #include "processor/dsp/WideLanes.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <type_traits>
 #include <utility>
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#define VESK_BELL_BANK 1
-#else
-#define VESK_BELL_BANK 0
-#endif
-
 namespace vesk
 {
-namespace
-{
-std::atomic<int> laneLimit { 16 };
-}
-
-void SmoothBellBank::limitLanesForTesting (int lanes) noexcept
-{
-    laneLimit.store (lanes);
-}
-
-#if VESK_BELL_BANK
+#if VESK_WIDE_LANES
 namespace
 {
 constexpr int numTaps = SmoothEngine::numTaps;
@@ -321,17 +304,12 @@ VESK_BANK_KERNEL (Lanes16)
 #pragma GCC pop_options
 #undef VESK_BANK_KERNEL
 
-/** The width of the widest kernel this processor runs (and tests allow), or 0. */
-int widestLanes() noexcept
-{
-    return wide::widestLanesWithin (laneLimit.load (std::memory_order_relaxed));
-}
 } // namespace
 
 void SmoothBellBank::begin (SharedBandInput* shared) noexcept
 {
     history = shared != nullptr && shared->isAllocated() ? shared : nullptr;
-    lanes = history != nullptr ? widestLanes() : 0;
+    lanes = history != nullptr ? wide::widestLanesAllowed() : 0;
     count = 0;
 }
 

@@ -47,10 +47,6 @@ public:
 
     int size() const noexcept { return count; }
 
-    /** The widest vectors (in floats: 8 or 16) banks may use from now on, so that tests can check
-        each width where the processor has the wider one; a narrower limit than 8 turns banks off. */
-    static void limitLanesForTesting (int lanes) noexcept;
-
     static constexpr int groupStorageBytes = 5120;
 
 private:

@@ -7,6 +7,20 @@
 // 16). They take and return vectors: an includer silences GCC's note on how such values would
 // cross a real call (-Wpsabi).
 
+#include <atomic>
+
+namespace vesk::wide
+{
+/** The widest vectors, in floats (8 or 16), the banks may use from now on, so that tests can
+    check each width where the processor has the wider one; a limit below 8 turns the banks off. */
+inline std::atomic<int> laneLimit { 16 };
+
+inline void limitLanesForTesting (int lanes) noexcept
+{
+    laneLimit.store (lanes);
+}
+} // namespace vesk::wide
+
 #if defined(__GNUC__) && defined(__x86_64__)
 #define VESK_WIDE_LANES 1
 
@@ -32,10 +46,11 @@ inline bool widestLanesAvailable() noexcept
     return wideLanesAvailable() && __builtin_cpu_supports ("avx512f");
 }
 
-/** The most floats a vector of this processor holds, 16 or 8, and no more than limit; 0 where it
-    has neither width or limit is below 8. */
-inline int widestLanesWithin (int limit) noexcept
+/** The most floats a vector of this processor holds, 16 or 8, within the tests' limit; 0 where
+    it has neither width or the banks are off. */
+inline int widestLanesAllowed() noexcept
 {
+    const int limit = laneLimit.load (std::memory_order_relaxed);
     if (limit >= 16 && widestLanesAvailable())
         return 16;
     if (limit >= 8 && wideLanesAvailable())

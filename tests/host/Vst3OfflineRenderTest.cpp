@@ -361,7 +361,9 @@ namespace vesk::host
 {
 // Once the bands have settled, an export of a session sounds exactly as its playback does: a band
 // on the FIR engine, a Bell moved 3 ms late on the smooth engine and one on the parallel engine,
-// rendered live (the module's timer ticking between blocks) and offline by two fresh instances.
+// four plain Bells (which run together at rest) and two more Bells moved late (which run together
+// moved), rendered live (the module's timer ticking between blocks) and offline by two fresh
+// instances.
 TEST (OfflineModulation, AnExportSoundsAsPlaybackOnceTheBandsHaveSettled)
 {
     const auto render = [] (bool offline)
@@ -380,6 +382,17 @@ TEST (OfflineModulation, AnExportSoundsAsPlaybackOnceTheBandsHaveSettled)
         setParam (*plugin, "Band 3 vesk range", 0.0f);
         setParam (*plugin, "Band 3 parallel vesk", 1.0f);
         setParam (*plugin, "Band 3 freq", normalisedFor (*plugin, "Band 3 freq", "1.2 kHz"));
+        const char* const freqs[] { "100 Hz", "300 Hz", "2 kHz", "5 kHz", "150 Hz", "3 kHz" };
+        for (int b = 4; b <= 9; ++b)
+        {
+            const juce::String band = "Band " + juce::String (b) + " ";
+            setParam (*plugin, band + "used", 1.0f);
+            setParam (*plugin, band + "vesk range", 0.0f);
+            setParam (*plugin, band + "freq", normalisedFor (*plugin, band + "freq", freqs[b - 4]));
+            setParam (*plugin, band + "gain", normalisedFor (*plugin, band + "gain", b % 2 == 0 ? "3 dB" : "-3 dB"));
+            if (b >= 8)
+                setParam (*plugin, band + "time", normalisedFor (*plugin, band + "time", b == 8 ? "2 ms" : "4 ms"));
+        }
         plugin->setNonRealtime (offline);
         EXPECT_TRUE (HostedPlugin::prepareAndAwaitLatency (*plugin, rate, 512, latency));
         Renderer renderer (*plugin);

@@ -32,15 +32,13 @@ inline void useBand (VeskEQProcessor& p, int b, int shape, int mode, float freq,
 inline void feedAnalyser (VeskEQProcessor& p, juce::Random& random, int frame)
 {
     constexpr int block = 768; // 16 ms at 48 kHz
-    float* ring = p.audioEngine().getAnalyserRing();
     const int count = p.audioEngine().getAnalyserWritePos();
     const double hz = 200.0 + 50.0 * (frame % 100);
     for (int i = 0; i < block; ++i)
     {
         const int n = count + i;
-        ring[n & (VeskEQProcessor::analyserSize - 1)] =
-            0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * n / 48000.0)
-            + 0.1f * (random.nextFloat() - 0.5f);
+        p.audioEngine().setAnalyserSample (n, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * n / 48000.0)
+                                                     + 0.1f * (random.nextFloat() - 0.5f));
     }
     p.audioEngine().setAnalyserWritePos ((count + block) & (VeskEQProcessor::analyserCountWrap - 1));
 }

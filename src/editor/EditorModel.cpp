@@ -20,7 +20,7 @@ EditorModel::EditorModel (VeskEQProcessor& p) : processor (p)
             parameterIds.add (withId->paramID);
     for (const auto& id : parameterIds)
         processor.getParameterState().addParameterListener (id, this);
-    processor.getUndoManager().addChangeListener (this);
+    processor.addUndoListener (this);
     followStateTree();
     lastProcessorChanges = processor.getEditorChangeCount();
     processor.getBandSnapshots (bands);
@@ -33,7 +33,10 @@ EditorModel::~EditorModel()
     cancelPendingUpdate();
     for (const auto& id : parameterIds)
         processor.getParameterState().removeParameterListener (id, this);
-    processor.getUndoManager().removeChangeListener (this);
+    processor.removeUndoListener (this);
+    // A host may be restoring state on its own thread, which rewires the tree's listeners: the
+    // listener comes off under the lock that restore holds.
+    const juce::ScopedLock sl (processor.getModelLock());
     stateTree.removeListener (this);
 }
 
@@ -138,12 +141,9 @@ void EditorModel::takeProcessorChanges()
     }
     if (analyserHeardSignal (processor, lastAnalyserPos))
         changes |= analyserMoved;
-    const double latency = processor.getLatencyMs();
-    const bool fftActive = processor.isFftModeActive();
-    if (latency != lastLatencyMs || fftActive != lastFftActive)
+    if (const auto latency = processor.getLatencyReport(); ! (latency == lastLatency))
     {
-        lastLatencyMs = latency;
-        lastFftActive = fftActive;
+        lastLatency = latency;
         changes |= processorMoved;
     }
     if (changes != 0)

@@ -2,6 +2,7 @@
 
 #include "editor/eq/Selection.h"
 #include "editor/eq/ShownChanges.h"
+#include "processor/BandControl.h"
 #include "processor/BandSnapshot.h"
 #include "processor/ParameterLayout.h"
 
@@ -97,8 +98,7 @@ private:
     int lastAnalyserPos = -1;
     // What the processor reports of its own accord besides the counter: its latency and whether an
     // FFT band runs (the master section shows both).
-    double lastLatencyMs = -1.0;
-    bool lastFftActive = false;
+    BandControl::LatencyReport lastLatency { -1.0f, false };
     bool wasShowing = false;
     bool liveShapes = false;
     juce::StringArray parameterIds;

@@ -49,8 +49,8 @@ HeaderBar::HeaderBar (VeskEQProcessor& p, juce::LookAndFeel& look) : processor (
     getButton (redo).getProperties().set (StyleProperties::redoIcon, true);
     getButton (settings).getProperties().set (StyleProperties::gearIcon, true);
     getButton (save).getProperties().set (StyleProperties::accentPill, true);
-    getButton (undo).onClick = [this] { processor.getUndoManager().undo(); };
-    getButton (redo).onClick = [this] { processor.getUndoManager().redo(); };
+    getButton (undo).onClick = [this] { processor.undo(); };
+    getButton (redo).onClick = [this] { processor.redo(); };
     // The arrows and SAVE have no icon: their text is their name too.
     for (auto b : { previousPreset, nextPreset, save })
         getButton (b).setName (getButton (b).getButtonText());
@@ -85,8 +85,8 @@ void HeaderBar::layout (int parentWidth)
 
 void HeaderBar::followUndoHistory()
 {
-    getButton (undo).setEnabled (processor.getUndoManager().canUndo());
-    getButton (redo).setEnabled (processor.getUndoManager().canRedo());
+    getButton (undo).setEnabled (processor.canUndo());
+    getButton (redo).setEnabled (processor.canRedo());
 }
 
 void HeaderBar::showPresetName (const juce::String& name)

@@ -107,7 +107,7 @@ void VeskEQEditor::beginUndoStep()
         const juce::ScopedLock sl (veskProcessor.getModelLock());
         veskProcessor.getParameterState().copyState();
     }
-    veskProcessor.getUndoManager().beginNewTransaction();
+    veskProcessor.beginUndoTransaction();
 }
 
 void VeskEQEditor::rebuildContent()

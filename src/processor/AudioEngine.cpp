@@ -15,7 +15,6 @@ namespace vesk
 namespace
 {
 constexpr int silenceCap = 268435456; // 2^28
-constexpr std::align_val_t analyserAlignment { 32 };
 
 float gainFactor (float dB) noexcept
 {
@@ -85,9 +84,8 @@ float AudioEngine::GainInDb::operator() (float newDb) noexcept
 AudioEngine::AudioEngine (juce::AudioProcessorValueTreeState& parameters, ModulationModel& modulationToUse)
     : modulation (modulationToUse)
 {
-    auto* ring = static_cast<float*> (::operator new (sizeof (float) * analyserSize, analyserAlignment));
-    std::fill (ring, ring + analyserSize, 0.0f);
-    analyserRing.store (ring);
+    for (auto& sample : analyserRing)
+        sample.store (0.0f, std::memory_order_relaxed);
 
     raw.outGain = parameters.getRawParameterValue (GlobalParameterIds::outGain);
     raw.inGain = parameters.getRawParameterValue (GlobalParameterIds::inGain);
@@ -102,10 +100,7 @@ AudioEngine::AudioEngine (juce::AudioProcessorValueTreeState& parameters, Modula
         audioOrder[(size_t) i] = i;
 }
 
-AudioEngine::~AudioEngine()
-{
-    ::operator delete (analyserRing.exchange (nullptr), analyserAlignment);
-}
+AudioEngine::~AudioEngine() = default;
 
 void AudioEngine::prepare (double sampleRate, int maximumBlockSize, int channels)
 {
@@ -192,7 +187,7 @@ void AudioEngine::processChunk (juce::AudioBuffer<float>& buffer, const Chunk& c
 
     silentSamples = isBelowSilence (buffer, C, N) ? std::min (silenceCap, silentSamples + N) : 0;
 
-    runFirPath (buffer, C, N, latency);
+    runFirPath (buffer, C, N, latency, chunk.timelineSample);
 
     const bool serial = serialRouting.load();
     if (serial != lastSerialRouting)
@@ -215,7 +210,8 @@ void AudioEngine::runBypass (juce::AudioBuffer<float>& buffer, int C, int N, int
             dryRing.copyAligned (c, latency, N, buffer.getWritePointer (c));
 }
 
-void AudioEngine::runFirPath (juce::AudioBuffer<float>& buffer, int C, int N, int latency) noexcept
+void AudioEngine::runFirPath (juce::AudioBuffer<float>& buffer, int C, int N, int latency,
+                              std::optional<std::int64_t> timelineSample) noexcept
 {
     // The designer submits a kernel before it clears firEmpty, so reading in this order never
     // sees a design that is neither empty nor pending.
@@ -228,10 +224,12 @@ void AudioEngine::runFirPath (juce::AudioBuffer<float>& buffer, int C, int N, in
     if (convolve)
     {
         juce::AudioBuffer<float> main (buffer.getArrayOfWritePointers(), C, N);
-        convolution.process (main);
+        convolution.process (main, timelineSample);
     }
     else
     {
+        if (skipConvolution)
+            convolution.skippedSilence();
         convolution.setFadeProgress (1.0f);
     }
 
@@ -446,8 +444,7 @@ void AudioEngine::runMasterStage (juce::AudioBuffer<float>& buffer, int C, int N
 
 void AudioEngine::captureAnalyser (const juce::AudioBuffer<float>& buffer, int N, bool editorOpen) noexcept
 {
-    auto* ring = analyserRing.load();
-    if (! editorOpen || ring == nullptr || buffer.getNumChannels() == 0)
+    if (! editorOpen || buffer.getNumChannels() == 0)
         return;
     static_assert (analyserCountWrap % analyserSize == 0, "the count's wrap must keep the ring slot");
     const float* x = buffer.getReadPointer (0);
@@ -456,9 +453,8 @@ void AudioEngine::captureAnalyser (const juce::AudioBuffer<float>& buffer, int N
     const int skipped = std::max (0, N - analyserSize);
     const int slot = (count + skipped) & (analyserSize - 1);
     const int kept = N - skipped;
-    const int first = std::min (kept, analyserSize - slot);
-    std::copy (x + skipped, x + skipped + first, ring + slot);
-    std::copy (x + skipped + first, x + N, ring);
+    for (int i = 0; i < kept; ++i)
+        analyserRing[(size_t) ((slot + i) & (analyserSize - 1))].store (x[skipped + i], std::memory_order_relaxed);
     analyserWritePos.store ((count + N) & (analyserCountWrap - 1));
 }
 
@@ -474,9 +470,8 @@ void AudioEngine::forgetHistory() noexcept
 
 void AudioEngine::copyAnalyser (float* dest) const noexcept
 {
-    const float* ring = analyserRing.load();
     const int start = analyserWritePos.load() & (analyserSize - 1);
     for (int i = 0; i < analyserSize; ++i)
-        dest[i] = ring[(start + i) & (analyserSize - 1)];
+        dest[i] = getAnalyserSample (start + i);
 }
 } // namespace vesk

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 namespace vesk
 {
@@ -52,6 +53,8 @@ public:
         const float* sideLeft = nullptr;
         const float* sideRight = nullptr;
         bool editorOpen = false;
+        // Where the chunk's first sample lies on the host's timeline, during an export.
+        std::optional<std::int64_t> timelineSample;
     };
     /** Processes a chunk no longer than the prepared block in place. */
     void processChunk (juce::AudioBuffer<float>& buffer, const Chunk& chunk) noexcept;
@@ -71,7 +74,8 @@ public:
     const BandDspState& band (int b) const noexcept { return bands[(size_t) std::clamp (b, 0, numBands - 1)]; }
 
     /** Puts the memory `parts` of band b in place, lets `publish` write its targets and kind, then
-        gives back what the band no longer runs on once the audio thread has let go of it. */
+        gives back what the band no longer runs on once the audio thread has let go of it.
+        `publish` runs under the memory lock and only stores: it takes no lock of its own. */
     template <typename Publish>
     void publishBand (int b, unsigned parts, Publish&& publish, bool mayRestInBank = false)
     {
@@ -103,9 +107,18 @@ public:
     ProcessingOrder::Order getPublishedOrder() const noexcept { return processingOrder.read(); }
 
     //==============================================================================
-    // The analyser ring the audio thread fills while the editor is open.
-    const float* getAnalyserRing() const noexcept { return analyserRing.load(); }
-    float* getAnalyserRing() noexcept { return analyserRing.load(); }
+    // The analyser ring the audio thread fills while the editor is open. Its samples are atomics
+    // the editor reads while the audio thread writes them: no lock, and no torn or racing read.
+    /** The sample in a ring slot (0 .. analyserSize - 1). */
+    float getAnalyserSample (int slot) const noexcept
+    {
+        return analyserRing[(size_t) (slot & (analyserSize - 1))].load (std::memory_order_relaxed);
+    }
+    /** For a stand-in of the audio thread (tests, benchmarks) that fills the ring itself. */
+    void setAnalyserSample (int slot, float value) noexcept
+    {
+        analyserRing[(size_t) (slot & (analyserSize - 1))].store (value, std::memory_order_relaxed);
+    }
     /** Samples written to the ring so far, wrapped at analyserCountWrap; the next ring slot is this
         & (analyserSize - 1). A running count rather than the slot, so that a reader sees it move
         even when every block is a whole multiple of the ring's length. */
@@ -130,7 +143,8 @@ private:
     };
 
     void runBypass (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int latency) noexcept;
-    void runFirPath (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int latency) noexcept;
+    void runFirPath (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples, int latency,
+                     std::optional<std::int64_t> timelineSample) noexcept;
     void runBands (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 
     /** The band loop shared by every engine but the smooth one: the engine's sample function,
@@ -194,7 +208,8 @@ private:
     // control tick knows when memory it took away from a band can no longer be in use.
     std::atomic<std::uint64_t> audioEpoch { 0 };
     // Held while band memory is sized or freed: by the control tick and by prepare, never by the
-    // audio thread.
+    // audio thread. The last lock in the processor's order (see BandControl::getLock): nothing is
+    // taken while it is held.
     std::mutex memoryLock;
 
     ConvolutionCrossfader convolution;
@@ -233,7 +248,7 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mixSmoother { 1.0f };
     GainInDb inputGain, autoGain, outputGain;
 
-    std::atomic<float*> analyserRing { nullptr };
+    alignas (64) std::array<std::atomic<float>, analyserSize> analyserRing {};
     std::atomic<int> analyserWritePos { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (AudioEngine)

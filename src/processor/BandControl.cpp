@@ -125,6 +125,7 @@ void BandControl::updateLatency (double rate)
         owner.setLatencySamples ((int) std::lround (latency * 0.001 * rate));
         needsRebuild.store (true);
     }
+    latencyReport.store ({ (float) latencyMs.load(), anyFft });
 }
 
 void BandControl::updateProcessingOrder()
@@ -174,7 +175,7 @@ void BandControl::takeControlOntoRenderingThread()
     controlClockOnAudio.store (true);
     ticksOnRenderingThread = true;
     // The first offline block starts with a tick, so an export begins on current targets.
-    samplesToNextOfflineTick = 0;
+    offlineGrid.startWithTick();
 }
 
 void BandControl::handControlBackToTimer()
@@ -186,31 +187,32 @@ void BandControl::handControlBackToTimer()
     ticksOnRenderingThread = false;
 }
 
-void BandControl::tickFromTimer (bool renderingOffline)
+void BandControl::tickFromTimer()
 {
-    // During an export the rendering thread ticks on audio time; the timer leaves it alone.
-    if (renderingOffline)
-        return;
     const std::scoped_lock lock (controlLock);
+    // During an export the rendering thread ticks on audio time; the timer leaves it alone. Asked
+    // here, under the lock: asked before it, a timer that waited for the lock while an export
+    // started would tick between two of its blocks.
+    if (owner.renderingOffline != nullptr && owner.renderingOffline())
+        return;
     if (ticksOnRenderingThread)
         handControlBackToTimer();
     runControlTick();
 }
 
-void BandControl::runOfflineTick (double sampleRate)
+void BandControl::runOfflineTick (double sampleRate, std::optional<std::int64_t> gridIndex)
 {
     const auto elapsed = owner.hostState().samplesProcessed - offlineStartSamples;
     audioClockMs.store (offlineStartMs + (std::uint32_t) std::llround ((double) elapsed * 1000.0 / sampleRate));
-    runControlTick();
+    runControlTick (gridIndex);
 }
 
 void BandControl::prepared() noexcept
 {
     needsRebuild.store (true);
-    samplesToNextOfflineTick = 0;
 }
 
-void BandControl::runControlTick()
+void BandControl::runControlTick (std::optional<std::int64_t> gridIndex)
 {
     const auto host = owner.hostState();
     updateLatency (host.sampleRate);
@@ -241,12 +243,14 @@ void BandControl::runControlTick()
     if (tick.motion || tick.modulated)
         editorChangeCount.fetch_add (1);
 
-    // While anything moves the kernel is redesigned periodically, less often the longer it is.
+    // While anything moves the kernel is redesigned periodically, less often the longer it is. On
+    // the timeline's grid the period counts grid ticks, so an export redesigns on the same ticks
+    // however many ticks came before it.
     const int fl = engine.getFirLength();
     const int period = fl <= 8192 ? 1 : fl <= 32768 ? 3 : fl <= 131072 ? 6 : 10;
     bool periodic = false;
     if (tick.motion)
-        periodic = ++rebuildTickCounter % period == 0;
+        periodic = gridIndex ? (*gridIndex % period + period) % period == 0 : ++rebuildTickCounter % period == 0;
     if (! engine.isKernelFadePending() && (needsRebuild.load() || periodic))
     {
         needsRebuild.store (false);

@@ -3,6 +3,7 @@
 #include "processor/AudioEngine.h"
 #include "processor/BandSnapshot.h"
 #include "processor/ModulationModel.h"
+#include "processor/OfflineTickGrid.h"
 #include "processor/ParameterLayout.h"
 #include "processor/ProcessingOrder.h"
 #include "processor/dsp/FirDesigner.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace vesk
@@ -57,6 +59,7 @@ public:
         std::function<HostState()> hostState;
         std::function<void (int samples)> setLatencySamples;
         std::function<juce::String()> serialOrder;
+        std::function<bool()> renderingOffline; // the host renders offline (an export)
     };
 
     BandControl (juce::AudioProcessorValueTreeState& parameters, ModulationModel& modulation, AudioEngine& engine,
@@ -65,9 +68,14 @@ public:
     /** Serialises everything that drives the engines from outside the audio callback: the timer's
         tick, the rendering thread's offline ticks, the owner's prepare (which a host may call from
         any thread while the timer runs). The real-time audio thread never takes it. Recursive, so a
-        host that prepares again from inside a tick's notification cannot deadlock. Lock order:
-        this lock, then the modulation model's lock, then the parameter state's lock, then the
-        engine's memory lock. */
+        host that prepares again from inside a tick's notification cannot deadlock.
+
+        The processor's one lock order, kept on every thread (the message thread's timer, editor
+        and undo; a host's rendering, preparing and state threads): this lock, then the modulation
+        model's lock (which also guards the state tree and the undo history), then the parameter
+        state's own lock, then the engine's memory lock. A thread holding one of them takes only
+        those after it; nothing is taken while the memory lock is held, so the tick works out a
+        band's modulated targets before it publishes them. The real-time audio thread takes none. */
     std::recursive_mutex& getLock() noexcept { return controlLock; }
 
     //==============================================================================
@@ -101,36 +109,46 @@ public:
     std::uint32_t getSettleUntilMs() const noexcept { return settleUntilMs.load(); }
 
     //==============================================================================
-    /** The timer's tick: nothing while the host renders offline (the rendering thread ticks then). */
-    void tickFromTimer (bool renderingOffline);
-    /** After the owner prepared the engine (under the lock): a new design, and an offline render
-        starts with a tick. */
+    /** The timer's tick: nothing while the host renders offline (the rendering thread ticks then).
+        Whether it does is asked under the control lock, so a timer that was waiting for the lock
+        while an export started never ticks between two of the export's blocks. */
+    void tickFromTimer();
+    /** After the owner prepared the engine (under the lock): a new design. Where the offline ticks
+        fall does not change: they keep to the host's timeline. */
     void prepared() noexcept;
-    /** A host's export of numSamples: process (start, n) runs the audio of each piece, with a tick
-        before each piece that starts a control period of audio; beforeTick (start) lets the owner
-        put the transport where that sample is. Ticks fall on the same samples whatever the host's
-        block size, so an export does not depend on it. The host expects no real-time behaviour
+
+    using Timeline = OfflineTickGrid::Timeline;
+    /** A host's export of numSamples at `timeline`: process (start, n) runs the audio of each
+        piece, with a tick before each piece that starts at a tick (see OfflineTickGrid);
+        beforeTick (start, timelineSample) lets the owner put the transport where that sample is.
+        The ticks fall on the same timeline samples whatever the host's block size, pre-roll or
+        prepare, so an export does not depend on them. The host expects no real-time behaviour
         here, so it locks. */
     template <typename BeforeTick, typename Process>
-    void renderOffline (int numSamples, int chunkSize, double sampleRate, BeforeTick&& beforeTick, Process&& process)
+    void renderOffline (int numSamples, int chunkSize, double sampleRate, Timeline timeline, BeforeTick&& beforeTick,
+                        Process&& process)
     {
         const std::scoped_lock lock (controlLock);
         if (! ticksOnRenderingThread)
             takeControlOntoRenderingThread();
-        const int period = std::max (1, (int) std::lround (controlPeriodSeconds * sampleRate));
+        offlineGrid.beginBlock (timeline, numSamples, controlPeriodSamples (sampleRate));
         for (int start = 0; start < numSamples;)
         {
-            if (samplesToNextOfflineTick <= 0)
+            if (offlineGrid.isTickAt (start))
             {
-                beforeTick (start);
-                runOfflineTick (sampleRate);
-                samplesToNextOfflineTick = period;
+                beforeTick (start, offlineGrid.timelineSampleAt (start));
+                runOfflineTick (sampleRate, offlineGrid.ticked (start));
             }
-            const int n = std::min ({ chunkSize, numSamples - start, samplesToNextOfflineTick });
+            const int n = std::min ({ chunkSize, numSamples - start, offlineGrid.samplesToNextTick (start) });
             process (start, n);
-            samplesToNextOfflineTick -= n;
+            offlineGrid.advance (n);
             start += n;
         }
+    }
+    /** The control period in whole samples at a rate. */
+    static int controlPeriodSamples (double sampleRate) noexcept
+    {
+        return std::max (1, (int) std::lround (controlPeriodSeconds * sampleRate));
     }
 
     /** Advances band b's own LFO and publishes its offset; rangeValue is the band's range in the
@@ -153,6 +171,14 @@ public:
     double getLatencyMs() const noexcept { return latencyMs.load(); }
     int getLatencySamplesForRate (double rate) const noexcept { return (int) std::lround (latencyMs.load() / 1000.0 * rate); }
     bool isFftModeActive() const noexcept { return fftModeActive.load(); }
+    /** The latency and whether an FFT band sets it, as one: what the editor shows of them. */
+    struct LatencyReport
+    {
+        float ms = (float) initialLatencyMs;
+        bool fftActive = false;
+        bool operator== (const LatencyReport&) const = default;
+    };
+    LatencyReport getLatencyReport() const noexcept { return latencyReport.load(); }
     /** Bumped whenever something the editor shows moved inside the processor (modulated values,
         followers, band LFOs), so an editor need not poll for it. */
     std::uint32_t getEditorChangeCount() const noexcept { return editorChangeCount.load(); }
@@ -163,8 +189,16 @@ public:
     double getBandLfoPhase (int band) const noexcept { return bandLfoPhase[index (band)]; }
 
     /** For a stand-in of the tick (tests): values the tick would otherwise publish. */
-    void setLatencyMs (double ms) noexcept { latencyMs.store (ms); }
-    void setFftModeActive (bool on) noexcept { fftModeActive.store (on); }
+    void setLatencyMs (double ms) noexcept
+    {
+        latencyMs.store (ms);
+        latencyReport.store ({ (float) ms, fftModeActive.load() });
+    }
+    void setFftModeActive (bool on) noexcept
+    {
+        fftModeActive.store (on);
+        latencyReport.store ({ (float) latencyMs.load(), on });
+    }
     void setAutomationStreak (int band, int streak) noexcept { bandAutomationStreak[index (band)].store (streak); }
     void setBandLfoOffset (int band, float offset) noexcept { bandLfoOffset[index (band)].store (offset); }
     void setBandLfoPhase (int band, double phase) noexcept { bandLfoPhase[index (band)] = phase; }
@@ -175,8 +209,9 @@ private:
 
     /** Everything one tick does, with its time step taken from the audio processed since the last
         one. Called with the lock held. */
-    void runControlTick();
-    void runOfflineTick (double sampleRate);
+    void runControlTick (std::optional<std::int64_t> gridIndex = std::nullopt);
+    /** gridIndex: the tick's place on the timeline's grid, when it fell on it. */
+    void runOfflineTick (double sampleRate, std::optional<std::int64_t> gridIndex);
     /** Moves the control clock and the ticks onto the rendering thread, or back to the timer. */
     void takeControlOntoRenderingThread();
     void handControlBackToTimer();
@@ -220,11 +255,20 @@ private:
     /** Moves the band's FIR/smooth hand-over on and returns the engine that renders it. */
     EngineKind stepHandOver (int band, const BandSettings& settings, EngineKind chosen, bool watched, bool moving,
                              bool dragActive);
+    /** A band's parameters after their modulation, worked out before its targets are published:
+        the modulation is read under the model's lock, which is never taken while the engine's
+        memory lock is held. */
+    struct ModulatedBand
+    {
+        float freq = 1000.0f, q = 1.0f, aux1 = 0.0f, aux2 = 0.0f, gainDb = 0.0f, fb = 0.0f;
+        float time = 0.0f; // the summed modulation of the band's "time"
+    };
+    ModulatedBand modulatedBand (int band, bool modulated, float timeModulation) const;
     /** Puts the memory of the band's engine in place and publishes what it runs. */
-    void publishBand (int band, EngineKind kind, const BandSettings& settings, float timeModulation, const BandTick& tick);
+    void publishBand (int band, EngineKind kind, const BandSettings& settings, const ModulatedBand& values, const BandTick& tick);
     /** The targets of a band's engine, then its kind. What selects code paths and memory comes
         from `settings`, read once for the tick: a host may change parameters meanwhile. */
-    void publishTargets (BandDspState& dsp, int band, EngineKind kind, const BandSettings& settings, float timeModulation,
+    void publishTargets (BandDspState& dsp, int band, EngineKind kind, const BandSettings& settings, const ModulatedBand& values,
                          const BandTick& tick);
     void publishSmoothTargets (BandDspState& dsp, int band, int shape, float freq, float q, float timeMs, float latencyMs,
                                float feedback);
@@ -243,6 +287,7 @@ private:
     std::atomic<bool> needsRebuild { true };
     std::atomic<double> latencyMs { initialLatencyMs };
     std::atomic<bool> fftModeActive { false };
+    std::atomic<LatencyReport> latencyReport { LatencyReport {} };
     std::atomic<std::uint32_t> editorChangeCount { 0 };
     // Written by the state calls, which a host may make on its own thread.
     std::atomic<std::uint32_t> settleUntilMs { 0 };
@@ -280,7 +325,7 @@ private:
     // Under controlLock.
     std::uint64_t lastTickSamples = 0;
     bool ticksOnRenderingThread = false;
-    int samplesToNextOfflineTick = 0;
+    OfflineTickGrid offlineGrid;
     std::uint64_t offlineStartSamples = 0;
     std::uint32_t offlineStartMs = 0;
     // The control clock: wall clock plus an offset in real time, audio time while offline.

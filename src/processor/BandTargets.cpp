@@ -184,6 +184,22 @@ EngineKind BandControl::stepHandOver (int b, const BandSettings& s, EngineKind k
     return step.kind;
 }
 
+BandControl::ModulatedBand BandControl::modulatedBand (int b, bool modulated, float timeModulation) const
+{
+    const auto raw = [this, b] (int slot) { return getBandParam (b, slot); };
+    ModulatedBand m { raw (Slot::freq), raw (Slot::q),  raw (Slot::aux1), raw (Slot::aux2),
+                      raw (Slot::gain), raw (Slot::fb), timeModulation };
+    if (! modulated)
+        return m;
+    m.freq = modulation.applyBandModulation (b, "freq", m.freq);
+    m.q = modulation.applyBandModulation (b, "q", m.q);
+    m.aux1 = modulation.applyBandModulation (b, "aux1", m.aux1);
+    m.aux2 = modulation.applyBandModulation (b, "aux2", m.aux2);
+    m.gainDb = modulation.applyBandModulation (b, "gain", m.gainDb);
+    m.fb = modulation.applyBandModulation (b, "fb", m.fb);
+    return m;
+}
+
 void BandControl::updateBand (int b, BandTick& tick)
 {
     const std::uint32_t now = tick.now;
@@ -197,7 +213,7 @@ void BandControl::updateBand (int b, BandTick& tick)
 
     if (! s.used || ! s.on)
     {
-        publishBand (b, EngineKind::fir, s, 0.0f, tick);
+        publishBand (b, EngineKind::fir, s, {}, tick);
         return;
     }
 
@@ -209,10 +225,12 @@ void BandControl::updateBand (int b, BandTick& tick)
     const float timeMod = tick.modulated ? modulation.getModulationFor (bandParamId (b, "time")) : 0.0f;
     const bool moving = watched && watchMotion (b, s, timeMod, now);
 
-    publishBand (b, stepHandOver (b, s, chosen, watched, moving, tick.dragActive), s, timeMod, tick);
+    const auto kind = stepHandOver (b, s, chosen, watched, moving, tick.dragActive);
+    // A band in the kernel publishes nothing but its kind.
+    publishBand (b, kind, s, kind == EngineKind::fir ? ModulatedBand {} : modulatedBand (b, tick.modulated, timeMod), tick);
 }
 
-void BandControl::publishBand (int b, EngineKind kind, const BandSettings& s, float timeMod, const BandTick& tick)
+void BandControl::publishBand (int b, EngineKind kind, const BandSettings& s, const ModulatedBand& values, const BandTick& tick)
 {
     const unsigned parts = BandDspState::partsFor (kind, smoothCutTypeFor (s.shape));
     // The memory goes in place before the kind that runs on it is published, and what the
@@ -226,28 +244,24 @@ void BandControl::publishBand (int b, EngineKind kind, const BandSettings& s, fl
         if (kind == EngineKind::fir)
             dsp.engineKind.store (kind);
         else
-            publishTargets (dsp, b, kind, s, timeMod, tick);
+            publishTargets (dsp, b, kind, s, values, tick);
         },
         mayRest);
 }
 
-void BandControl::publishTargets (BandDspState& dsp, int b, EngineKind kind, const BandSettings& s, float timeMod,
+void BandControl::publishTargets (BandDspState& dsp, int b, EngineKind kind, const BandSettings& s, const ModulatedBand& m,
                                   const BandTick& tick)
 {
     const auto raw = [this, b] (int slot) { return getBandParam (b, slot); };
-    const auto modulated = [&] (const char* suffix, int slot)
-    { return tick.modulated ? modulation.applyBandModulation (b, suffix, raw (slot)) : raw (slot); };
 
-    const float freq = modulated ("freq", Slot::freq);
-    const float q = modulated ("q", Slot::q);
-    dsp.targetFreq.store (freq);
-    dsp.targetQ.store (q);
-    dsp.targetAux1.store (modulated ("aux1", Slot::aux1));
-    dsp.targetAux2.store (modulated ("aux2", Slot::aux2));
+    dsp.targetFreq.store (m.freq);
+    dsp.targetQ.store (m.q);
+    dsp.targetAux1.store (m.aux1);
+    dsp.targetAux2.store (m.aux2);
     dsp.parallelOn.store (raw (Slot::parallel) > 0.5f ? 1 : 0);
-    dsp.gainLinMinusOne.store (std::pow (10.0f, modulated ("gain", Slot::gain) / 20.0f) - 1.0f);
+    dsp.gainLinMinusOne.store (std::pow (10.0f, m.gainDb / 20.0f) - 1.0f);
 
-    const auto time = resolveBandTime (bandLfoOffset[(size_t) b].load(), raw (Slot::time), timeMod, s.range, s.mode,
+    const auto time = resolveBandTime (bandLfoOffset[(size_t) b].load(), raw (Slot::time), m.time, s.range, s.mode,
                                        tick.serial || tick.zeroLatency);
     const float t = time.effective;
     const float latency = tick.serial ? 0.0f : (float) tick.latencyMs;
@@ -276,7 +290,7 @@ void BandControl::publishTargets (BandDspState& dsp, int b, EngineKind kind, con
     }
 
     if (kind == EngineKind::smooth)
-        publishSmoothTargets (dsp, b, s.shape, freq, q, t, latency, modulated ("fb", Slot::fb));
+        publishSmoothTargets (dsp, b, s.shape, m.freq, m.q, t, latency, m.fb);
 
     // The kind selects the code path the audio thread takes, so it goes last: the audio thread
     // never enters an engine with the targets of another.

@@ -87,6 +87,7 @@ ModulationModel::ModulationModel (juce::AudioProcessorValueTreeState& parameters
 
 ModulationModel::~ModulationModel()
 {
+    const juce::ScopedLock sl (lock);
     watchedState.removeListener (this);
 }
 

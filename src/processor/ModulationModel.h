@@ -86,9 +86,10 @@ public:
     /** Guards the model (assignments, LFO points and phases) and every read or write of the state
         tree made by the modulation and state functions, against a host that calls the state
         functions on its own thread while the timer and editor run on the message thread.
-        Recursive; the audio thread never takes it. Lock order: this lock, then the parameter
-        state's lock. Nothing holding the parameter state's lock waits for this one: the tree
-        listener takes it only for changes under "GRANDMOD", which the parameter state never makes. */
+        Recursive; the audio thread never takes it. Lock order: see BandControl::getLock (the
+        control lock, this one, the parameter state's, the engine's memory lock). Nothing holding
+        the parameter state's lock waits for this one: the tree listener takes it only for changes
+        under "GRANDMOD", which the parameter state never makes. */
     juce::CriticalSection& getLock() const noexcept { return lock; }
 
     //==============================================================================

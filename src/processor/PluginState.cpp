@@ -340,7 +340,7 @@ bool loadPresetState (VeskEQProcessor& processor, const void* text, std::size_t 
     // Values the parameters had to correct (out of range, between choices) would otherwise be
     // flushed into the tree later as undoable edits; flushed now, the history starts empty.
     parameters.copyState();
-    processor.getUndoManager().clearUndoHistory();
+    processor.clearUndoHistory();
     processor.bandControl().requestRebuild();
     return true;
 }
@@ -366,6 +366,56 @@ void VeskEQProcessor::setStateInformation (const void* data, int sizeInBytes)
         loadModState();
     restartSettleWindow();
     control.requestRebuild();
+}
+
+bool VeskEQProcessor::undo()
+{
+    const juce::ScopedLock sl (getModelLock());
+    return undoManager.undo();
+}
+
+bool VeskEQProcessor::redo()
+{
+    const juce::ScopedLock sl (getModelLock());
+    return undoManager.redo();
+}
+
+bool VeskEQProcessor::canUndo() const
+{
+    const juce::ScopedLock sl (getModelLock());
+    return undoManager.canUndo();
+}
+
+bool VeskEQProcessor::canRedo() const
+{
+    const juce::ScopedLock sl (getModelLock());
+    return undoManager.canRedo();
+}
+
+void VeskEQProcessor::beginUndoTransaction()
+{
+    const juce::ScopedLock sl (getModelLock());
+    undoManager.beginNewTransaction();
+}
+
+void VeskEQProcessor::clearUndoHistory()
+{
+    const juce::ScopedLock sl (getModelLock());
+    undoManager.clearUndoHistory();
+}
+
+void VeskEQProcessor::addUndoListener (juce::ChangeListener* listener)
+{
+    // A restore on a host's thread clears the history, which asks the broadcaster for its
+    // listeners; adding and removing them under the same lock keeps the two apart.
+    const juce::ScopedLock sl (getModelLock());
+    undoManager.addChangeListener (listener);
+}
+
+void VeskEQProcessor::removeUndoListener (juce::ChangeListener* listener)
+{
+    const juce::ScopedLock sl (getModelLock());
+    undoManager.removeChangeListener (listener);
 }
 
 juce::String VeskEQProcessor::getSerialOrder() const

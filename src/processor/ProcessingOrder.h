@@ -27,8 +27,9 @@ public:
     void publish (const Order& order) noexcept
     {
         sequence.fetch_add (1, std::memory_order_acq_rel); // odd: writing
+        // Release stores: a reader that sees any new slot also sees the odd count before it.
         for (int i = 0; i < size; ++i)
-            slots[(size_t) i].store (order[(size_t) i], std::memory_order_relaxed);
+            slots[(size_t) i].store (order[(size_t) i], std::memory_order_release);
         sequence.fetch_add (1, std::memory_order_release); // even: complete
     }
 
@@ -42,9 +43,10 @@ public:
             if ((before & 1u) != 0)
                 continue;
             Order copy;
+            // Acquire loads keep the second read of the count after every slot's, with no fence
+            // (which ThreadSanitizer cannot follow).
             for (int i = 0; i < size; ++i)
-                copy[(size_t) i] = slots[(size_t) i].load (std::memory_order_relaxed);
-            std::atomic_thread_fence (std::memory_order_acquire);
+                copy[(size_t) i] = slots[(size_t) i].load (std::memory_order_acquire);
             if (sequence.load (std::memory_order_relaxed) == before)
             {
                 out = copy;

@@ -41,7 +41,7 @@ VeskEQProcessor::VeskEQProcessor (MillisecondClock clockToUse)
     if (samples != getLatencySamples())
         setLatencySamples (samples);
                 },
-                 [this] { return getSerialOrder(); } })
+                 [this] { return getSerialOrder(); }, [this] { return isNonRealtime(); } })
 {
     for (int band = 0; band < numBands; ++band)
         for (int slot : bandListenerOrder())
@@ -130,7 +130,7 @@ BandControl::HostState VeskEQProcessor::hostState() const noexcept
 void VeskEQProcessor::timerCallback()
 {
     modulation.watchStateTree();
-    control.tickFromTimer (isNonRealtime());
+    control.tickFromTimer();
 }
 
 //==============================================================================
@@ -172,11 +172,11 @@ void VeskEQProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     // buffer channel 1 is the sidechain's, which must not be treated as main audio.
     const int mainChannels = std::min ({ getMainBusNumOutputChannels(), buffer.getNumChannels(), 2 });
 
-    captureTransport();
+    const auto timeline = captureTransport();
 
     if (isNonRealtime())
     {
-        renderOffline (buffer, mainChannels);
+        renderOffline (buffer, mainChannels, timeline);
         return;
     }
 
@@ -199,42 +199,56 @@ void VeskEQProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     countPlayed (audioSamplesProcessed, numSamples);
 }
 
-void VeskEQProcessor::renderOffline (juce::AudioBuffer<float>& buffer, int mainChannels)
+void VeskEQProcessor::renderOffline (juce::AudioBuffer<float>& buffer, int mainChannels, BandControl::Timeline timeline)
 {
     const double rate = sampleRateHz.load();
     const int numSamples = buffer.getNumSamples();
     const double blockStartSeconds = hostTimeSeconds.load();
     control.renderOffline (
-        numSamples, preparedBlockSize > 0 ? preparedBlockSize : numSamples, rate,
+        numSamples, preparedBlockSize > 0 ? preparedBlockSize : numSamples, rate, timeline,
         // A tick inside a host block sees the transport where that sample is.
-        [&] (int start) { hostTimeSeconds.store (blockStartSeconds + start / rate); },
+        [&] (int start, std::optional<std::int64_t> timelineSample)
+        { hostTimeSeconds.store (timelineSample ? (double) *timelineSample / rate : blockStartSeconds + start / rate); },
         [&] (int start, int n)
         {
         juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
-        processChunk (chunk, mainChannels);
+        processChunk (chunk, mainChannels, timeline.known ? std::optional<std::int64_t> (timeline.start + start) : std::nullopt);
         countPlayed (audioSamplesProcessed, n);
         });
 }
 
-void VeskEQProcessor::captureTransport()
+BandControl::Timeline VeskEQProcessor::captureTransport()
 {
+    BandControl::Timeline timeline;
     auto* playHead = getPlayHead();
     if (playHead == nullptr)
     {
         hostPlaying.store (false);
-        return;
+        return timeline;
     }
     if (const auto position = playHead->getPosition())
     {
         hostPlaying.store (position->getIsPlaying());
-        if (const auto seconds = position->getTimeInSeconds())
+        const auto seconds = position->getTimeInSeconds();
+        if (seconds)
             hostTimeSeconds.store (*seconds);
         if (const auto bpm = position->getBpm())
             hostBpm.store (std::clamp (*bpm, 20.0, 999.0));
+        // The offline ticks keep to the timeline while it plays, in the host's own samples where
+        // it gives them.
+        if (position->getIsPlaying())
+        {
+            if (const auto samples = position->getTimeInSamples())
+                timeline = { true, *samples };
+            else if (seconds && std::isfinite (*seconds) && std::abs (*seconds) < 1.0e9)
+                timeline = { true, (std::int64_t) std::llround (*seconds * sampleRateHz.load()) };
+        }
     }
+    return timeline;
 }
 
-void VeskEQProcessor::processChunk (juce::AudioBuffer<float>& buffer, int mainChannels)
+void VeskEQProcessor::processChunk (juce::AudioBuffer<float>& buffer, int mainChannels,
+                                    std::optional<std::int64_t> timelineSample)
 {
     AudioEngine::Chunk chunk;
     chunk.sampleRate = sampleRateHz.load();
@@ -246,6 +260,7 @@ void VeskEQProcessor::processChunk (juce::AudioBuffer<float>& buffer, int mainCh
     chunk.sideLeft = sideChannels > 0 ? side.getReadPointer (0) : nullptr;
     chunk.sideRight = sideChannels > 1 ? side.getReadPointer (1) : nullptr;
     chunk.editorOpen = editorOpen.load();
+    chunk.timelineSample = timelineSample;
     engine.processChunk (buffer, chunk);
 }
 } // namespace vesk

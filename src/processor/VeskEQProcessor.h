@@ -91,6 +91,8 @@ public:
     double getLatencyMs() const noexcept { return control.getLatencyMs(); }
     /** Some used band runs the FFT engine, whose frame sets the latency. */
     bool isFftModeActive() const noexcept { return control.isFftModeActive(); }
+    /** The latency and whether an FFT band sets it, read together (what the editor shows). */
+    BandControl::LatencyReport getLatencyReport() const noexcept { return control.getLatencyReport(); }
     /** Bumped by the control tick whenever something the editor shows moved inside the processor
         (modulated values, followers, band LFOs), so an editor need not poll for it. */
     std::uint32_t getEditorChangeCount() const noexcept { return control.getEditorChangeCount(); }
@@ -134,7 +136,7 @@ public:
     /** Copies the analyser ring into dest (analyserSize floats), oldest sample first. */
     void copyDisplayBuffer (float* dest) const { engine.copyAnalyser (dest); }
     /** The analyser ring and the running count of samples written to it (see AudioEngine). */
-    const float* getAnalyserRing() const noexcept { return engine.getAnalyserRing(); }
+    float getAnalyserSample (int slot) const noexcept { return engine.getAnalyserSample (slot); }
     int getAnalyserWritePos() const noexcept { return engine.getAnalyserWritePos(); }
 
     /** While one exists, parameter changes are the processor's own state restore (or a preset
@@ -155,8 +157,9 @@ public:
     // out-of-range indices are ignored and values clamped.
     ModulationModel& modulationModel() noexcept { return modulation; }
     const ModulationModel& modulationModel() const noexcept { return modulation; }
-    /** The model's lock, which also guards every read or write of the state tree made by the state
-        functions. Lock order: controlLock, then this lock, then the parameter state's lock. */
+    /** The model's lock, which also guards the state tree (every read or write of it made off the
+        parameter state's own timer, and every listener added to or removed from it) and the undo
+        history. Lock order: see BandControl::getLock. */
     juce::CriticalSection& getModelLock() const noexcept { return modulation.getLock(); }
 
     /** The band control, which the processor owns: the control tick, targets, snapshots, the FIR
@@ -244,7 +247,20 @@ public:
     /** The parameters and their state tree; the editor writes through them, never around them. */
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
     const juce::AudioProcessorValueTreeState& getParameterState() const noexcept { return parameters; }
-    juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    /** The undo history, reached only under the model lock: an undo step is applied whole, so the
+        control tick (on a host's rendering thread during an export) never reads the state tree or
+        the modulation model half undone, and a host restoring state on its own thread (which
+        clears the history) never meets an undo, a redo or a new transaction half done. */
+    bool undo();
+    bool redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    /** Every mouse press and release in the editor starts a new undo step. */
+    void beginUndoTransaction();
+    void clearUndoHistory();
+    /** Told, on the message thread, whenever the undo history changes. */
+    void addUndoListener (juce::ChangeListener* listener);
+    void removeUndoListener (juce::ChangeListener* listener);
     /** While an editor is open the followers run for their meters and the analyser is fed. */
     void setEditorOpen (bool open) noexcept { editorOpen.store (open); }
     bool isEditorOpen() const noexcept { return editorOpen.load(); }
@@ -266,6 +282,7 @@ private:
     std::atomic<double> hostTimeSeconds { 0.0 };
     std::atomic<bool> hostPlaying { false };
     std::atomic<double> hostBpm { 120.0 };
+    // Under the model lock (see undo()).
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
     // After the parameters they read, before anything that listens to them.
@@ -280,11 +297,12 @@ private:
     std::atomic<int> stateRestoreDepth { 0 };
 
     /** One chunk through the engine, with what it needs from the processor. */
-    void processChunk (juce::AudioBuffer<float>& chunk, int mainChannels);
-    /** A host's export: the block in chunks, with a control tick before each chunk that starts a
-        control period of audio. */
-    void renderOffline (juce::AudioBuffer<float>& buffer, int mainChannels);
-    void captureTransport();
+    void processChunk (juce::AudioBuffer<float>& chunk, int mainChannels, std::optional<std::int64_t> timelineSample = {});
+    /** A host's export: the block in chunks, with a control tick before each chunk that starts at
+        one; the ticks keep to the host's timeline where it gives one. */
+    void renderOffline (juce::AudioBuffer<float>& buffer, int mainChannels, BandControl::Timeline timeline);
+    /** Reads the host's transport for this block; returns where the block lies on the timeline. */
+    BandControl::Timeline captureTransport();
     /** What the control tick reads of the host and the editor, as it is now. */
     BandControl::HostState hostState() const noexcept;
 

@@ -470,18 +470,18 @@ TEST_F (ContentAssignTest, RingsFollowAnUndoneRetargetAndARestoredStateWithinATi
     auto& out = content.getMasterSection().outKnob;
     auto& mix = content.getMasterSection().mixKnob;
     processor->addAssignment (0, "outGain", 0.5f);
-    processor->getUndoManager().beginNewTransaction();
+    processor->beginUndoTransaction();
     content.timerCallback();
     ASSERT_NE (ringOn (out), nullptr);
 
     processor->setAssignmentTarget (0, "mix");
-    processor->getUndoManager().beginNewTransaction();
+    processor->beginUndoTransaction();
     content.timerCallback();
     ASSERT_EQ (ringOn (out), nullptr);
     auto* ring = ringOn (mix);
     ASSERT_NE (ring, nullptr);
 
-    processor->getUndoManager().undo();
+    processor->undo();
     ASSERT_EQ (processor->getAssignments()[0].target, "outGain");
     EXPECT_FALSE (ring->currentAssignment().has_value()) << "stale before the tick: draws nothing";
     content.timerCallback();

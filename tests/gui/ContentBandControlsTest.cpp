@@ -310,12 +310,12 @@ TEST_F (ContentBandControlsTest, KnobsFollowUndo)
     use ({ 0 });
     content.selectBand (0);
     processor->getParameterState().copyState();
-    processor->getUndoManager().clearUndoHistory();
-    processor->getUndoManager().beginNewTransaction();
+    processor->clearUndoHistory();
+    processor->beginUndoTransaction();
     content.getStripKnobs().getKnob (StripKnobs::gain).setValue (6.0, juce::sendNotificationSync);
     processor->getParameterState().copyState();
     ASSERT_EQ (band (0, "gain"), 6.0f);
-    ASSERT_TRUE (processor->getUndoManager().undo());
+    ASSERT_TRUE (processor->undo());
     content.timerCallback();
     EXPECT_NEAR (content.getStripKnobs().getKnob (StripKnobs::gain).getValue(), 0.0, 1e-4);
 }

@@ -163,7 +163,7 @@ TEST_F (ContentMenus, InitializeFromTheSettingsMenuResetsNamesAndLeavesNothingTo
     h.store (Props::macroName (2), "WOBBLE");
     h.store (Props::mixLock, 1);
     h.processor->getParameterState().copyState();
-    h.processor->getUndoManager().beginNewTransaction();
+    h.processor->beginUndoTransaction();
     applySkin (2);
     h.store (Props::skinIdx, 2);
     const int width = editor->getWidth();
@@ -178,7 +178,7 @@ TEST_F (ContentMenus, InitializeFromTheSettingsMenuResetsNamesAndLeavesNothingTo
     EXPECT_EQ ((int) h.stored (Props::skinIdx), 2);
     EXPECT_EQ ((int) h.stored (Props::mixLock), 1);
     EXPECT_EQ ((int) h.stored (Props::editorW2), width);
-    EXPECT_FALSE (h.processor->getUndoManager().canUndo());
+    EXPECT_FALSE (h.processor->canUndo());
 }
 
 TEST_F (ContentMenus, ALoadedPresetsSkinWaitsForTheNextEditor)

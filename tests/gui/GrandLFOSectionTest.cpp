@@ -134,7 +134,7 @@ TEST_F (GrandLFOSectionTest, TabClicksStoreTheTabAndARebuiltSectionComesBackToIt
     EXPECT_TRUE (section.waveCombo.isVisible());
     EXPECT_FALSE (section.modeButton.isVisible());
 
-    processor->getUndoManager().undo();
+    processor->undo();
     GrandLFOSection rebuilt { *processor };
     EXPECT_EQ (rebuilt.selectedLfo, 3) << "the tab is not an undoable edit, and survives a rebuild";
     EXPECT_FALSE (rebuilt.envelopeMode);
@@ -245,7 +245,7 @@ TEST (GrandLFOSectionText, ValueTextsFollowTheirFormats)
 //==============================================================================
 TEST_F (GrandLFOSectionTest, EveryControlWritesItsSourceRecordAndTheModTreeOutsideUndo)
 {
-    processor->getUndoManager().clearUndoHistory();
+    processor->clearUndoHistory();
     section.selectLfoTab (2);
     section.timerCallback();
 
@@ -288,7 +288,7 @@ TEST_F (GrandLFOSectionTest, EveryControlWritesItsSourceRecordAndTheModTreeOutsi
     EXPECT_FLOAT_EQ (processor->modulationModel().follower (0).attack.load(), 0.01f);
     EXPECT_EQ (processor->modulationModel().grandLfo (0).wave.load(), 0);
 
-    EXPECT_FALSE (processor->getUndoManager().canUndo()) << "source settings stay out of the undo history";
+    EXPECT_FALSE (processor->canUndo()) << "source settings stay out of the undo history";
 }
 
 TEST_F (GrandLFOSectionTest, ARefreshShowsTheRecordsAndWritesNothingBack)

@@ -50,7 +50,7 @@ TEST_F (MacroStripTest, EditedNamesKeepTwelveCharactersAndEmptyOnesTheDefault)
         EXPECT_EQ (storedName (1), c.shown) << c.label;
     }
     EXPECT_EQ (storedName (0), "") << "other macros keep their (default) names";
-    EXPECT_FALSE (processor->getUndoManager().canUndo()) << "names are not undone";
+    EXPECT_FALSE (processor->canUndo()) << "names are not undone";
 
     VeskEQContent rebuilt { *processor };
     EXPECT_EQ (rebuilt.getMacroStrip().getLabel (1).getText(), "MACRO 2");

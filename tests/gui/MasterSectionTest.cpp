@@ -61,11 +61,11 @@ TEST_F (MasterSectionTest, EachSwitchTogglesItsParameterThroughItsOwnClick)
     // A switch's click is one step on the processor's undo manager (the parameter state reaches
     // its tree, where the undo manager records it, when the state is copied).
     processor->getParameterState().copyState();
-    processor->getUndoManager().clearUndoHistory();
+    processor->clearUndoHistory();
     click (master.bypassButton);
     ASSERT_GT (processor.get ("bypassAll"), 0.5f);
     processor->getParameterState().copyState();
-    ASSERT_TRUE (processor->getUndoManager().undo());
+    ASSERT_TRUE (processor->undo());
     EXPECT_LT (processor.get ("bypassAll"), 0.5f);
     EXPECT_FALSE (master.bypassButton.getToggleState());
 }
@@ -93,7 +93,7 @@ TEST_F (MasterSectionTest, TheLockStoresMixLockAndABuiltSectionStartsFromIt)
     EXPECT_FALSE (master.lockButton.getToggleState());
     click (master.lockButton);
     EXPECT_EQ (storedMixLock (*processor), 1);
-    processor->getUndoManager().undo();
+    processor->undo();
     EXPECT_EQ (storedMixLock (*processor), 1) << "the lock is not an undoable edit";
 
     MasterSection rebuilt { *processor };

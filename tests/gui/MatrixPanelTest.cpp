@@ -294,12 +294,12 @@ TEST_F (MatrixPanelTest, DepthAndAuxAmountEditsLeaveNothingToUndo)
     processor->addAssignment (0, "outGain", 0.5f);
     processor->setAssignmentAux (0, 7, 0.1f);
     panel.show();
-    auto& undo = processor->getUndoManager();
-    undo.beginNewTransaction();
+    auto& undo = *processor;
+    undo.beginUndoTransaction();
     undo.clearUndoHistory();
 
     row (0).amount->setValue (-70.0, juce::sendNotificationSync);
-    undo.beginNewTransaction();
+    undo.beginUndoTransaction();
     row (0).auxAmount->setValue (20.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (assignment (0).depth, -0.7f);
     EXPECT_FLOAT_EQ (assignment (0).auxAmount, 0.2f);
@@ -311,11 +311,11 @@ TEST_F (MatrixPanelTest, StructuralEditsAreOneUndoStepEach)
 {
     useBand (2);
     panel.show();
-    auto& undo = processor->getUndoManager();
+    auto& undo = *processor;
     undo.clearUndoHistory();
     const auto step = [&] (auto&& edit)
     {
-        undo.beginNewTransaction();
+        undo.beginUndoTransaction();
         edit();
         pump();
     };

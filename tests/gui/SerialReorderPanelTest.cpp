@@ -112,11 +112,11 @@ TEST (SerialReorderPanel, DraggingTheFirstNodeToTheEndStoresOnReleaseAsOneUndoSt
 {
     SerialPanelFixture f ({ 2, 6, 11 });
     f.h->setSerialOrder ("6,2,11");
-    f.h->getUndoManager().clearUndoHistory();
+    f.h->clearUndoHistory();
     f.panel.open();
     ASSERT_EQ (f.panel.getOrder(), (std::vector<int> { 6, 2, 11 }));
 
-    f.h->getUndoManager().beginNewTransaction();
+    f.h->beginUndoTransaction();
     f.press (f.panel.getNodeX (0), SerialReorderPanel::nodeY + 5.0f);
     for (float x = f.panel.getNodeX (0); x <= (float) f.panel.getWidth(); x += 7.0f)
         f.drag (x, SerialReorderPanel::nodeY + 20.0f);
@@ -132,7 +132,7 @@ TEST (SerialReorderPanel, DraggingTheFirstNodeToTheEndStoresOnReleaseAsOneUndoSt
     f.h.tick();
     EXPECT_EQ (f.h->audioEngine().getPublishedOrder()[0], 2);
 
-    ASSERT_TRUE (f.h->getUndoManager().undo());
+    ASSERT_TRUE (f.h->undo());
     EXPECT_EQ (f.stored(), "6,2,11");
     f.panel.followChanges();
     EXPECT_EQ (f.panel.getOrder(), (std::vector<int> { 6, 2, 11 })) << "an undo is picked up by the next refresh";

@@ -22,7 +22,7 @@ protected:
         ASSERT_NE (peer, nullptr);
         test::pumpUntil ([] { return false; }, 100);
         h.processor->getParameterState().copyState();
-        h.processor->getUndoManager().clearUndoHistory();
+        h.processor->clearUndoHistory();
     }
 
     void TearDown() override
@@ -61,7 +61,7 @@ TEST_F (UndoWindowTest, AKnobDragReleasedWhileMovingIsOneStep)
 {
     h.processor.set ("macro2", 0.5f);
     h.processor->getParameterState().copyState();
-    h.processor->getUndoManager().beginNewTransaction();
+    h.processor->beginUndoTransaction();
 
     auto& content = *editor->getContent();
     const auto centre = content.getMacroStrip().getKnob (0).getBounds().getCentre().toFloat();
@@ -76,13 +76,13 @@ TEST_F (UndoWindowTest, AKnobDragReleasedWhileMovingIsOneStep)
     content.timerCallback();
     EXPECT_TRUE (content.getHeader().getButton (HeaderBar::undo).isEnabled());
 
-    ASSERT_TRUE (h.processor->getUndoManager().undo());
+    ASSERT_TRUE (h.processor->undo());
     EXPECT_EQ (value ("macro1"), 0.0f) << "the whole drag, tail included, is one step";
     EXPECT_EQ (value ("macro2"), 0.5f) << "the step before the drag stays";
 
     content.timerCallback();
     EXPECT_TRUE (content.getHeader().getButton (HeaderBar::redo).isEnabled());
-    ASSERT_TRUE (h.processor->getUndoManager().redo());
+    ASSERT_TRUE (h.processor->redo());
     EXPECT_EQ (value ("macro1"), dragged);
 }
 
@@ -104,7 +104,7 @@ TEST_F (UndoWindowTest, TwoQuickSwitchClicksAreTwoSteps)
     click (at);
     EXPECT_EQ (value ("agc"), 0.0f);
 
-    auto& undo = h.processor->getUndoManager();
+    auto& undo = *h.processor;
     ASSERT_TRUE (undo.undo());
     EXPECT_EQ (value ("agc"), 1.0f) << "the second click alone is undone";
     content.timerCallback();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TimelinePlayHead.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -141,21 +143,5 @@ inline juce::MemoryBlock withAssignment (const juce::MemoryBlock& hostState, int
 }
 
 /** A host transport: stopped, or playing from a position that moves on with every block. */
-class TestPlayHead : public juce::AudioPlayHead
-{
-public:
-    bool playing = false;
-    double rate = 48000.0;
-    juce::int64 samplePosition = 0;
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setTimeInSamples (samplePosition);
-        info.setTimeInSeconds ((double) samplePosition / rate);
-        info.setBpm (120.0);
-        return info;
-    }
-};
+using TestPlayHead = test::TimelinePlayHead;
 } // namespace vesk::host

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <chrono>
 #include <cstdint>
@@ -17,11 +18,12 @@ namespace vesk::test
 /** A processor with its timer stopped and a clock the test moves by hand. */
 struct ProcessorHarness
 {
-    std::uint32_t clockMs = 100000;
+    // Read through the processor's clock by a host's threads in some tests.
+    std::atomic<std::uint32_t> clockMs { 100000 };
     std::uint64_t samplesAtLastTick = 0;
     std::unique_ptr<VeskEQProcessor> proc;
 
-    ProcessorHarness() : proc (std::make_unique<VeskEQProcessor> ([this] { return clockMs; })) { proc->stopTimer(); }
+    ProcessorHarness() : proc (std::make_unique<VeskEQProcessor> ([this] { return clockMs.load(); })) { proc->stopTimer(); }
 
     VeskEQProcessor& operator*() { return *proc; }
     VeskEQProcessor* operator->() { return proc.get(); }

@@ -230,6 +230,8 @@ void SmoothEngine::beginBlock (const Targets& t, bool entering, float fadeProgre
         lineB.snapToTarget();
         lineC.snapToTarget();
         taps.snapToTargets();
+        tapBands.snapToTargets();
+        dryTwins.snapToTargets();
         smoothedGain = gainTarget;
         smoothedWet = wetTarget;
         std::fill (std::begin (feedbackMemory), std::end (feedbackMemory), 0.0f);

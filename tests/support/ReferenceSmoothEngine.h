@@ -33,6 +33,13 @@ public:
     void reset() noexcept;
 
     /** Clamped as GlideBandpass::setTarget; writes the target set only. */
+    void snapToTargets() noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+            current[k] = target[k];
+        settled = true;
+    }
+
     void setTarget (int section, float frequencyHz, float q) noexcept;
 
     /** Once per sample, before the first channel. */

@@ -186,11 +186,10 @@ TEST (AudioPath, BypassIsAlignedAndStillFeedsTheAnalyser)
     const auto out = h.run (in, block);
     EXPECT_EQ (maxError (out[1], [&] (size_t i) { return delayed (in, i, latency); }), 0.0f);
 
-    const float* ring = h->audioEngine().getAnalyserRing();
     const int pos = h->audioEngine().getAnalyserWritePos();
     EXPECT_EQ (pos, 10000); // a running count of samples; the ring slot is its low bits
     for (int k = 1; k <= 100; ++k)
-        ASSERT_EQ (ring[(pos - k + 4096) & 4095], out[0][10000 - (size_t) k]);
+        ASSERT_EQ (h->audioEngine().getAnalyserSample (pos - k), out[0][10000 - (size_t) k]);
 }
 
 TEST (AudioPath, AnalyserIsOnlyFedWhileAnEditorIsOpen)

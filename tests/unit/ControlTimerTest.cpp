@@ -1,8 +1,6 @@
 #include "processor/RangeFunctions.h"
 #include "support/ProcessorFixture.h"
 
-#include <thread>
-
 namespace vesk
 {
 using test::ProcessorHarness;
@@ -94,39 +92,6 @@ TEST (ControlTimer, SerialOrderParsing)
     EXPECT_EQ (order[0], 4);
     EXPECT_EQ (order[1], 2);
     EXPECT_EQ (order[2], 0);
-}
-
-TEST (ControlTimer, ProcessingOrderIsNeverReadTorn)
-{
-    ProcessingOrder order;
-    std::atomic<bool> stop { false };
-    std::thread writer (
-        [&]
-        {
-        ProcessingOrder::Order a {}, b {};
-        for (int i = 0; i < 20; ++i)
-        {
-            a[(size_t) i] = i;
-            b[(size_t) i] = 19 - i;
-        }
-        for (int n = 0; ! stop.load(); ++n)
-            order.publish ((n & 1) ? a : b);
-    });
-    // The reader starts from a whole order and keeps the last whole one when a read collides.
-    ProcessingOrder::Order seen {};
-    for (int k = 0; k < 20; ++k)
-        seen[(size_t) k] = k;
-    int torn = 0;
-    for (int i = 0; i < 200000; ++i)
-    {
-        order.read (seen);
-        const bool ascending = seen[0] == 0;
-        for (int k = 0; k < 20; ++k)
-            torn += seen[(size_t) k] != (ascending ? k : 19 - k);
-    }
-    stop.store (true);
-    writer.join();
-    EXPECT_EQ (torn, 0) << "half an old and half a new order";
 }
 
 TEST (ControlTimer, EngineKindTable)

@@ -312,7 +312,7 @@ TEST (ModulationModel, SettersClampIntoRange)
     EXPECT_EQ ((int) mod["wave3"], 5);
     EXPECT_EQ (mod["pts3"].toString(), "0,1,0;1,0,0");
     EXPECT_TRUE (mod["table3"].toString().startsWith ("0.0000,1.0000,"));
-    EXPECT_FALSE (h->getUndoManager().canUndo());
+    EXPECT_FALSE (h->canUndo());
 }
 
 TEST (ModulationModel, TargetVocabulary)

@@ -41,8 +41,7 @@ TEST (ModulationState, AssigningAnExistingPairAgainKeepsItsTunedDepth)
     ProcessorHarness h;
     h->addAssignment (1, "b3_time", 0.5f);
     h->setAssignmentDepth (0, 0.8f);
-    h->getUndoManager().beginNewTransaction();
-    const auto undoBefore = h->getUndoManager().getNumActionsInCurrentTransaction();
+    h->clearUndoHistory();
 
     h->addAssignment (1, "b3_time", 0.5f);
 
@@ -50,7 +49,7 @@ TEST (ModulationState, AssigningAnExistingPairAgainKeepsItsTunedDepth)
     ASSERT_EQ (list.size(), 1u);
     EXPECT_FLOAT_EQ (list[0].depth, 0.8f);
     EXPECT_DOUBLE_EQ ((double) grandMod (*h).getChild (0)["depth"], 0.8);
-    EXPECT_EQ (h->getUndoManager().getNumActionsInCurrentTransaction(), undoBefore);
+    EXPECT_FALSE (h->canUndo()) << "assigning it again left nothing to undo";
 }
 
 TEST (ModulationState, SourceSettingsAreStoredUnderTheirIndexedNames)
@@ -85,19 +84,19 @@ TEST (ModulationState, UndoAndRedoOfAnAssignmentReloadTheModel)
 {
     ProcessorHarness h;
     h.tick(); // attaches the tree listener
-    h->getUndoManager().beginNewTransaction();
+    h->beginUndoTransaction();
     h->addAssignment (0, "b2_gain", 0.5f);
-    h->getUndoManager().beginNewTransaction();
+    h->beginUndoTransaction();
     h->setLfoRate (0, 4.0f);
     h->bandControl().clearRebuildRequest();
 
-    ASSERT_TRUE (h->getUndoManager().undo());
+    ASSERT_TRUE (h->undo());
     EXPECT_TRUE (h->getAssignments().empty());
     EXPECT_EQ (grandMod (*h).getNumChildren(), 0);
     EXPECT_FLOAT_EQ (h->modulationModel().grandLfo (0).rate.load(), 4.0f) << "LFO settings never enter the undo history";
     EXPECT_TRUE (h->bandControl().isRebuildRequested()) << "the kernel must drop the undone modulation";
 
-    ASSERT_TRUE (h->getUndoManager().redo());
+    ASSERT_TRUE (h->redo());
     const auto list = h->getAssignments();
     ASSERT_EQ (list.size(), 1u);
     EXPECT_EQ (list[0].target, "b2_gain");

@@ -1,10 +1,8 @@
 #include "processor/PluginState.h"
 #include "support/ProcessorFixture.h"
 
-#include <atomic>
 #include <cmath>
 #include <functional>
-#include <thread>
 
 namespace vesk::test
 {
@@ -250,60 +248,24 @@ TEST (PluginState, SerialOrderGoesThroughTheUndoManager)
 {
     ProcessorHarness h;
     EXPECT_TRUE (h->getSerialOrder().isEmpty());
-    h->getUndoManager().beginNewTransaction();
+    h->beginUndoTransaction();
     h->setSerialOrder ("3,1,2");
     EXPECT_EQ (h->getSerialOrder(), "3,1,2");
-    h->getUndoManager().undo();
+    h->undo();
     EXPECT_TRUE (h->getSerialOrder().isEmpty());
 }
 
 TEST (PluginState, DisplayBufferStartsAtTheOldestSample)
 {
     ProcessorHarness h;
-    float* ring = h->audioEngine().getAnalyserRing();
     for (int i = 0; i < VeskEQProcessor::analyserSize; ++i)
-        ring[i] = (float) i;
+        h->audioEngine().setAnalyserSample (i, (float) i);
     h->audioEngine().setAnalyserWritePos (VeskEQProcessor::analyserSize + 100);
     std::vector<float> copy ((size_t) VeskEQProcessor::analyserSize);
     h->copyDisplayBuffer (copy.data());
     EXPECT_EQ (copy[0], 100.0f);
     EXPECT_EQ (copy[(size_t) VeskEQProcessor::analyserSize - 100], 0.0f);
     EXPECT_EQ (copy.back(), 99.0f);
-}
-
-TEST (PluginState, StateCallsFromAHostThreadRaceNothing)
-{
-    ProcessorHarness source;
-    for (int i = 0; i < 40; ++i)
-        source->addAssignment (i % 5, bandParamId (i % numBands, i < numBands ? "gain" : "q"), 0.01f * (float) i);
-    const auto block = savedState (*source);
-    const auto empty = stateBlockFromText ("<PARAMS/>");
-
-    ProcessorHarness h;
-    std::atomic<bool> done { false };
-    std::thread host (
-        [&]
-        {
-        for (int i = 0; i <= 150; ++i) // ends on the block with assignments
-        {
-            const auto& b = i % 2 == 0 ? block : empty;
-            h->setStateInformation (b.getData(), (int) b.getSize());
-            juce::MemoryBlock saved;
-            h->getStateInformation (saved);
-        }
-        done = true;
-    });
-    float sink = 0.0f;
-    while (! done)
-    {
-        h.tick();
-        for (int band = 0; band < numBands; ++band)
-            sink += h->applyBandModulation (band, "gain", 0.0f);
-        sink += h->getModSourceDisplayValue (5);
-    }
-    host.join();
-    EXPECT_TRUE (std::isfinite (sink));
-    EXPECT_EQ (h->getAssignments().size(), 40u);
 }
 
 TEST (XmlNesting, ScanFollowsTheParser)

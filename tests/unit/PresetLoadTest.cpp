@@ -23,7 +23,7 @@ struct Observed
         : values (allPlainValues (*h)), state (h->getParameterState().copyState()),
           modTree (h->getParameterState().state.getChildWithName ("GRANDMOD").createCopy()),
           assignments (h->getAssignments().size()), lfoRate (h->modulationModel().grandLfo (1).rate.load()),
-          canUndo (h->getUndoManager().canUndo())
+          canUndo (h->canUndo())
     {}
 
     void expectSame (const Observed& o) const
@@ -79,7 +79,7 @@ TEST_P (HostilePreset, IsRefusedWholeOrTakenSafely)
     h->addAssignment (1, "b3_gain", 0.3f);
     h->setLfoRate (1, 7.0f);
     manager->setPresetName ("Before");
-    h->getUndoManager().beginNewTransaction();
+    h->beginUndoTransaction();
     h->setSerialOrder ("2,1");
     h.tick();
     const Observed before (h);
@@ -100,7 +100,7 @@ TEST_P (HostilePreset, IsRefusedWholeOrTakenSafely)
     }
     EXPECT_EQ (firstParameterOutOfRange (*h), juce::String());
     EXPECT_EQ (manager->getCurrentName(), "hostile");
-    EXPECT_FALSE (h->getUndoManager().canUndo());
+    EXPECT_FALSE (h->canUndo());
     h->prepareToPlay (48000.0, 512);
     for (const auto& channel : h.run (sine (1000.0, 48000.0, 4800, 0.5f), 512))
         for (const float v : channel)
@@ -114,7 +114,7 @@ TEST_F (PresetLoad, ValidPresetReplacesParametersAndModulation)
 {
     h.set ("b3_freq", 2500.0f);
     h->addAssignment (1, "b3_gain", 0.3f);
-    h->getUndoManager().beginNewTransaction();
+    h->beginUndoTransaction();
     h->setSerialOrder ("2,1");
     const auto file = root.getChildFile ("Bright.xml");
     writeBytes (file, validPreset);
@@ -131,7 +131,7 @@ TEST_F (PresetLoad, ValidPresetReplacesParametersAndModulation)
     EXPECT_EQ (view.shownName, "Bright");
     EXPECT_EQ (view.stateChanges, 1);
     h.tick();
-    EXPECT_FALSE (h->getUndoManager().canUndo());
+    EXPECT_FALSE (h->canUndo());
 }
 
 // The processor's own bound, for callers that hand it text without the store's bounded read.
@@ -232,7 +232,7 @@ TEST_F (PresetLoad, KeepsTheWidthAndTheMixWhileLocked)
         // Values the parameters corrected (a frequency below range, a choice between two) are
         // flushed without leaving anything to undo.
         h->getParameterState().copyState();
-        EXPECT_FALSE (h->getUndoManager().canUndo());
+        EXPECT_FALSE (h->canUndo());
     }
 }
 
@@ -243,13 +243,13 @@ TEST_F (PresetLoad, InitializeKeepsWidthAndSkinAndLeavesNothingToUndo)
     state.setProperty ("skinIdx", 1, nullptr);
     state.setProperty ("macroName2", "Width", nullptr);
     manager->setPresetName ("Lead");
-    h->getUndoManager().beginNewTransaction();
+    h->beginUndoTransaction();
     h.set ("b4_used", 1.0f);
     h.set ("b4_gain", -6.0f);
     h->addAssignment (0, "b4_gain", 0.5f);
     h->setLfoRate (0, 5.0f);
     h->getParameterState().copyState();
-    ASSERT_TRUE (h->getUndoManager().canUndo());
+    ASSERT_TRUE (h->canUndo());
 
     manager->initializePreset();
     h->getParameterState().copyState();
@@ -266,7 +266,7 @@ TEST_F (PresetLoad, InitializeKeepsWidthAndSkinAndLeavesNothingToUndo)
     for (int n = 1; n <= 4; ++n)
         EXPECT_EQ (state["macroName" + juce::String (n)].toString(), "MACRO " + juce::String (n));
     EXPECT_EQ (view.stateChanges, 1);
-    EXPECT_FALSE (h->getUndoManager().canUndo());
+    EXPECT_FALSE (h->canUndo());
 
     // Save to current offers "Default" only once such a file exists.
     juce::File target;

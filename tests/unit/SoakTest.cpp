@@ -282,14 +282,14 @@ TEST (Soak, EveryEngineUnderRandomAutomationAndModulation)
         sinceTick -= samplesPerTick;
 
         // The message thread's share of the next 33 ms.
-        h->getUndoManager().beginNewTransaction();
+        h->beginUndoTransaction();
         const int action = r.nextInt (120);
         if (action < 10)
             events.add ("message-thread action " + juce::String (action));
         switch (action)
         {
-            case 0: h->getUndoManager().undo(); break;
-            case 1: h->getUndoManager().redo(); break;
+            case 0: h->undo(); break;
+            case 1: h->redo(); break;
             case 2:
                 savedStates.emplace_back();
                 h->getStateInformation (savedStates.back());

@@ -58,7 +58,9 @@ std::unique_ptr<Attachment> attach (VeskEQProcessor& processor, const char* id, 
     auto* parameter = processor.getParameterState().getParameter (id);
     if (parameter == nullptr)
         return nullptr;
-    return std::make_unique<Attachment> (*parameter, control, &processor.getUndoManager());
+    // No undo manager of its own: the editor starts an undo step at every mouse press and release,
+    // under the lock that keeps the history from a host's threads.
+    return std::make_unique<Attachment> (*parameter, control, nullptr);
 }
 } // namespace
 
@@ -237,11 +239,12 @@ void MasterSection::timerCallback()
         stopTimer();
 
     const bool zeroLatOn = parameterValue (ids::zeroLat) > 0.5f;
-    const bool zeroLatEnabled = zeroLatencySwitchEnabled (zeroLatOn, processor.isFftModeActive());
+    const auto latency = processor.getLatencyReport();
+    const bool zeroLatEnabled = zeroLatencySwitchEnabled (zeroLatOn, latency.fftActive);
     zeroLatButton.setEnabled (zeroLatEnabled);
     zeroLatButton.setAlpha (zeroLatEnabled ? 1.0f : 0.4f);
 
-    const auto readout = latencyReadout (zeroLatOn, processor.getLatencyMs());
+    const auto readout = latencyReadout (zeroLatOn, latency.ms);
     latencyLabel.setText (readout.text, juce::dontSendNotification);
     latencyLabel.setColour (juce::Label::textColourId, readout.notice ? SkinPalette::notice : SkinPalette::barTextDim);
 

@@ -32,11 +32,8 @@ bool analyserHeardSignal (const VeskEQProcessor& processor, int& lastPosition) n
     constexpr int wrap = VeskEQProcessor::analyserCountWrap, size = VeskEQProcessor::analyserSize;
     const int count = lastPosition < 0 ? size : juce::jmin ((pos - lastPosition + wrap) % wrap, size);
     lastPosition = pos;
-    const float* ring = processor.getAnalyserRing();
-    if (ring == nullptr)
-        return false;
     for (int i = 1; i <= count; ++i)
-        if (std::abs (ring[(pos - i) & (size - 1)]) > silentSample)
+        if (std::abs (processor.getAnalyserSample (pos - i)) > silentSample)
             return true;
     return false;
 }

@@ -239,7 +239,7 @@ void PresetManager::initializePreset()
         // The modulation reset and the names cannot be undone, so neither can the parameter half:
         // an undo would bring the bands back without their modulation.
         processor.getParameterState().copyState();
-        processor.getUndoManager().clearUndoHistory();
+        processor.clearUndoHistory();
     }
     rememberedFile = juce::File();
     view.showPresetName (defaultPresetName);

@@ -155,7 +155,7 @@ void ConvolutionCrossfader::feed (int slot, int channels, int n) noexcept
     slots[(size_t) slot]->process (scratch.getArrayOfWritePointers(), channels, n);
 }
 
-void ConvolutionCrossfader::process (juce::AudioBuffer<float>& buffer) noexcept
+void ConvolutionCrossfader::process (juce::AudioBuffer<float>& buffer, std::optional<std::int64_t> timelineSample) noexcept
 {
     const int a = activeSlot.load();
     const int idleSlot = 1 - a;
@@ -172,9 +172,18 @@ void ConvolutionCrossfader::process (juce::AudioBuffer<float>& buffer) noexcept
         takeKernelFromMailbox (idleSlot);
 
     const bool pending = stage != Stage::idle;
+    const bool feedIdle = pending || tailCountdown > 0;
+    if (timelineSample)
+    {
+        // In an export a slot that starts from nothing (or from silence) starts on the timeline:
+        // where its partitions fall then no longer depends on when it began to hear.
+        for (const int s : { a, idleSlot })
+            if (restartOnTimeline || ((s == a || feedIdle) && slots[(size_t) s]->hasHeardNothing()))
+                slots[(size_t) s]->restartAt (*timelineSample);
+    }
+    restartOnTimeline = false;
     // Complete before this block, so exact for every sample of it.
     const bool idleComplete = slots[(size_t) idleSlot]->hasCompleteHistory();
-    const bool feedIdle = pending || tailCountdown > 0;
     if (feedIdle)
     {
         for (int c = 0; c < channels; ++c)

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace vesk
 {
@@ -36,8 +38,15 @@ public:
         process() nor with submitKernel(): the caller orders them (the processor's control lock). */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
-    /** Runs the FIR path on the buffer in place (audio thread). */
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
+    /** Runs the FIR path on the buffer in place (audio thread). timelineSample, during a host's
+        export, is where the buffer's first sample lies on the host's timeline: a slot that starts
+        from nothing heard then lays its partitions on the timeline, so the convolution rounds
+        alike in every export of a session however the host started it. */
+    void process (juce::AudioBuffer<float>& buffer, std::optional<std::int64_t> timelineSample = std::nullopt) noexcept;
+
+    /** The caller skipped the convolution while the input was silent: the slots have heard
+        silence meanwhile, and in an export both start again on the timeline. */
+    void skippedSilence() noexcept { restartOnTimeline = true; }
 
     /** Forgets the audio both slots have heard (audio thread), e.g. when leaving bypass. A fade
         that was waiting or running waits again for a complete history. */
@@ -103,6 +112,7 @@ private:
     std::atomic<int> mailbox { -1 };
 
     // Audio thread only.
+    bool restartOnTimeline = false;
     Stage stage = Stage::idle;
     int fadePosition = 0;
     int fadeLength = 0;

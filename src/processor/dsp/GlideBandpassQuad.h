@@ -40,6 +40,14 @@ public:
         settled = same;
     }
 
+    /** The coefficients jump to their targets. */
+    void snapToTargets() noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+            current[k] = target[k];
+        settled = true;
+    }
+
     /** The coefficients are at their targets: glide() changes nothing until a target moves. */
     bool isSettled() const noexcept { return settled; }
 

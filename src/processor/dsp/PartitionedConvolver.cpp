@@ -130,6 +130,13 @@ void PartitionedConvolver::reset() noexcept
     tickTransformed = false;
 }
 
+void PartitionedConvolver::restartAt (std::int64_t streamPosition) noexcept
+{
+    reset();
+    const auto longest = (std::int64_t) PartitionedKernel::partitionSize (tick, numStages - 1);
+    position = (int) (((streamPosition % longest) + longest) % longest);
+}
+
 bool PartitionedConvolver::hasCompleteHistory() const noexcept
 {
     if (kernel == nullptr)

@@ -5,6 +5,7 @@
 #include "processor/dsp/RealFft.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace vesk
@@ -59,6 +60,14 @@ public:
     /** The input stops being continuous here (samples were skipped): the output is exact again
         once a kernel length has been heard. */
     void markGap() noexcept { heard = 0; }
+
+    /** Nothing heard since the last reset() or markGap(). */
+    bool hasHeardNothing() const noexcept { return heard == 0; }
+
+    /** reset(), with the partitions' blocks laid so that the next sample is `streamPosition` of a
+        stream whose blocks start at its multiples. Two convolvers restarted on the same stream
+        round alike from there on, whenever each of them started. No allocation. */
+    void restartAt (std::int64_t streamPosition) noexcept;
 
 private:
     static constexpr int numStages = PartitionedKernel::numStages;

@@ -245,6 +245,10 @@ void SmoothEngine::beginBlock (const Targets& t, bool entering, float fadeProgre
         lineB.snapToTarget();
         lineC.snapToTarget();
         taps.snapToTargets();
+        // The sub-bands start where the band is, as everything else here does: a glide from
+        // where the defaults or an earlier visit left them would sweep the band in from there.
+        tapBands.snapToTargets();
+        dryTwins.snapToTargets();
         smoothedGain = gainTarget;
         smoothedWet = wetTarget;
         forgetFeedback();

@@ -2,8 +2,8 @@
 // while the editor's timers read the processor on the message thread and the user edits, and
 // the host switches between live playback and the export in between. Nothing may wait on the
 // other for good, and the audio stays finite.
-#include "EditorTestSupport.h"
-#include "GuiTestSupport.h"
+#include "gui/EditorTestSupport.h"
+#include "gui/GuiTestSupport.h"
 
 #include "editor/VeskEQEditor.h"
 

@@ -38,7 +38,7 @@ inline void feedAnalyser (VeskEQProcessor& p, juce::Random& random, int frame)
     {
         const int n = count + i;
         p.audioEngine().setAnalyserSample (n, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * n / 48000.0)
-                                                     + 0.1f * (random.nextFloat() - 0.5f));
+                                                  + 0.1f * (random.nextFloat() - 0.5f));
     }
     p.audioEngine().setAnalyserWritePos ((count + block) & (VeskEQProcessor::analyserCountWrap - 1));
 }

@@ -38,11 +38,13 @@ std::string presetText (int variant)
 }
 
 /** The assignments as text, to compare two models. */
-juce::StringArray describe (const std::vector<ModAssignment>& list)
+std::vector<std::string> describe (const std::vector<ModAssignment>& list)
 {
-    juce::StringArray out;
+    std::vector<std::string> out;
     for (const auto& a : list)
-        out.add (juce::String (a.source) + ">" + a.target + "@" + juce::String (a.depth) + "/" + juce::String (a.auxSource));
+        out.push_back (
+            (juce::String (a.source) + ">" + a.target + "@" + juce::String (a.depth) + "/" + juce::String (a.auxSource))
+                .toStdString());
     return out;
 }
 
@@ -56,6 +58,15 @@ void expectModelMatchesTree (VeskEQProcessor& p)
     restored->setStateInformation (saved.getData(), (int) saved.getSize());
     EXPECT_EQ (describe (p.getAssignments()), describe (restored->getAssignments()));
     EXPECT_EQ (p.getSerialOrder(), restored->getSerialOrder());
+}
+
+/** The targets the editor offers: the model takes in any text, but a state block keeps only these. */
+std::vector<juce::String> offeredTargets()
+{
+    auto targets = test::modulationTargetIds();
+    targets.erase (std::remove_if (targets.begin(), targets.end(), [] (const juce::String& t) { return ! isModTarget (t); }),
+                   targets.end());
+    return targets;
 }
 
 /** One of the edits a user makes with the editor open, each of which enters the undo history or
@@ -126,7 +137,7 @@ TEST (HostThreads, ExportWhileTheUserEditsUndoesRedoesAndLoadsPresets)
     });
 
     juce::Random r (2);
-    const auto targets = test::modulationTargetIds();
+    const auto targets = offeredTargets();
     int edits = 0, loads = 0;
     while (! finished.load())
     {
@@ -195,7 +206,7 @@ TEST (HostThreads, RestoresOnAWorkerWhileTheEditorComesAndGoesAndTheUserUndoes)
     } listener;
 
     juce::Random r (5);
-    const auto targets = test::modulationTargetIds();
+    const auto targets = offeredTargets();
     int opened = 0;
     // Until the worker has restored enough times to mean something: a loaded machine slows the
     // threads, not the clock.

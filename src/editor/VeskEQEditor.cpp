@@ -103,10 +103,8 @@ void VeskEQEditor::beginUndoStep()
     // The parameter state writes parameter moves into its tree (where the undo manager sees them)
     // only on its own timer. Flushing them first keeps a drag's tail in the drag's step and two
     // quick clicks in two steps.
-    {
-        const juce::ScopedLock sl (veskProcessor.getModelLock());
-        veskProcessor.getParameterState().copyState();
-    }
+    const juce::ScopedLock sl (veskProcessor.getModelLock());
+    veskProcessor.getParameterState().copyState();
     veskProcessor.beginUndoTransaction();
 }
 

@@ -115,7 +115,6 @@ void BandControl::updateLatency (double rate)
         const int order = fftOrderForRange ((int) getBandParam (b, Slot::range), getBandParam (b, Slot::rangeHz));
         largestFrameMs = std::max (largestFrameMs, std::ldexp (1.0, order) / rate * 1000.0);
     }
-    fftModeActive.store (anyFft);
 
     const double timeLatency = isZeroLatency() ? 0.0 : std::max (getMaxVeskRangeMs(), 10.0);
     const double latency = std::max (largestFrameMs, timeLatency);

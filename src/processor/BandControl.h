@@ -118,9 +118,10 @@ public:
     void prepared() noexcept;
 
     using Timeline = OfflineTickGrid::Timeline;
-    /** A host's export of numSamples at `timeline`: process (start, n) runs the audio of each
-        piece, with a tick before each piece that starts at a tick (see OfflineTickGrid);
-        beforeTick (start, timelineSample) lets the owner put the transport where that sample is.
+    /** A host's export of numSamples at `timeline`: process (start, n, timelineSample) runs the
+        audio of each piece, with a tick before each piece that starts at a tick (see
+        OfflineTickGrid); beforeTick (start, timelineSample) lets the owner put the transport where
+        that sample is. timelineSample is the piece's first sample on the timeline, where known.
         The ticks fall on the same timeline samples whatever the host's block size, pre-roll or
         prepare, so an export does not depend on them. The host expects no real-time behaviour
         here, so it locks. */
@@ -140,15 +141,10 @@ public:
                 runOfflineTick (sampleRate, offlineGrid.ticked (start));
             }
             const int n = std::min ({ chunkSize, numSamples - start, offlineGrid.samplesToNextTick (start) });
-            process (start, n);
+            process (start, n, offlineGrid.timelineSampleAt (start));
             offlineGrid.advance (n);
             start += n;
         }
-    }
-    /** The control period in whole samples at a rate. */
-    static int controlPeriodSamples (double sampleRate) noexcept
-    {
-        return std::max (1, (int) std::lround (controlPeriodSeconds * sampleRate));
     }
 
     /** Advances band b's own LFO and publishes its offset; rangeValue is the band's range in the
@@ -170,7 +166,7 @@ public:
     // What the tick publishes for the processor and the editor.
     double getLatencyMs() const noexcept { return latencyMs.load(); }
     int getLatencySamplesForRate (double rate) const noexcept { return (int) std::lround (latencyMs.load() / 1000.0 * rate); }
-    bool isFftModeActive() const noexcept { return fftModeActive.load(); }
+    bool isFftModeActive() const noexcept { return latencyReport.load().fftActive; }
     /** The latency and whether an FFT band sets it, as one: what the editor shows of them. */
     struct LatencyReport
     {
@@ -192,19 +188,20 @@ public:
     void setLatencyMs (double ms) noexcept
     {
         latencyMs.store (ms);
-        latencyReport.store ({ (float) ms, fftModeActive.load() });
+        latencyReport.store ({ (float) ms, isFftModeActive() });
     }
-    void setFftModeActive (bool on) noexcept
-    {
-        fftModeActive.store (on);
-        latencyReport.store ({ (float) latencyMs.load(), on });
-    }
+    void setFftModeActive (bool on) noexcept { latencyReport.store ({ (float) latencyMs.load(), on }); }
     void setAutomationStreak (int band, int streak) noexcept { bandAutomationStreak[index (band)].store (streak); }
     void setBandLfoOffset (int band, float offset) noexcept { bandLfoOffset[index (band)].store (offset); }
     void setBandLfoPhase (int band, double phase) noexcept { bandLfoPhase[index (band)] = phase; }
     void clearRebuildRequest() noexcept { needsRebuild.store (false); }
 
 private:
+    /** The control period in whole samples at a rate. */
+    static int controlPeriodSamples (double sampleRate) noexcept
+    {
+        return std::max (1, (int) std::lround (controlPeriodSeconds * sampleRate));
+    }
     static size_t index (int band) noexcept { return (size_t) std::clamp (band, 0, numBands - 1); }
 
     /** Everything one tick does, with its time step taken from the audio processed since the last
@@ -286,7 +283,7 @@ private:
 
     std::atomic<bool> needsRebuild { true };
     std::atomic<double> latencyMs { initialLatencyMs };
-    std::atomic<bool> fftModeActive { false };
+    // What the editor reads of the latency, with the FFT flag that only lives here.
     std::atomic<LatencyReport> latencyReport { LatencyReport {} };
     std::atomic<std::uint32_t> editorChangeCount { 0 };
     // Written by the state calls, which a host may make on its own thread.

@@ -7,11 +7,10 @@ namespace vesk
 void OfflineTickGrid::beginBlock (Timeline timeline, int numSamples, int periodSamples) noexcept
 {
     period = std::max (1, periodSamples);
-    const bool continues = timeline.known && havePrevious && previousKnown && timeline.start == previousEnd;
+    const bool continues = timeline.known && previousKnown && timeline.start == previousEnd;
     if (timeline.known && ! continues)
         tickDue = true;
     block = timeline;
-    havePrevious = true;
     previousKnown = timeline.known;
     previousEnd = timeline.start + numSamples;
 }

@@ -49,8 +49,7 @@ private:
     Timeline block;
     int period = 1;
     bool tickDue = true;
-    bool havePrevious = false;
-    bool previousKnown = false;
+    bool previousKnown = false; // the last block was on the timeline (none was: false)
     std::int64_t previousEnd = 0;
     std::int64_t samplesSinceTick = 0;
 };

@@ -209,10 +209,10 @@ void VeskEQProcessor::renderOffline (juce::AudioBuffer<float>& buffer, int mainC
         // A tick inside a host block sees the transport where that sample is.
         [&] (int start, std::optional<std::int64_t> timelineSample)
         { hostTimeSeconds.store (timelineSample ? (double) *timelineSample / rate : blockStartSeconds + start / rate); },
-        [&] (int start, int n)
+        [&] (int start, int n, std::optional<std::int64_t> timelineSample)
         {
         juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
-        processChunk (chunk, mainChannels, timeline.known ? std::optional<std::int64_t> (timeline.start + start) : std::nullopt);
+        processChunk (chunk, mainChannels, timelineSample);
         countPlayed (audioSamplesProcessed, n);
         });
 }
